@@ -1,0 +1,130 @@
+#include "app/config_file.h"
+
+#include "app/errors.h"
+#include "app/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringList>
+
+namespace lumbra {
+
+namespace {
+
+const char *const kHeaders[] = {
+    "[PATH AVANTAGE]",
+    "[PATH LUMBRA]",
+    "[PATH KORVO GEOMATIQUE]",
+    "[KIZEO API KEY]",
+    "[CODE GROUPEMENT]",
+};
+
+QString *slotFor(ConfigValues &values, const QString &header)
+{
+    QString *fields[] = {&values.avantagePath, &values.lumbraDataPath, &values.geomaticsPath,
+                        &values.kizeoApiKey, &values.groupCode};
+    for (int i = 0; i < 5; ++i) {
+        if (header == QLatin1String(kHeaders[i]))
+            return fields[i];
+    }
+    return nullptr;
+}
+
+// Files written on Windows are in the ANSI code page; ours are UTF-8.
+QString decodeText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    return text;
+}
+
+QStringList readLines(const QString &file, bool *ok)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *ok = false;
+        return {};
+    }
+    *ok = true;
+    QString text = decodeText(f.readAll());
+    text.remove(QLatin1Char('\r'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+}  // namespace
+
+ConfigValues readConfigFile(const QString &file)
+{
+    bool ok = false;
+    const QStringList lines = readLines(file, &ok);
+    if (!ok) {
+        throw UserError(QStringLiteral("Erreur d'entrée/sortie : impossible de lire le fichier "
+                                       "de configuration « %1 ».")
+                            .arg(QFileInfo(file).fileName()));
+    }
+    ConfigValues values;
+    for (qsizetype i = 0; i < lines.size(); i += 2) {
+        QString *field = slotFor(values, lines[i]);
+        if (field && i + 1 < lines.size())
+            *field = lines[i + 1];
+    }
+    return values;
+}
+
+void writeConfigFile(const QString &file, const ConfigValues &values)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw UserError(QStringLiteral("Erreur d'entrée/sortie : impossible d'écrire le fichier "
+                                       "de configuration « %1 ».")
+                            .arg(QFileInfo(file).fileName()));
+    }
+    const QString *fieldsOut[] = {&values.avantagePath, &values.lumbraDataPath,
+                                &values.geomaticsPath, &values.kizeoApiKey, &values.groupCode};
+    QByteArray out;
+    for (int i = 0; i < 5; ++i) {
+        out += kHeaders[i];
+        out += "\r\n";
+        out += fieldsOut[i]->toUtf8();
+        out += "\r\n";
+    }
+    if (f.write(out) != out.size() || !f.flush()) {
+        throw UserError(QStringLiteral("Erreur d'entrée/sortie : écriture incomplète du fichier "
+                                       "de configuration « %1 ».")
+                            .arg(QFileInfo(file).fileName()));
+    }
+}
+
+std::optional<QString> readVkIni(const QString &folder)
+{
+    bool ok = false;
+    const QStringList lines = readLines(paths::join(folder, QString::fromLatin1(kVkIniFileName)), &ok);
+    if (!ok)
+        return std::nullopt;
+    return lines.isEmpty() ? QString() : lines.first().trimmed();
+}
+
+QString findSwitchFile(const QString &name, std::initializer_list<QString> folders)
+{
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        const QString candidate = paths::join(folder, name);
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+bool switchFilePresent(const QString &name, std::initializer_list<QString> folders)
+{
+    return !findSwitchFile(name, folders).isEmpty();
+}
+
+}  // namespace lumbra

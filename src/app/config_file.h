@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace lumbra {
+
+/// The five values of "KorvoAppPath.ini".
+struct ConfigValues {
+    QString avantagePath;
+    QString lumbraDataPath;
+    QString geomaticsPath;
+    QString kizeoApiKey;
+    QString groupCode;
+
+    bool operator==(const ConfigValues &) const = default;
+};
+
+inline constexpr const char *kConfigFileName = "KorvoAppPath.ini";
+inline constexpr const char *kVkIniFileName = "vk.ini";
+
+/// Reads the line pairs of the configuration file: a header line, then its value
+/// line, in any order. A line that is not one of the five headers (compared exactly,
+/// case included) is skipped together with the line that follows it.
+/// Throws UserError (an input/output error in French) when the file cannot be read.
+ConfigValues readConfigFile(const QString &file);
+
+/// Writes the ten lines, the five pairs in their fixed order.
+/// Throws UserError when the file cannot be written.
+void writeConfigFile(const QString &file, const ConfigValues &values);
+
+/// First line of "vk.ini" in folder, or nothing when the file is absent.
+std::optional<QString> readVkIni(const QString &folder);
+
+/// True when the installation switch file `name` is present in one of the folders
+/// (the Lumbra data path, the program's folder…), in the order given.
+bool switchFilePresent(const QString &name, std::initializer_list<QString> folders);
+
+/// Path of the first folder holding the switch file, or an empty string.
+QString findSwitchFile(const QString &name, std::initializer_list<QString> folders);
+
+}  // namespace lumbra

@@ -1,0 +1,137 @@
+#include "app/formats.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace lumbra::fmt {
+
+namespace {
+
+QString group(const QString &digits)
+{
+    // digits holds an optional sign, the integer part and an optional fraction.
+    qsizetype start = (digits.startsWith(QLatin1Char('-'))) ? 1 : 0;
+    qsizetype dot = digits.indexOf(kDecimalSeparator);
+    if (dot < 0)
+        dot = digits.size();
+    QString out = digits;
+    for (qsizetype pos = dot - 3; pos > start; pos -= 3)
+        out.insert(pos, kThousandsSeparator);
+    return out;
+}
+
+QString fixed(double value, int decimals)
+{
+    // A value that shows as zero is printed without a sign ("-0.00" reads as a debt).
+    if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals))
+        value = 0.0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return QString::fromLatin1(buf);
+}
+
+}  // namespace
+
+QString number(double value, int decimals)
+{
+    return fixed(value, decimals);
+}
+
+QString numberGrouped(double value, int decimals)
+{
+    return group(fixed(value, decimals));
+}
+
+QString plain(double value)
+{
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(static_cast<qint64>(value));
+    // 15 significant digits, as a double converts to text without noise.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    return QString::fromLatin1(buf);
+}
+
+QString money(double value)
+{
+    return numberGrouped(value, kCurrencyDecimals) + QStringLiteral(" $");
+}
+
+QString picture(double value, const QString &pattern)
+{
+    const qsizetype dot = pattern.indexOf(QLatin1Char('.'));
+    int decimals = 0;
+    if (dot >= 0) {
+        for (qsizetype i = dot + 1; i < pattern.size(); ++i) {
+            if (pattern[i] == QLatin1Char('0') || pattern[i] == QLatin1Char('#'))
+                ++decimals;
+        }
+    }
+    return pattern.contains(QLatin1Char(',')) ? numberGrouped(value, decimals)
+                                              : number(value, decimals);
+}
+
+std::optional<double> parseNumber(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char('$'));
+    t.remove(QLatin1Char(' '));
+    t.remove(QChar(0x00A0));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+QString date(const QDate &d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : QString();
+}
+
+QDate parseDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    QDate d = QDate::fromString(t, QStringLiteral("yyyy/MM/dd"));
+    if (!d.isValid())
+        d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    return d;
+}
+
+QString shortTime(const QTime &t)
+{
+    return t.toString(QStringLiteral("HH:mm"));
+}
+
+QString longTime(const QTime &t)
+{
+    return t.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString dateTime(const QDateTime &dt)
+{
+    return date(dt.date()) + QLatin1Char(' ') + longTime(dt.time());
+}
+
+QString isoDateTime(const QDateTime &dt)
+{
+    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
+}
+
+QDateTime parseIsoDateTime(const QString &text)
+{
+    QDateTime dt = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid()) {
+        const QDate d = parseDate(text);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    return dt;
+}
+
+}  // namespace lumbra::fmt

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+#include <optional>
+
+namespace lumbra::fmt {
+
+// The process-wide formats. Every conversion between numbers or dates and text
+// goes through here: decimal ".", thousands " ", currency "$" with 2 decimals,
+// dates "yyyy/mm/dd", times "hh:nn" and "hh:nn:ss".
+
+inline constexpr QChar kDecimalSeparator = QLatin1Char('.');
+inline constexpr QChar kThousandsSeparator = QLatin1Char(' ');
+inline constexpr int kCurrencyDecimals = 2;
+
+/// A number with `decimals` decimals and no thousands separator ("1234.50").
+QString number(double value, int decimals);
+/// A number with the thousands separator ("1 234.50").
+QString numberGrouped(double value, int decimals);
+/// Plain conversion as the program writes numbers into text: shortest form,
+/// "." as decimal separator ("12.5", "9999").
+QString plain(double value);
+/// Money: thousands separator, 2 decimals and the currency string ("1 234.50 $").
+QString money(double value);
+/// Formats a number with a picture such as "0.000", "#,##0.00", "0": the
+/// decimals after the ".", and grouping when the picture holds a ",".
+QString picture(double value, const QString &pattern);
+
+/// Reads a number typed with "." (or ",") as decimal separator; spaces, the
+/// currency string and thousands separators are ignored. Nothing when not a number.
+std::optional<double> parseNumber(const QString &text);
+
+/// "2023/04/01".
+QString date(const QDate &d);
+/// Reads "yyyy/mm/dd" (also "yyyy-mm-dd"); an invalid QDate when it is not a date.
+QDate parseDate(const QString &text);
+/// "hh:nn" and "hh:nn:ss".
+QString shortTime(const QTime &t);
+QString longTime(const QTime &t);
+/// "2023/04/01 08:30:00".
+QString dateTime(const QDateTime &dt);
+
+/// How the databases store date/time columns: ISO text "yyyy-MM-ddTHH:mm:ss",
+/// so that text order is time order.
+QString isoDateTime(const QDateTime &dt);
+QDateTime parseIsoDateTime(const QString &text);
+
+}  // namespace lumbra::fmt

@@ -1,0 +1,35 @@
+#include "app/settings.h"
+
+#include "app/paths.h"
+
+namespace lumbra {
+
+AppSettings &settings()
+{
+    static AppSettings instance;
+    return instance;
+}
+
+QString AppSettings::avantageRoot() const
+{
+    return paths::parentFolder(avantagePath);
+}
+
+QString AppSettings::payDatabaseFile() const
+{
+    return paths::join(paths::join(lumbraDataPath, QStringLiteral("MDB")),
+                       QString::fromLatin1(kPayDatabaseName));
+}
+
+QString AppSettings::geomaticsDatabaseFile() const
+{
+    return paths::join(paths::join(geomaticsPath, QStringLiteral("MDB")),
+                       QString::fromLatin1(kGeomaticsDatabaseName));
+}
+
+QString AppSettings::reportTemplateFolder() const
+{
+    return paths::join(lumbraDataPath, QStringLiteral("RTM"));
+}
+
+}  // namespace lumbra

@@ -1,0 +1,53 @@
+#include "app/formats.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumbra;
+
+TEST(Formats, NumbersAndMoney)
+{
+    struct Case {
+        const char *name;
+        double value;
+        QString money;
+        QString threeDecimals;
+    } cases[] = {
+        {"plain", 1234.5, QStringLiteral("1 234.50 $"), QStringLiteral("1234.500")},
+        {"millions", 1234567.891, QStringLiteral("1 234 567.89 $"), QStringLiteral("1234567.891")},
+        {"negative", -1234.5, QStringLiteral("-1 234.50 $"), QStringLiteral("-1234.500")},
+        // A tiny negative rounds to zero and must not print "-0.00".
+        {"negative zero", -0.001, QStringLiteral("0.00 $"), QStringLiteral("-0.001")},
+        {"rate 9999", 9999, QStringLiteral("9 999.00 $"), QStringLiteral("9999.000")},
+        {"small", 12, QStringLiteral("12.00 $"), QStringLiteral("12.000")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fmt::money(c.value), c.money);
+        EXPECT_EQ(fmt::picture(c.value, QStringLiteral("0.000")), c.threeDecimals);
+    }
+    EXPECT_EQ(fmt::picture(1234.5, QStringLiteral("#,##0.00")), QStringLiteral("1 234.50"));
+    EXPECT_EQ(fmt::plain(12.5), QStringLiteral("12.5"));
+    EXPECT_EQ(fmt::plain(9999), QStringLiteral("9999"));
+}
+
+TEST(Formats, ParseNumber)
+{
+    EXPECT_EQ(fmt::parseNumber(QStringLiteral("1 234.50 $")), 1234.5);
+    EXPECT_EQ(fmt::parseNumber(QStringLiteral("12,5")), 12.5);
+    EXPECT_EQ(fmt::parseNumber(QStringLiteral("abc")), std::nullopt);
+    EXPECT_EQ(fmt::parseNumber(QString()), std::nullopt);
+}
+
+TEST(Formats, DatesSortAsText)
+{
+    EXPECT_EQ(fmt::date(QDate(2023, 4, 1)), QStringLiteral("2023/04/01"));
+    EXPECT_EQ(fmt::parseDate(QStringLiteral("2023/01/31")), QDate(2023, 1, 31));
+    EXPECT_FALSE(fmt::parseDate(QStringLiteral("2023/02/31")).isValid());
+    // Text order is date order.
+    EXPECT_LT(fmt::date(QDate(2023, 1, 31)), fmt::date(QDate(2023, 2, 1)));
+    EXPECT_EQ(fmt::shortTime(QTime(8, 5)), QStringLiteral("08:05"));
+    EXPECT_EQ(fmt::longTime(QTime(18, 0, 7)), QStringLiteral("18:00:07"));
+    const QDateTime dt(QDate(2023, 4, 1), QTime(6, 30));
+    EXPECT_EQ(fmt::isoDateTime(dt), QStringLiteral("2023-04-01T06:30:00"));
+    EXPECT_EQ(fmt::parseIsoDateTime(fmt::isoDateTime(dt)), dt);
+}
