@@ -1,0 +1,220 @@
+#include "data/data_module.h"
+
+#include "app/errors.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "data/schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace lumbra::data {
+
+namespace {
+
+QString payName()
+{
+    return QString::fromLatin1(kPayConnection);
+}
+
+QString geoName()
+{
+    return QString::fromLatin1(kGeomaticsConnection);
+}
+
+void removeConnection(const QString &name)
+{
+    if (!QSqlDatabase::contains(name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool tableExists(QSqlDatabase db, const QString &table)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    q.addBindValue(table);
+    return q.exec() && q.next();
+}
+
+}  // namespace
+
+TDataModule1 &TDataModule1::instance()
+{
+    static TDataModule1 module;
+    return module;
+}
+
+QSqlDatabase TDataModule1::openDatabase(const QString &file, const QString &name, bool readOnly,
+                                        const QString &what)
+{
+    removeConnection(name);
+    // SQLite would create a missing file: the databases exist before the program runs.
+    if (!QFileInfo(file).isFile()) {
+        throw UserError(QStringLiteral("La %1 « %2 » est introuvable.").arg(what, file));
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(file);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_URI");
+    if (readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        const QString error = db.lastError().text();
+        removeConnection(name);
+        throw UserError(QStringLiteral("Impossible d'ouvrir la %1 « %2 » : %3").arg(what, file, error));
+    }
+    // A file that is not a database only fails on its first read.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        const QString error = probe.lastError().text();
+        probe.finish();
+        removeConnection(name);
+        throw UserError(QStringLiteral("Impossible d'ouvrir la %1 « %2 » : %3").arg(what, file, error));
+    }
+    return db;
+}
+
+QSqlDatabase TDataModule1::openDatabaseForCreation(const QString &file, const QString &name)
+{
+    removeConnection(name);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(file);
+    if (!db.open()) {
+        throw UserError(QStringLiteral("Impossible de créer la base de données « %1 » : %2")
+                            .arg(file, db.lastError().text()));
+    }
+    return db;
+}
+
+void TDataModule1::create()
+{
+    AppSettings &s = settings();
+
+    writer_.reset();
+    removeConnection(geoName());
+    QSqlDatabase payDb = openDatabase(s.payDatabaseFile(), payName(), false,
+                                      QStringLiteral("base de données de paie"));
+    writer_ = std::make_unique<RecordWriter>(payDb, *interaction_);
+
+    UpdateStructure();
+    ensureSingleRows();
+
+    const QString geoFile = s.geomaticsDatabaseFile();
+    openDatabase(geoFile, geoName(), true, QStringLiteral("base de données géomatique"));
+    attachGeomatics(geoFile);
+
+    s.companyCode = paths::lastChars(s.lumbraDataPath, 2);
+}
+
+void TDataModule1::attachGeomatics(const QString &file)
+{
+    QSqlQuery q(pay());
+    // Read-only through a URI, so that a pay statement can never write the shared file.
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
+    uri.setScheme(QStringLiteral("file"));
+    q.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(QString::fromLatin1(kGeomaticsSchema)));
+    q.addBindValue(uri.toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro"));
+    if (!q.exec()) {
+        throw UserError(QStringLiteral("Impossible de joindre la base de données géomatique « %1 » : %2")
+                            .arg(file, q.lastError().text()));
+    }
+}
+
+void TDataModule1::close()
+{
+    writer_.reset();
+    removeConnection(geoName());
+    removeConnection(payName());
+}
+
+QSqlDatabase TDataModule1::pay() const
+{
+    return QSqlDatabase::database(payName(), false);
+}
+
+QSqlDatabase TDataModule1::geomatics() const
+{
+    return QSqlDatabase::database(geoName(), false);
+}
+
+bool TDataModule1::isOpen() const
+{
+    return QSqlDatabase::contains(payName()) && pay().isOpen();
+}
+
+RecordWriter &TDataModule1::writer()
+{
+    if (!writer_)
+        throw UserError(QStringLiteral("La base de données de paie n'est pas ouverte."));
+    return *writer_;
+}
+
+void TDataModule1::setInteraction(Interaction *interaction)
+{
+    interaction_ = interaction ? interaction : &silent_;
+    if (writer_)
+        writer_ = std::make_unique<RecordWriter>(pay(), *interaction_);
+}
+
+QStringList TDataModule1::UpdateStructure()
+{
+    QStringList added;
+    const QSqlDatabase db = pay();
+    // Only these two tables ever change structure; a file without them is left alone.
+    for (const char *table : {"CONST_T", "Employ"})
+        added += db::addMissingColumns(db, db::paySchema(), QString::fromLatin1(table));
+    return added;
+}
+
+void TDataModule1::ensureSingleRows()
+{
+    QSqlDatabase db = pay();
+    for (const char *table : {"CONSTANT", "CONST_T"}) {
+        const QString name = QString::fromLatin1(table);
+        if (!tableExists(db, name))
+            continue;
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(name)) && q.next()
+            && q.value(0).toInt() == 0) {
+            QSqlQuery insert(db);
+            if (!insert.exec(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(name))) {
+                throw UserError(QStringLiteral("Erreur de la base de données : %1")
+                                    .arg(insert.lastError().text()));
+            }
+        }
+    }
+}
+
+Record TDataModule1::constante()
+{
+    QSqlQuery q(pay());
+    if (q.exec(QStringLiteral("SELECT rowid FROM CONSTANT ORDER BY rowid LIMIT 1")) && q.next())
+        return writer().load(QStringLiteral("CONSTANT"), q.value(0).toLongLong());
+    return Record(QStringLiteral("CONSTANT"));
+}
+
+QString TDataModule1::VkRandom()
+{
+    static const QString alphabet = QStringLiteral("0ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789");
+    // The global generator is seeded once per process from the system's source,
+    // so calls in the same clock tick still give different keys.
+    QRandomGenerator *rng = QRandomGenerator::global();
+    QString out;
+    out.reserve(10);
+    for (int i = 0; i < 10; ++i)
+        out += alphabet[static_cast<qsizetype>(rng->bounded(static_cast<quint32>(alphabet.size())))];
+    return out;
+}
+
+}  // namespace lumbra::data

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "data/record.h"
+#include "data/record_rules.h"
+#include "data/record_writer.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+namespace lumbra::data {
+
+/// Qt connection names of the two databases.
+inline constexpr const char *kPayConnection = "ADOConnection";
+inline constexpr const char *kGeomaticsConnection = "ADOConnection_korvo_forestier";
+/// Schema name under which the geomatics file is attached to the pay connection,
+/// so that one statement joins pay and geomatics tables ("geo.Inf_prop").
+inline constexpr const char *kGeomaticsSchema = "geo";
+
+/// The one object through which the program reaches its data stores: the pay
+/// database, the geomatics database (read-only, also attached to the pay
+/// connection), the write path with its record rules, and the AVANTAGE tables of
+/// the current company. Its creation runs at start-up and again at each company
+/// change, on the same object.
+class TDataModule1 {
+public:
+    static TDataModule1 &instance();
+
+    /// Creation, in order: open the pay database, upgrade its schema, open the
+    /// geomatics database, take the company code from the Lumbra data path, then
+    /// bind the AVANTAGE tables and copy employees and contracts.
+    /// Throws UserError (French) at the first step that fails; the later steps
+    /// are not run.
+    void create();
+    /// Closes both connections.
+    void close();
+
+    QSqlDatabase pay() const;
+    QSqlDatabase geomatics() const;
+    bool isOpen() const;
+
+    /// Where the program's writes go, with the record rules.
+    RecordWriter &writer();
+    /// The user interaction the record rules use (the screens install theirs).
+    void setInteraction(Interaction *interaction);
+
+    /// The schema upgrade: adds the columns of CONST_T and Employ.EACTIF that are
+    /// missing. Checks before it alters; never fails on an up-to-date file.
+    /// Returns the "TABLE.COLUMN" names added.
+    QStringList UpdateStructure();
+
+    /// The single settings row (table CONSTANT); an empty record if none.
+    Record constante();
+
+    /// Ten characters drawn from "0", "A" to "Z", "1" to "9".
+    static QString VkRandom();
+
+    /// Opens an SQLite file as connection `name`; throws UserError (French) when
+    /// the file does not exist or cannot be opened. readOnly opens it read-only.
+    static QSqlDatabase openDatabase(const QString &file, const QString &name, bool readOnly,
+                                     const QString &what);
+
+    /// Opens (creating it when missing, with its folder) an SQLite file as connection
+    /// `name`, for the tools that make new installations and for tests.
+    static QSqlDatabase openDatabaseForCreation(const QString &file,
+                                                const QString &name = QStringLiteral("creation"));
+
+private:
+    TDataModule1() = default;
+    void ensureSingleRows();
+    void attachGeomatics(const QString &file);
+
+    SilentInteraction silent_;
+    Interaction *interaction_ = &silent_;
+    std::unique_ptr<RecordWriter> writer_;
+};
+
+}  // namespace lumbra::data

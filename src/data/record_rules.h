@@ -1,0 +1,114 @@
+#pragma once
+
+// Record rules: what must hold whatever screen, import or batch operation writes
+// a table of the pay database.
+//
+// Each subsystem keeps the rules of its tables beside its business logic and
+// registers them, by table and event, from one function called in one place
+// (registerAllRecordRules, rule_registration.cpp). Every writer — grid, entry
+// screen, Kizeo import, batch operation — goes through RecordWriter, which fires
+// the rules; a rule that fires from a screen but not from an import is a bug.
+//
+// Events, in the order RecordWriter fires them:
+//   newRecord(table):  BeforeInsert → NewRecord (defaults) → AfterInsert
+//   edit(record):      BeforeEdit
+//   post(record):      BeforePost → INSERT or UPDATE → AfterPost
+//   remove(record):    BeforeDelete → DELETE → AfterDelete
+// A rule refuses the operation by throwing RuleRefusal with the French message
+// the user sees; nothing is written then (post and remove run in a transaction
+// with their rules, so an after-rule that refuses undoes the write too).
+
+#include "app/errors.h"
+#include "data/record.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace lumbra::data {
+
+class RecordWriter;
+
+enum class RecordEvent {
+    BeforeInsert,
+    NewRecord,
+    AfterInsert,
+    BeforeEdit,
+    BeforePost,
+    AfterPost,
+    BeforeDelete,
+    AfterDelete,
+};
+
+/// How rules talk to the user. Screens install one that shows message boxes; an
+/// import runs with prompts skipped (import mode).
+class Interaction {
+public:
+    virtual ~Interaction() = default;
+    /// A "Désirez-vous …" Yes/No question; true for Yes.
+    virtual bool ask(const QString &question) = 0;
+    /// A plain message.
+    virtual void inform(const QString &message) = 0;
+};
+
+/// What a rule may use while it runs.
+struct RuleContext {
+    QSqlDatabase db;
+    RecordWriter &writer;
+    Interaction &interaction;
+    /// True while an import writes rows: rules skip their prompts and defaults.
+    bool importMode = false;
+};
+
+/// A refusal: the operation is abandoned and the message shown.
+class RuleRefusal : public UserError {
+public:
+    using UserError::UserError;
+};
+
+using RuleFunction = std::function<void(RuleContext &, Record &)>;
+
+/// The registry of rules, by table (without regard to case) and event.
+class RecordRules {
+public:
+    /// The process's registry, filled once by registerAllRecordRules().
+    static RecordRules &global();
+
+    /// Adds a rule; rules of one table and event fire in the order added.
+    /// `name` says what the rule is, for diagnostics.
+    void add(const QString &table, RecordEvent event, const QString &name, RuleFunction rule);
+
+    /// Fires the rules of table for event on record.
+    void fire(const QString &table, RecordEvent event, RuleContext &context, Record &record) const;
+
+    /// Names of the rules registered for table and event, in firing order.
+    QStringList names(const QString &table, RecordEvent event) const;
+
+    void clear();
+
+private:
+    struct Rule {
+        QString name;
+        RuleFunction function;
+    };
+    std::map<std::pair<QString, RecordEvent>, std::vector<Rule>> rules_;
+};
+
+/// Registers the rules of every subsystem into RecordRules::global(). Idempotent.
+/// Called by the programs at start-up (library lumbra_record_rules).
+void registerAllRecordRules();
+
+/// Import mode: set while an import writes rows (RAII), read by RecordWriter.
+class ImportModeScope {
+public:
+    ImportModeScope();
+    ~ImportModeScope();
+    ImportModeScope(const ImportModeScope &) = delete;
+    ImportModeScope &operator=(const ImportModeScope &) = delete;
+    static bool active();
+};
+
+}  // namespace lumbra::data

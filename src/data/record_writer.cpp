@@ -1,0 +1,190 @@
+#include "data/record_writer.h"
+
+#include "app/errors.h"
+#include "app/formats.h"
+#include "data/schema.h"
+#include "data/transaction.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace lumbra::data {
+
+namespace {
+
+QString quoted(const QString &identifier)
+{
+    QString id = identifier;
+    id.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + id + QLatin1Char('"');
+}
+
+[[noreturn]] void fail(const QSqlQuery &q)
+{
+    throw UserError(QStringLiteral("Erreur de la base de données : %1").arg(q.lastError().text()));
+}
+
+}  // namespace
+
+RecordWriter::RecordWriter(QSqlDatabase db, Interaction &interaction, const RecordRules &rules,
+                           const db::SchemaDef *schema)
+    : db_(db), interaction_(interaction), rules_(rules), schema_(schema ? schema : &db::paySchema())
+{
+}
+
+RuleContext RecordWriter::context()
+{
+    return RuleContext{db_, *this, interaction_, ImportModeScope::active()};
+}
+
+QVariant RecordWriter::storedValue(const QString &table, const QString &column,
+                                   const QVariant &value) const
+{
+    const db::TableDef *t = schema_->table(table);
+    const db::ColumnDef *c = t ? t->column(column) : nullptr;
+    if (!c || value.isNull() || !value.isValid())
+        return value;
+    switch (c->type) {
+    case db::ColumnType::Currency:
+        // Currency keeps exactly four decimals, as the money type of the original store.
+        return std::round(value.toDouble() * 10000.0) / 10000.0;
+    case db::ColumnType::YesNo:
+        return value.toBool() ? 1 : 0;
+    case db::ColumnType::DateTime:
+        if (value.typeId() == QMetaType::QDateTime)
+            return fmt::isoDateTime(value.toDateTime());
+        if (value.typeId() == QMetaType::QDate)
+            return fmt::isoDateTime(QDateTime(value.toDate(), QTime(0, 0)));
+        return value;
+    case db::ColumnType::Text:
+        if (c->width > 0 && value.toString().size() > c->width) {
+            throw UserError(QStringLiteral("La valeur « %1 » est trop longue pour le champ %2 "
+                                           "(%3 caractères au plus).")
+                                .arg(value.toString(), c->name)
+                                .arg(c->width));
+        }
+        return value.toString();
+    default:
+        return value;
+    }
+}
+
+Record RecordWriter::newRecord(const QString &table)
+{
+    Record record(table);
+    RuleContext ctx = context();
+    rules_.fire(table, RecordEvent::BeforeInsert, ctx, record);
+    rules_.fire(table, RecordEvent::NewRecord, ctx, record);
+    rules_.fire(table, RecordEvent::AfterInsert, ctx, record);
+    return record;
+}
+
+Record RecordWriter::load(const QString &table, qint64 rowId)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid = ?").arg(quoted(table)));
+    q.addBindValue(rowId);
+    if (!q.exec())
+        fail(q);
+    if (!q.next())
+        throw UserError(QStringLiteral("L'enregistrement n'existe plus dans la table %1.").arg(table));
+    Record record(table);
+    const QSqlRecord rec = q.record();
+    for (int i = 1; i < rec.count(); ++i)
+        record.setValue(rec.fieldName(i), q.value(i));
+    record.setRowId(q.value(0).toLongLong());
+    record.markSaved();
+    return record;
+}
+
+void RecordWriter::edit(Record &record)
+{
+    RuleContext ctx = context();
+    rules_.fire(record.table(), RecordEvent::BeforeEdit, ctx, record);
+}
+
+void RecordWriter::post(Record &record)
+{
+    const bool wasNew = record.isNew();
+    try {
+        postInTransaction(record);
+    } catch (...) {
+        // The insert was rolled back: the record is still a new one.
+        if (wasNew)
+            record.setRowId(0);
+        throw;
+    }
+}
+
+void RecordWriter::postInTransaction(Record &record)
+{
+    Transaction tx(db_);
+    RuleContext ctx = context();
+    rules_.fire(record.table(), RecordEvent::BeforePost, ctx, record);
+
+    QSqlQuery q(db_);
+    if (record.isNew()) {
+        const QStringList cols = record.columns();
+        QStringList names;
+        QStringList marks;
+        for (const QString &c : cols) {
+            names << quoted(c);
+            marks << QStringLiteral("?");
+        }
+        const QString sql = cols.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(record.table()))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoted(record.table()), names.join(QStringLiteral(", ")),
+                       marks.join(QStringLiteral(", ")));
+        q.prepare(sql);
+        for (const QString &c : cols)
+            q.addBindValue(storedValue(record.table(), c, record.value(c)));
+        if (!q.exec())
+            fail(q);
+        record.setRowId(q.lastInsertId().toLongLong());
+    } else {
+        QStringList sets;
+        QStringList changedCols;
+        for (const QString &c : record.columns()) {
+            if (record.changed(c)) {
+                sets << quoted(c) + QStringLiteral(" = ?");
+                changedCols << c;
+            }
+        }
+        if (!sets.isEmpty()) {
+            q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                          .arg(quoted(record.table()), sets.join(QStringLiteral(", "))));
+            for (const QString &c : changedCols)
+                q.addBindValue(storedValue(record.table(), c, record.value(c)));
+            q.addBindValue(record.rowId());
+            if (!q.exec())
+                fail(q);
+        }
+    }
+
+    rules_.fire(record.table(), RecordEvent::AfterPost, ctx, record);
+    tx.commit();
+    record.markSaved();
+}
+
+void RecordWriter::remove(Record &record)
+{
+    if (record.isNew())
+        return;
+    Transaction tx(db_);
+    RuleContext ctx = context();
+    rules_.fire(record.table(), RecordEvent::BeforeDelete, ctx, record);
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(record.table())));
+    q.addBindValue(record.rowId());
+    if (!q.exec())
+        fail(q);
+    rules_.fire(record.table(), RecordEvent::AfterDelete, ctx, record);
+    tx.commit();
+}
+
+}  // namespace lumbra::data

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "data/record.h"
+#include "data/record_rules.h"
+
+#include <QSqlDatabase>
+
+namespace lumbra::db {
+struct SchemaDef;
+}
+
+namespace lumbra::data {
+
+/// The write path of the pay database. Screens, imports and batch operations all
+/// create, change and delete rows through it, so that the record rules of each
+/// table fire whoever writes (see record_rules.h for the order of events).
+///
+/// Values are stored as the schema declares them: currency rounded to 4 decimals,
+/// yes/no as 0/1, date/time as ISO text; a text longer than its column's width is
+/// refused with a French message rather than cut.
+class RecordWriter {
+public:
+    RecordWriter(QSqlDatabase db, Interaction &interaction,
+                 const RecordRules &rules = RecordRules::global(),
+                 const db::SchemaDef *schema = nullptr);
+
+    QSqlDatabase database() const { return db_; }
+    Interaction &interaction() const { return interaction_; }
+
+    /// Starts a new row of table: fires BeforeInsert, NewRecord (defaults), AfterInsert.
+    Record newRecord(const QString &table);
+    /// Reads a stored row by rowid; throws UserError when it no longer exists.
+    Record load(const QString &table, qint64 rowId);
+    /// Starts editing a stored row: fires BeforeEdit.
+    void edit(Record &record);
+    /// Writes the row: BeforePost, INSERT (new) or UPDATE of the changed columns,
+    /// AfterPost, all in one transaction. The record then holds its rowid.
+    void post(Record &record);
+    /// Deletes the stored row: BeforeDelete, DELETE, AfterDelete in one transaction.
+    void remove(Record &record);
+
+private:
+    RuleContext context();
+    void postInTransaction(Record &record);
+    QVariant storedValue(const QString &table, const QString &column, const QVariant &value) const;
+
+    QSqlDatabase db_;
+    Interaction &interaction_;
+    const RecordRules &rules_;
+    const db::SchemaDef *schema_;
+};
+
+/// An Interaction that asks nothing: questions answer No, messages are dropped.
+/// For batch work where no one is there to answer.
+class SilentInteraction : public Interaction {
+public:
+    bool ask(const QString &) override { return false; }
+    void inform(const QString &) override {}
+};
+
+}  // namespace lumbra::data

@@ -1,0 +1,167 @@
+#include "app/errors.h"
+#include "app/settings.h"
+#include "data/data_module.h"
+#include "data/record_rules.h"
+#include "data/record_writer.h"
+#include "data/schema.h"
+#include "data/transaction.h"
+
+#include <QDir>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace lumbra;
+using namespace lumbra::data;
+
+namespace {
+
+// A pay file and a geomatics file under a temporary Lumbra installation.
+class DataModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = dir_.path();
+        QDir(root_).mkpath(QStringLiteral("Lumbra/07/MDB"));
+        QDir(root_).mkpath(QStringLiteral("Geo/MDB"));
+        settings().lumbraDataPath = root_ + QStringLiteral("/Lumbra/07");
+        settings().geomaticsPath = root_ + QStringLiteral("/Geo");
+        settings().avantagePath = root_ + QStringLiteral("/AVANTAGE/AVA07");
+        makeFile(settings().payDatabaseFile(), db::paySchema());
+        makeFile(settings().geomaticsDatabaseFile(), db::geomaticsSchema());
+    }
+    void TearDown() override { TDataModule1::instance().close(); }
+
+    static void makeFile(const QString &file, const db::SchemaDef &schema)
+    {
+        QSqlDatabase db = TDataModule1::openDatabaseForCreation(file);
+        db::createMissingTables(db, schema);
+        db.close();
+        QSqlDatabase::removeDatabase(QStringLiteral("creation"));
+    }
+
+    static int count(const QString &sql)
+    {
+        QSqlQuery q(TDataModule1::instance().pay());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    QTemporaryDir dir_;
+    QString root_;
+};
+
+}  // namespace
+
+TEST_F(DataModuleTest, CreationOpensBothDatabasesAndTakesTheCompanyCode)
+{
+    TDataModule1 &dm = TDataModule1::instance();
+    dm.create();
+    EXPECT_TRUE(dm.isOpen());
+    EXPECT_EQ(settings().companyCode, QStringLiteral("07"));
+    // The single settings rows exist after creation.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CONSTANT")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CONST_T")), 1);
+    // A pay statement joins a geomatics table through the attached file.
+    QSqlQuery(dm.geomatics()).exec(QStringLiteral("SELECT 1"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM geo.Municipa")), 0);
+    // …which stays read-only.
+    QSqlQuery w(dm.pay());
+    EXPECT_FALSE(w.exec(QStringLiteral("INSERT INTO geo.Municipa (CODE_MUNIC) VALUES ('X')")));
+    // Re-running the creation (company change) works on the same object.
+    dm.create();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CONSTANT")), 1);
+}
+
+TEST_F(DataModuleTest, MissingDatabasesAreFrenchErrors)
+{
+    struct Case {
+        const char *name;
+        QString *path;
+        QString expected;
+    } cases[] = {
+        {"pay", &settings().lumbraDataPath, QStringLiteral("base de données de paie")},
+        {"geomatics", &settings().geomaticsPath, QStringLiteral("base de données géomatique")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString saved = *c.path;
+        *c.path = root_ + QStringLiteral("/absent/07");
+        try {
+            TDataModule1::instance().create();
+            ADD_FAILURE() << "no error";
+        } catch (const UserError &e) {
+            EXPECT_TRUE(e.message().contains(c.expected)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("introuvable")));
+        }
+        *c.path = saved;
+        // The missing file was not created by the attempt.
+        EXPECT_FALSE(QFileInfo::exists(root_ + QStringLiteral("/absent/07/MDB")));
+    }
+}
+
+TEST_F(DataModuleTest, SchemaUpgradeIsIdempotent)
+{
+    // An old file: CONST_T without its twenty yes/no columns, Employ without EACTIF.
+    {
+        QSqlDatabase db = TDataModule1::openDatabaseForCreation(settings().payDatabaseFile());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE CONST_T")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE CONST_T (TAUX_KM_C1 REAL, POS_DEPL REAL)")));
+        if (db::paySchema().table(QStringLiteral("Employ"))) {
+            ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE Employ")));
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Employ (EPNUM TEXT, EPNOM TEXT)")));
+        }
+        db.close();
+        QSqlDatabase::removeDatabase(QStringLiteral("creation"));
+    }
+    TDataModule1 &dm = TDataModule1::instance();
+    dm.create();
+    const QStringList second = dm.UpdateStructure();
+    EXPECT_TRUE(second.isEmpty()) << second.join(QLatin1Char(' ')).toStdString();
+    for (const char *col : {"REV_TRAN1", "REV_TRAN10", "REV_HRE1", "REV_HRE10"}) {
+        QSqlQuery q(dm.pay());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT %1 FROM CONST_T").arg(QLatin1String(col)))) << col;
+    }
+    if (db::paySchema().table(QStringLiteral("Employ"))) {
+        EXPECT_EQ(count(QStringLiteral("SELECT count(EACTIF) FROM Employ")), 0);
+    }
+}
+
+TEST_F(DataModuleTest, UpgradeLeavesAFileWithoutConstTUnchanged)
+{
+    {
+        QSqlDatabase db = TDataModule1::openDatabaseForCreation(settings().payDatabaseFile());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE CONST_T")));
+        db.close();
+        QSqlDatabase::removeDatabase(QStringLiteral("creation"));
+    }
+    TDataModule1 &dm = TDataModule1::instance();
+    dm.create();
+    EXPECT_EQ(count(QStringLiteral(
+                  "SELECT count(*) FROM sqlite_master WHERE name = 'CONST_T' COLLATE NOCASE")),
+              0);
+}
+
+TEST(VkRandom, TenCharactersOfTheAlphabetEveryPosition)
+{
+    const QString alphabet = QStringLiteral("0ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789");
+    QSet<QString> seen;
+    bool ninePerPosition[10] = {};
+    for (int i = 0; i < 5000; ++i) {
+        const QString key = TDataModule1::VkRandom();
+        ASSERT_EQ(key.size(), 10);
+        for (int p = 0; p < 10; ++p) {
+            ASSERT_TRUE(alphabet.contains(key[p])) << key.toStdString();
+            ninePerPosition[p] |= key[p] == QLatin1Char('9');
+        }
+        seen.insert(key);
+    }
+    // Calls in the same clock tick must not repeat (the old clock reseeding did).
+    EXPECT_EQ(seen.size(), 5000);
+    for (int p = 0; p < 10; ++p)
+        EXPECT_TRUE(ninePerPosition[p]) << "position " << p;
+}
