@@ -1,0 +1,77 @@
+#include "widgets/messages.h"
+
+#include "app/errors.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace lumbra::ui {
+
+namespace {
+
+MessageHook &hook()
+{
+    static MessageHook h;
+    return h;
+}
+
+QString caption()
+{
+    const QString name = QApplication::applicationDisplayName();
+    return name.isEmpty() ? QStringLiteral("Lumbra") : name;
+}
+
+}  // namespace
+
+void setMessageHook(MessageHook h)
+{
+    hook() = std::move(h);
+}
+
+void showMessage(QWidget *parent, const QString &text)
+{
+    if (hook()) {
+        hook()(MessageKind::Information, text);
+        return;
+    }
+    QMessageBox::information(parent, caption(), text);
+}
+
+bool askYesNo(QWidget *parent, const QString &question)
+{
+    if (hook())
+        return hook()(MessageKind::Question, question);
+    return QMessageBox::question(parent, caption(), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+void showError(QWidget *parent, const QString &text)
+{
+    if (hook()) {
+        hook()(MessageKind::Error, text);
+        return;
+    }
+    QMessageBox::critical(parent, caption(), text);
+}
+
+void showError(QWidget *parent, const std::exception &error)
+{
+    if (const auto *user = dynamic_cast<const UserError *>(&error))
+        showError(parent, user->message());
+    else
+        showError(parent, QString::fromLocal8Bit(error.what()));
+}
+
+bool guarded(QWidget *parent, const std::function<void()> &action)
+{
+    try {
+        action();
+        return true;
+    } catch (const std::exception &e) {
+        showError(parent, e);
+    }
+    return false;
+}
+
+}  // namespace lumbra::ui

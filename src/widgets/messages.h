@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/record_rules.h"
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+namespace lumbra::ui {
+
+// The program's message boxes. Every screen shows refusals, questions and errors
+// through these, so the captions and buttons are the same everywhere and tests can
+// answer them without a display.
+
+enum class MessageKind { Information, Question, Error };
+
+/// Shows text in a plain message box.
+void showMessage(QWidget *parent, const QString &text);
+/// A Yes/No question ("Désirez-vous …"); true for "Oui". No is the default button.
+bool askYesNo(QWidget *parent, const QString &question);
+/// The standard error box.
+void showError(QWidget *parent, const QString &text);
+/// The standard error box for an exception (UserError's French text, or the
+/// exception's own text).
+void showError(QWidget *parent, const std::exception &error);
+
+/// Runs action; a UserError or other exception is shown in the standard error box.
+/// Returns true when action ran to its end.
+bool guarded(QWidget *parent, const std::function<void()> &action);
+
+/// Test hook: when set, boxes are not shown; the hook receives each message and
+/// returns the answer to questions (ignored for the other kinds).
+using MessageHook = std::function<bool(MessageKind kind, const QString &text)>;
+void setMessageHook(MessageHook hook);
+
+/// The record rules' questions and messages, shown in these boxes.
+class MessageBoxInteraction : public data::Interaction {
+public:
+    explicit MessageBoxInteraction(QWidget *parent = nullptr) : parent_(parent) {}
+    bool ask(const QString &question) override { return askYesNo(parent_, question); }
+    void inform(const QString &message) override { showMessage(parent_, message); }
+
+private:
+    QWidget *parent_;
+};
+
+}  // namespace lumbra::ui
