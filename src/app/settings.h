@@ -20,7 +20,7 @@ struct AppSettings {
     QString firstArgument;
 
     /// Code typed in the toolbar's password box to turn report-design mode on.
-    QString accessCode = QStringLiteral("8157");
+    QString accessCode;
 
     /// The folder that holds IDENTIF.DBF: the AVANTAGE path less its "AVAnn" folder.
     QString avantageRoot() const;

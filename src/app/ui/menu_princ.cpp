@@ -1,0 +1,173 @@
+#include "app/ui/menu_princ.h"
+
+#include "app/config_file.h"
+#include "app/errors.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "app/version.h"
+#include "data/data_module.h"
+#include "widgets/messages.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace lumbra::ui {
+
+TMenu_princ::TMenu_princ(QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(mainWindowTitle());
+    buildMenus();
+    buildToolBar();
+    buildCentralArea();
+    resize(1280, 860);
+}
+
+void TMenu_princ::buildMenus()
+{
+    menuPay_ = menuBar()->addMenu(QStringLiteral("Paie forestière"));
+    menuMarketing_ = menuBar()->addMenu(QStringLiteral("Mise en marché du bois"));
+    menuReports_ = menuBar()->addMenu(QStringLiteral("Listes et rapports"));
+    menuUtilities_ = menuBar()->addMenu(QStringLiteral("Utilitaires"));
+}
+
+void TMenu_princ::buildToolBar()
+{
+    toolBar_ = addToolBar(QStringLiteral("Barre d'outils"));
+    toolBar_->setObjectName(QStringLiteral("toolBar"));
+    toolBar_->setMovable(false);
+    // Screens add their buttons before the access-code box, which ends the bar.
+    auto *spacer = new QWidget(toolBar_);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolBar_->addWidget(spacer);
+    auto *label = new QLabel(QStringLiteral("Mot de passe "), toolBar_);
+    toolBar_->addWidget(label);
+    accessCodeBox_ = new QLineEdit(toolBar_);
+    accessCodeBox_->setObjectName(QStringLiteral("accessCodeBox"));
+    accessCodeBox_->setEchoMode(QLineEdit::Password);
+    accessCodeBox_->setText(QStringLiteral("1"));
+    accessCodeBox_->setMaximumWidth(90);
+    accessCodeBox_->installEventFilter(this);
+    toolBar_->addWidget(accessCodeBox_);
+}
+
+void TMenu_princ::buildCentralArea()
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *band = new QFrame(central);
+    band->setFrameShape(QFrame::StyledPanel);
+    auto *bandLayout = new QHBoxLayout(band);
+    bandLayout->setContentsMargins(8, 4, 8, 4);
+    bandLayout->addWidget(new QLabel(QStringLiteral("Compagnie"), band));
+    companyBox_ = new QComboBox(band);
+    companyBox_->setObjectName(QStringLiteral("companyBox"));
+    companyBox_->setMinimumWidth(80);
+    bandLayout->addWidget(companyBox_);
+    bandLayout->addStretch(1);
+
+    periodPanel_ = new QFrame(band);
+    periodPanel_->setObjectName(QStringLiteral("periodPanel"));
+    periodPanel_->setFrameShape(QFrame::Panel);
+    periodPanel_->setFrameShadow(QFrame::Raised);
+    periodPanel_->setAutoFillBackground(true);
+    auto *panelLayout = new QHBoxLayout(periodPanel_);
+    panelLayout->setContentsMargins(10, 2, 10, 2);
+    periodLabel_ = new QLabel(periodPanel_);
+    periodLabel_->setObjectName(QStringLiteral("periodLabel"));
+    periodLabel_->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-style: italic;"));
+    panelLayout->addWidget(periodLabel_);
+    panelLayout->addSpacing(16);
+    payCountLabel_ = new QLabel(QStringLiteral("----"), periodPanel_);
+    payCountLabel_->setObjectName(QStringLiteral("payCountLabel"));
+    payCountLabel_->setToolTip(QStringLiteral("Nombre de paie saisie à date"));
+    panelLayout->addWidget(payCountLabel_);
+    bandLayout->addWidget(periodPanel_);
+    layout->addWidget(band);
+
+    workArea_ = new QFrame(central);
+    workArea_->setObjectName(QStringLiteral("workArea"));
+    workArea_->setStyleSheet(QStringLiteral(
+        "#workArea { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 #dfe9df, stop:1 #a9c2a5); }"));
+    layout->addWidget(workArea_, 1);
+    setCentralWidget(central);
+    refreshCompanyAndPeriod();
+}
+
+void TMenu_princ::loadConfiguration(const QString &currentDir, const QString &programDir)
+{
+    AppSettings &s = settings();
+    s.reportDesignFlag = 0;
+    s.runningVersion = runningVersion();
+    try {
+        const ConfigValues values =
+            readConfigFile(paths::join(currentDir, QString::fromLatin1(kConfigFileName)));
+        s.avantagePath = values.avantagePath;
+        s.lumbraDataPath = values.lumbraDataPath;
+        s.geomaticsPath = values.geomaticsPath;
+        s.kizeoApiKey = values.kizeoApiKey;
+        s.groupCode = values.groupCode;
+        if (const auto vk = readVkIni(programDir))
+            s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), *vk);
+    } catch (const UserError &e) {
+        showError(this, e);
+    }
+}
+
+void TMenu_princ::refreshCompanyAndPeriod()
+{
+    QString debut;
+    QString fin;
+    data::TDataModule1 &dm = data::TDataModule1::instance();
+    if (dm.isOpen()) {
+        try {
+            const data::Record constante = dm.constante();
+            debut = constante.text(QStringLiteral("DATE_DEBUT"));
+            fin = constante.text(QStringLiteral("DATE_FIN"));
+        } catch (const UserError &) {
+            // Shown empty: the error was reported when the database was opened.
+        }
+    }
+    periodLabel_->setText(QStringLiteral("Période du %1 au %2").arg(debut, fin));
+}
+
+void TMenu_princ::setPayCount(int count)
+{
+    payCountLabel_->setText(QStringLiteral("Nb.paie: %1").arg(count));
+}
+
+void TMenu_princ::applyAccessCode()
+{
+    const bool on = accessCodeBox_->text() == settings().accessCode;
+    settings().reportDesignFlag = on ? 1 : 0;
+    QPalette pal = periodPanel_->palette();
+    pal.setColor(QPalette::Window, on ? QColor(Qt::yellow) : palette().color(QPalette::Button));
+    periodPanel_->setPalette(pal);
+    periodPanel_->repaint();
+}
+
+bool TMenu_princ::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == accessCodeBox_ && event->type() == QEvent::FocusOut)
+        applyAccessCode();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMenu_princ::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refreshCompanyAndPeriod();
+    QMainWindow::changeEvent(event);
+}
+
+}  // namespace lumbra::ui

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolBar;
+
+namespace lumbra::ui {
+
+/// The main window: menus and toolbar, the company band with the pay-period
+/// panel, and the work area over which the non-modal screens are placed.
+class TMenu_princ : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMenu_princ(QWidget *parent = nullptr);
+
+    /// The main window's creation steps: report-design flag off, configuration
+    /// file from folder `currentDir`, "vk.ini" from `programDir`, version, title.
+    /// A configuration file that cannot be read is shown in the standard error box
+    /// and the paths stay empty.
+    void loadConfiguration(const QString &currentDir, const QString &programDir);
+
+    /// Shows the company code and the current pay period (after each creation of
+    /// the data module and each activation).
+    void refreshCompanyAndPeriod();
+
+    /// "Nb.paie: " + count, written by the pay screen.
+    void setPayCount(int count);
+
+    QWidget *workArea() const { return workArea_; }
+    QMenu *menuPay() const { return menuPay_; }
+    QMenu *menuMarketing() const { return menuMarketing_; }
+    QMenu *menuReports() const { return menuReports_; }
+    QMenu *menuUtilities() const { return menuUtilities_; }
+    QToolBar *toolBar() const { return toolBar_; }
+    QComboBox *companyBox() const { return companyBox_; }
+    QFrame *periodPanel() const { return periodPanel_; }
+    QLabel *periodLabel() const { return periodLabel_; }
+    QLabel *payCountLabel() const { return payCountLabel_; }
+    QLineEdit *accessCodeBox() const { return accessCodeBox_; }
+
+    /// Compares the code box with the access code: equal turns report-design mode
+    /// on and colours the period panel yellow; anything else turns it off.
+    void applyAccessCode();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void buildCentralArea();
+
+    QMenu *menuPay_ = nullptr;
+    QMenu *menuMarketing_ = nullptr;
+    QMenu *menuReports_ = nullptr;
+    QMenu *menuUtilities_ = nullptr;
+    QToolBar *toolBar_ = nullptr;
+    QComboBox *companyBox_ = nullptr;
+    QFrame *periodPanel_ = nullptr;
+    QLabel *periodLabel_ = nullptr;
+    QLabel *payCountLabel_ = nullptr;
+    QLineEdit *accessCodeBox_ = nullptr;
+    QWidget *workArea_ = nullptr;
+};
+
+}  // namespace lumbra::ui

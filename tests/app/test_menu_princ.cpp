@@ -1,0 +1,152 @@
+#include "app/config_file.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "widgets/messages.h"
+#include "app/ui/menu_princ.h"
+#include "app/ui/screen_opening.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lumbra;
+using lumbra::ui::TMenu_princ;
+
+namespace {
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "app_ui_tests";
+    static char *argv[] = {name, nullptr};
+    static QApplication a(argc, argv);
+    return a;
+}
+
+// Gives focus to the code box, types, then moves the focus away.
+void typeCodeAndLeave(TMenu_princ &w, const QString &text, QWidget &elsewhere)
+{
+    w.accessCodeBox()->setFocus();
+    QApplication::processEvents();
+    w.accessCodeBox()->clear();
+    QTest::keyClicks(w.accessCodeBox(), text);
+    elsewhere.setFocus();
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+TEST(MenuPrinc, AccessCodeTurnsReportDesignModeOnAndOff)
+{
+    app();
+    settings().accessCode = QStringLiteral("8157");
+    TMenu_princ w;
+    auto *other = new QLineEdit(w.workArea());
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(w.accessCodeBox()->text(), QStringLiteral("1"));
+    EXPECT_EQ(w.accessCodeBox()->echoMode(), QLineEdit::Password);
+
+    const QColor normal = w.periodPanel()->palette().color(QPalette::Window);
+    struct Case {
+        const char *name;
+        QString typed;
+        int flag;
+    } cases[] = {
+        {"access code", QStringLiteral("8157"), 1},
+        {"wrong code", QStringLiteral("8158"), 0},
+        {"code again", QStringLiteral("8157"), 1},
+        {"emptied box", QString(), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        typeCodeAndLeave(w, c.typed, *other);
+        EXPECT_EQ(settings().reportDesignFlag, c.flag);
+        const QColor colour = w.periodPanel()->palette().color(QPalette::Window);
+        if (c.flag)
+            EXPECT_EQ(colour, QColor(Qt::yellow));
+        else
+            EXPECT_NE(colour, QColor(Qt::yellow));
+    }
+    Q_UNUSED(normal);
+}
+
+TEST(MenuPrinc, CaptionsAndTitle)
+{
+    app();
+    TMenu_princ w;
+    EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Gestion financière de KORVO ")));
+    QStringList menus;
+    for (QAction *a : w.menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("Paie forestière"),
+                                  QStringLiteral("Mise en marché du bois"),
+                                  QStringLiteral("Listes et rapports"),
+                                  QStringLiteral("Utilitaires")}));
+    EXPECT_EQ(w.payCountLabel()->text(), QStringLiteral("----"));
+    EXPECT_EQ(w.payCountLabel()->toolTip(), QStringLiteral("Nombre de paie saisie à date"));
+}
+
+TEST(MenuPrinc, MissingConfigurationIsShownAndPathsStayEmpty)
+{
+    app();
+    QTemporaryDir dir;
+    QStringList shown;
+    ui::setMessageHook([&](ui::MessageKind, const QString &text) {
+        shown << text;
+        return false;
+    });
+    settings() = AppSettings();
+    TMenu_princ w;
+    w.loadConfiguration(dir.path(), dir.path());
+    ui::setMessageHook({});
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Erreur d'entrée/sortie")));
+    EXPECT_TRUE(settings().lumbraDataPath.isEmpty());
+}
+
+TEST(MenuPrinc, VkIniFixesTheAvantageFolder)
+{
+    app();
+    QTemporaryDir dir;
+    writeConfigFile(dir.filePath(QStringLiteral("KorvoAppPath.ini")),
+                    {QStringLiteral("/srv/AVANTAGE/AVA01"), QStringLiteral("/srv/Lumbra/01"),
+                     QStringLiteral("/srv/Geo"), QString(), QStringLiteral("GF")});
+    QFile vk(dir.filePath(QStringLiteral("vk.ini")));
+    ASSERT_TRUE(vk.open(QIODevice::WriteOnly));
+    vk.write("05\r\n");
+    vk.close();
+    TMenu_princ w;
+    w.loadConfiguration(dir.path(), dir.path());
+    EXPECT_TRUE(settings().avantagePath.endsWith(QStringLiteral("AVA05")));
+    EXPECT_EQ(paths::parentFolder(settings().avantagePath), paths::native(QStringLiteral("/srv/AVANTAGE")));
+}
+
+namespace {
+class DummyScreen : public QWidget {
+public:
+    using QWidget::QWidget;
+};
+}  // namespace
+
+TEST(MenuPrinc, DockedScreenTakesTheWorkAreaAndTheNewestWins)
+{
+    app();
+    TMenu_princ w;
+    w.show();
+    QApplication::processEvents();
+    DummyScreen *first = ui::openDocked<DummyScreen>(w.workArea());
+    DummyScreen *second = ui::openDocked<DummyScreen>(w.workArea());
+    EXPECT_EQ(second->geometry(), w.workArea()->rect());
+    EXPECT_EQ(ui::currentScreen<DummyScreen>().data(), second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->isVisible());
+}
