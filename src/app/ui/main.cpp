@@ -1,0 +1,57 @@
+// Start-up: the main window, then the data module, then the message loop.
+
+#include "app/errors.h"
+#include "app/paths.h"
+#include "app/program_settings.h"
+#include "app/settings.h"
+#include "app/ui/menu_princ.h"
+#include "app/ui/start_up.h"
+#include "data/data_module.h"
+#include "data/record_rules.h"
+#include "widgets/messages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Korvo"));
+    QApplication::setApplicationName(QStringLiteral("Lumbra"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Lumbra"));
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::Canada));
+
+    // Standard buttons read "Oui"/"Non".
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_fr"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    const lumbra::StartOptions options = lumbra::parseStartOptions(QApplication::arguments());
+    if (options.demo) {
+        if (!lumbra::ui::guarded(nullptr, [&] { lumbra::prepareDemo(options.demoFolder); }))
+            return 1;
+    }
+
+    const QString programDir = QApplication::applicationDirPath();
+    lumbra::settings().accessCode = lumbra::ProgramSettings::load(programDir).accessCode;
+    lumbra::settings().firstArgument = options.firstArgument;
+    lumbra::data::registerAllRecordRules();
+
+    lumbra::ui::TMenu_princ window;
+    window.loadConfiguration(QDir::currentPath(), programDir);
+
+    lumbra::ui::MessageBoxInteraction interaction(&window);
+    auto &dm = lumbra::data::TDataModule1::instance();
+    dm.setInteraction(&interaction);
+    lumbra::ui::guarded(&window, [&] { lumbra::createDataModule(); });
+
+    window.refreshCompanyAndPeriod();
+    window.showMaximized();
+    const int rc = QApplication::exec();
+    dm.close();
+    return rc;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace lumbra {
+
+/// What the command line asks of a start.
+struct StartOptions {
+    bool demo = false;        ///< --demo: start on the demo installation
+    QString demoFolder;       ///< where it lives (default: the user's data folder)
+    QString firstArgument;    ///< first argument that is not an option
+};
+
+StartOptions parseStartOptions(const QStringList &arguments);
+
+/// Default folder of the demo installation, in the user's data folder.
+QString defaultDemoFolder();
+
+/// Creates the demo installation when missing and makes its folder the current
+/// directory, where the configuration file is read.
+void prepareDemo(const QString &folder);
+
+/// Runs the data module's creation on the current settings.
+void createDataModule();
+
+}  // namespace lumbra
