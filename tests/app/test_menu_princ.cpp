@@ -21,15 +21,6 @@ using lumbra::ui::TMenu_princ;
 
 namespace {
 
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "app_ui_tests";
-    static char *argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
-
 // Gives focus to the code box, types, then moves the focus away.
 void typeCodeAndLeave(TMenu_princ &w, const QString &text, QWidget &elsewhere)
 {
@@ -45,7 +36,6 @@ void typeCodeAndLeave(TMenu_princ &w, const QString &text, QWidget &elsewhere)
 
 TEST(MenuPrinc, AccessCodeTurnsReportDesignModeOnAndOff)
 {
-    app();
     settings().accessCode = QStringLiteral("8157");
     TMenu_princ w;
     auto *other = new QLineEdit(w.workArea());
@@ -81,7 +71,6 @@ TEST(MenuPrinc, AccessCodeTurnsReportDesignModeOnAndOff)
 
 TEST(MenuPrinc, CaptionsAndTitle)
 {
-    app();
     TMenu_princ w;
     EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Gestion financière de KORVO ")));
     QStringList menus;
@@ -97,7 +86,6 @@ TEST(MenuPrinc, CaptionsAndTitle)
 
 TEST(MenuPrinc, MissingConfigurationIsShownAndPathsStayEmpty)
 {
-    app();
     QTemporaryDir dir;
     QStringList shown;
     ui::setMessageHook([&](ui::MessageKind, const QString &text) {
@@ -115,7 +103,6 @@ TEST(MenuPrinc, MissingConfigurationIsShownAndPathsStayEmpty)
 
 TEST(MenuPrinc, VkIniFixesTheAvantageFolder)
 {
-    app();
     QTemporaryDir dir;
     writeConfigFile(dir.filePath(QStringLiteral("KorvoAppPath.ini")),
                     {QStringLiteral("/srv/AVANTAGE/AVA01"), QStringLiteral("/srv/Lumbra/01"),
@@ -139,7 +126,6 @@ public:
 
 TEST(MenuPrinc, DockedScreenTakesTheWorkAreaAndTheNewestWins)
 {
-    app();
     TMenu_princ w;
     w.show();
     QApplication::processEvents();
