@@ -4,7 +4,7 @@
 //   dbf-check TABLE.DBF    checks a DBF table and its index files
 //   report NAME --pdf OUT  prints a report to a PDF file
 
-#include "admin_commands.h"
+#include "app/admin_commands.h"
 
 #include <QApplication>
 #include <QTextStream>

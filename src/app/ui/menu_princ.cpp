@@ -51,6 +51,7 @@ void TMenu_princ::buildToolBar()
     accessCodeBox_ = new QLineEdit(toolBar_);
     accessCodeBox_->setObjectName(QStringLiteral("accessCodeBox"));
     accessCodeBox_->setEchoMode(QLineEdit::Password);
+    accessCodeBox_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
     accessCodeBox_->setText(QStringLiteral("1"));
     accessCodeBox_->setMaximumWidth(90);
     accessCodeBox_->installEventFilter(this);

@@ -1,0 +1,88 @@
+#include "app/admin_commands.h"
+
+#include "app/errors.h"
+#include "data/data_module.h"
+#include "data/demo/demo_installation.h"
+#include "data/schema.h"
+
+#include <QSqlDatabase>
+#include <QTextStream>
+
+namespace lumbra::admin {
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int usage()
+{
+    err() << "Usage : lumbra-admin COMMANDE [ARGUMENTS]\n"
+             "  init-demo DOSSIER          crée l'installation de démonstration\n"
+             "  schema-check FICHIER       vérifie une base de données de paie\n"
+             "  dbf-check TABLE.DBF        vérifie une table DBF et ses index\n"
+             "  report NOM --pdf FICHIER   imprime un rapport dans un fichier PDF\n";
+    err().flush();
+    return 2;
+}
+
+int initDemo(const QStringList &args)
+{
+    if (args.size() != 3)
+        return usage();
+    demo::createDemoInstallation(args[2]);
+    out() << "Installation de démonstration prête : " << args[2] << "\n";
+    return 0;
+}
+
+int schemaCheck(const QStringList &args)
+{
+    if (args.size() != 3)
+        return usage();
+    const QString name = QStringLiteral("schema-check");
+    QStringList problems;
+    {
+        QSqlDatabase db = data::TDataModule1::openDatabase(args[2], name, true,
+                                                           QStringLiteral("base de données"));
+        problems = db::checkSchema(db, db::paySchema());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    for (const QString &p : problems)
+        out() << p << "\n";
+    out() << (problems.isEmpty() ? "Aucun problème.\n" : "");
+    return problems.isEmpty() ? 0 : 1;
+}
+
+}  // namespace
+
+int run(const QStringList &arguments)
+{
+    if (arguments.size() < 2)
+        return usage();
+    const QString command = arguments[1];
+    try {
+        if (command == QLatin1String("init-demo"))
+            return initDemo(arguments);
+        if (command == QLatin1String("schema-check"))
+            return schemaCheck(arguments);
+    } catch (const UserError &e) {
+        err() << e.message() << "\n";
+        return 1;
+    } catch (const std::exception &e) {
+        err() << e.what() << "\n";
+        return 1;
+    }
+    return usage();
+}
+
+}  // namespace lumbra::admin
