@@ -4,6 +4,7 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "data/schema.h"
+#include "data/text_collation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -73,6 +74,7 @@ QSqlDatabase TDataModule1::openDatabase(const QString &file, const QString &name
         removeConnection(name);
         throw UserError(QStringLiteral("Impossible d'ouvrir la %1 « %2 » : %3").arg(what, file, error));
     }
+    db::installTextCollation(db);
     // A file that is not a database only fails on its first read.
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
@@ -94,6 +96,7 @@ QSqlDatabase TDataModule1::openDatabaseForCreation(const QString &file, const QS
         throw UserError(QStringLiteral("Impossible de créer la base de données « %1 » : %2")
                             .arg(file, db.lastError().text()));
     }
+    db::installTextCollation(db);
     return db;
 }
 

@@ -165,3 +165,43 @@ TEST(VkRandom, TenCharactersOfTheAlphabetEveryPosition)
     for (int p = 0; p < 10; ++p)
         EXPECT_TRUE(ninePerPosition[p]) << "position " << p;
 }
+
+TEST_F(DataModuleTest, TextComparesWithoutCaseAccentsIncluded)
+{
+    TDataModule1 &dm = TDataModule1::instance();
+    dm.create();
+    QSqlQuery q(dm.pay());
+    ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Noms (NOM TEXT COLLATE NOCASE)")));
+    ASSERT_TRUE(q.exec(QStringLiteral("CREATE INDEX Noms_NOM ON Noms (NOM)")));
+    q.prepare(QStringLiteral("INSERT INTO Noms (NOM) VALUES (?)"));
+    q.addBindValue(QVariantList{QStringLiteral("effet"), QStringLiteral("École"),
+                                QStringLiteral("ecole"), QStringLiteral("Zèbre"),
+                                QStringLiteral("D'AB"), QStringLiteral("ÉCOLE")});
+    ASSERT_TRUE(q.execBatch());
+
+    QSqlQuery find(dm.pay());
+    find.prepare(QStringLiteral("SELECT count(*) FROM Noms WHERE NOM = ?"));
+    struct Case {
+        QString value;
+        int count;
+    } cases[] = {
+        {QStringLiteral("école"), 2},  // "École" and "ÉCOLE", not "ecole"
+        {QStringLiteral("ECOLE"), 1},
+        {QStringLiteral("d'ab"), 1},
+        {QStringLiteral("zÈBRE"), 1},
+    };
+    for (const Case &c : cases) {
+        find.addBindValue(c.value);
+        ASSERT_TRUE(find.exec() && find.next());
+        EXPECT_EQ(find.value(0).toInt(), c.count) << c.value.toStdString();
+    }
+    // Accented letters sort beside their base letter, through the index too.
+    QSqlQuery order(dm.pay());
+    ASSERT_TRUE(order.exec(QStringLiteral("SELECT NOM FROM Noms ORDER BY NOM")));
+    QStringList names;
+    while (order.next())
+        names << order.value(0).toString().toLower();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("d'ab"), QStringLiteral("ecole"),
+                                  QStringLiteral("école"), QStringLiteral("école"),
+                                  QStringLiteral("effet"), QStringLiteral("zèbre")}));
+}

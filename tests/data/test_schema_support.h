@@ -25,6 +25,8 @@ inline void PrintTo(const QStringList &list, std::ostream *out)
     *out << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
 }
 
+#include "data/text_collation.h"
+
 namespace lumbra::testing {
 
 /// A SQLite connection with a unique name, removed when the object goes.
@@ -35,7 +37,8 @@ public:
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(file);
-        db.open();
+        if (db.open())
+            lumbra::db::installTextCollation(db);
     }
     ~ScratchDb()
     {

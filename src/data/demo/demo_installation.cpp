@@ -1,4 +1,5 @@
 #include "data/demo/demo_installation.h"
+#include "data/text_collation.h"
 
 #include "app/config_file.h"
 #include "app/errors.h"
@@ -40,6 +41,7 @@ public:
             throw UserError(QStringLiteral("Impossible d'ouvrir la base de données « %1 » : %2")
                                 .arg(QDir::toNativeSeparators(file), error));
         }
+        db::installTextCollation(db);
     }
     ~Connection()
     {
