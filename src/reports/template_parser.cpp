@@ -21,7 +21,8 @@ public:
         t.sourceFile = source_;
         while (!xml_.atEnd() && !xml_.isStartElement())
             xml_.readNext();
-        checkXml();
+        if (xml_.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+            checkXml();
         if (!xml_.isStartElement())
             fail(QStringLiteral("le fichier ne contient aucun élément <report>"));
         if (xml_.name() != QLatin1String("report"))
