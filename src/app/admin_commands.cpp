@@ -4,6 +4,7 @@
 #include "data/data_module.h"
 #include "data/demo/demo_installation.h"
 #include "data/schema.h"
+#include "reports/ui/report_command.h"
 
 #include <QSqlDatabase>
 #include <QTextStream>
@@ -75,6 +76,8 @@ int run(const QStringList &arguments)
             return initDemo(arguments);
         if (command == QLatin1String("schema-check"))
             return schemaCheck(arguments);
+        if (command == QLatin1String("report"))
+            return reports::runReportCommand(arguments.mid(1));
     } catch (const UserError &e) {
         err() << e.message() << "\n";
         return 1;
