@@ -88,7 +88,8 @@ std::string MemoFile::read(std::uint32_t block)
             break;
         const void *end = std::memchr(chunk.data(), format::kEndOfFile, got);
         if (end != nullptr) {
-            data.append(chunk.data(), static_cast<std::size_t>(static_cast<const char *>(end) - chunk.data()));
+            data.append(chunk.data(),
+                        static_cast<std::size_t>(static_cast<const char *>(end) - chunk.data()));
             return data;
         }
         data.append(chunk.data(), got);
@@ -109,6 +110,10 @@ std::uint32_t MemoFile::append(const std::string &data)
     // Never write over the header or over data past the recorded free block.
     const std::uint64_t endBlock = (device_->size() + blockSize_ - 1) / blockSize_;
     const std::uint64_t minBlock = (format::kFptHeaderSize + blockSize_ - 1) / blockSize_;
+    // A free block far past the end is damage: writing there would grow the file blindly.
+    if (block > endBlock)
+        throw DbfError(device_->name(), "fichier mémo endommagé : prochain bloc libre ("
+                                            + std::to_string(block) + ") après la fin du fichier");
     std::uint64_t start = std::max<std::uint64_t>(block, std::max(endBlock, minBlock));
     const std::uint64_t total = format::kFptBlockHeaderSize + data.size();
     const std::uint64_t blocks = (total + blockSize_ - 1) / blockSize_;

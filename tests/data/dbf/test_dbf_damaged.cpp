@@ -135,5 +135,17 @@ TEST(DbfDamaged, MemoFaults)
     EXPECT_THROW((void)t->getString("NOTE"), DbfError);
 }
 
+// Found by the fuzzer: a next-free block far past the end made a memo write grow the
+// file to gigabytes.
+TEST(DbfDamaged, MemoWriteRefusesAFreeBlockPastTheEnd)
+{
+    MemoTable m = makeMemoTable();
+    m.fpt[0] = 0x7F;  // next free block 0x7F00000A
+    auto t = DbfTable::open(std::make_unique<MemoryDevice>(m.dbf, "t.dbf"),
+                            std::make_unique<MemoryDevice>(m.fpt, "t.fpt"));
+    t->beginAppend();
+    EXPECT_THROW(t->setString("NOTE", "suite"), DbfError);
+}
+
 }  // namespace
 }  // namespace lumbra::dbf
