@@ -114,6 +114,12 @@ int CodePage::number() const
 
 void CodePage::appendUtf8(std::string_view bytes, std::string &out) const
 {
+    // Most text is plain ASCII: copy it in one go up to the first byte that is not.
+    std::size_t ascii = 0;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
+        ++ascii;
+    out.append(bytes.data(), ascii);
+    bytes.remove_prefix(ascii);
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80)

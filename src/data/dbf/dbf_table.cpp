@@ -561,11 +561,14 @@ int DbfTable::requireField(std::string_view name) const
     return i;
 }
 
-const FieldInfo &DbfTable::fieldAt(int field) const
+void DbfTable::failFieldIndex(int field) const
 {
-    if (field < 0 || static_cast<std::size_t>(field) >= layout_.fields.size())
-        fail("numéro de champ " + std::to_string(field) + " hors limites");
-    return layout_.fields[static_cast<std::size_t>(field)];
+    fail("numéro de champ " + std::to_string(field) + " hors limites");
+}
+
+void DbfTable::failNoRecord() const
+{
+    fail("fin de fichier : aucune fiche courante");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -618,7 +621,7 @@ std::uint32_t DbfTable::lastVisibleFrom(std::uint32_t recno) const
     return 0;
 }
 
-const std::uint8_t *DbfTable::currentRecord() const
+const std::uint8_t *DbfTable::currentRecordSlow() const
 {
     if (state_ != State::Browse)
         return editBuffer_.data();
@@ -715,15 +718,6 @@ bool DbfTable::isNull(int field) const
     return (rec[flags.offset + f.nullBit / 8] >> (f.nullBit % 8)) & 1;
 }
 
-std::string_view DbfTable::rawField(int field) const
-{
-    const FieldInfo &f = fieldAt(field);
-    const std::uint8_t *rec = currentRecord();
-    if (rec == nullptr)
-        fail("fin de fichier : aucune fiche courante");
-    return {reinterpret_cast<const char *>(rec + f.offset), f.length};
-}
-
 std::string DbfTable::getString(std::string_view name) const
 {
     return getString(requireField(name));
@@ -743,6 +737,16 @@ void DbfTable::getString(int field, std::string &out) const
     const FieldInfo &f = layout_.fields[static_cast<std::size_t>(field)];
     if (f.nullBit >= 0 && isNull(field))
         return;
+    if (f.type == 'D') {
+        // The hot case of scans, without allocation: "YYYYMMDD" → "YYYY-MM-DD".
+        if (trim(raw).empty() || raw == "00000000")
+            return;
+        if (!parseDateText(raw))
+            failField(field, "date illisible « " + std::string(raw) + " »");
+        out.append(raw.substr(0, 4)).append(1, '-').append(raw.substr(4, 2)).append(1, '-');
+        out.append(raw.substr(6, 2));
+        return;
+    }
     const auto *p = reinterpret_cast<const std::uint8_t *>(raw.data());
     switch (f.type) {
     case 'C':
@@ -762,15 +766,6 @@ void DbfTable::getString(int field, std::string &out) const
         else if (raw[0] == 'F' || raw[0] == 'f' || raw[0] == 'N' || raw[0] == 'n')
             out = "F";
         return;
-    case 'D': {
-        if (trim(raw).empty() || raw == "00000000")
-            return;
-        const auto d = parseDateText(raw);
-        if (!d)
-            failField(field, "date illisible « " + std::string(raw) + " »");
-        out = formatDate(*d);
-        return;
-    }
     case 'I': {
         char buf[16];
         const auto r = std::to_chars(buf, buf + sizeof buf, readInt32(p));

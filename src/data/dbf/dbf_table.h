@@ -145,7 +145,14 @@ public:
     bool isNull(std::string_view name) const;
     bool isNull(int field) const;
     /// The field's bytes as stored.
-    std::string_view rawField(int field) const;
+    std::string_view rawField(int field) const
+    {
+        const FieldInfo &f = fieldAt(field);
+        const std::uint8_t *rec = currentRecord();
+        if (rec == nullptr)
+            failNoRecord();
+        return {reinterpret_cast<const char *>(rec + f.offset), f.length};
+    }
 
     // -- Writing ------------------------------------------------------------------------
     enum class State { Browse, Edit, Append };
@@ -190,14 +197,29 @@ private:
     [[noreturn]] void fail(const std::string &problem) const;
     [[noreturn]] void failField(int field, const std::string &problem) const;
     int requireField(std::string_view name) const;
-    const FieldInfo &fieldAt(int field) const;
+    const FieldInfo &fieldAt(int field) const
+    {
+        if (field < 0 || static_cast<std::size_t>(field) >= layout_.fields.size())
+            failFieldIndex(field);
+        return layout_.fields[static_cast<std::size_t>(field)];
+    }
+    [[noreturn]] void failFieldIndex(int field) const;
     void requireOpen() const;
     void requireWritable() const;
     void requireBrowse() const;
     std::uint8_t *editableField(int field);
     void clearNullBit(int field);
 
-    const std::uint8_t *currentRecord() const;
+    /// The current record, from the read window when it holds it (the scan's hot path).
+    const std::uint8_t *currentRecord() const
+    {
+        if (state_ == State::Browse && cacheFirst_ != 0 && recno_ >= cacheFirst_
+            && recno_ - cacheFirst_ < cacheCount_)
+            return cache_.data() + std::size_t(recno_ - cacheFirst_) * layout_.recordLength;
+        return currentRecordSlow();
+    }
+    const std::uint8_t *currentRecordSlow() const;
+    [[noreturn]] void failNoRecord() const;
     const std::uint8_t *loadRecord(std::uint32_t recno) const;
     bool visible(std::uint32_t recno) const;
     std::uint32_t firstVisibleFrom(std::uint32_t recno) const;

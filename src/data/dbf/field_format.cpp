@@ -21,6 +21,36 @@ std::optional<double> parseNumericText(std::string_view text, bool *blank)
         return 0.0;
     const char *first = text.data() + b;
     const char *last = text.data() + e;
+    // Fast path for what N fields hold ("-1234.56"): up to 15 digits are exact in an
+    // int64, and one division by an exact power of ten rounds correctly.
+    {
+        static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char *q = first;
+        const bool neg = *q == '-';
+        if (neg || *q == '+')
+            ++q;
+        std::int64_t mant = 0;
+        int digits = 0;
+        int frac = -1;
+        bool ok = q < last;
+        for (; ok && q < last; ++q) {
+            if (*q >= '0' && *q <= '9') {
+                mant = mant * 10 + (*q - '0');
+                ++digits;
+                if (frac >= 0)
+                    ++frac;
+            } else if (*q == '.' && frac < 0) {
+                frac = 0;
+            } else {
+                ok = false;
+            }
+        }
+        if (ok && digits > 0 && digits <= 15) {
+            const double v = static_cast<double>(mant) / kPow10[frac > 0 ? frac : 0];
+            return neg ? -v : v;
+        }
+    }
     if (*first == '+')
         ++first;
     // from_chars rejects a lone leading '.', which FoxPro writes for fractions ("  .50").
@@ -218,9 +248,14 @@ std::optional<Date> parseDateText(std::string_view text)
 
 std::string formatDate(const Date &d)
 {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year % 10000, d.month % 100, d.day % 100);
-    return buf;
+    // By hand: this runs for every date of a scan, and snprintf costs more than the rest.
+    const int y = d.year % 10000, m = d.month % 100, day = d.day % 100;
+    const char text[10] = {char('0' + y / 1000),     char('0' + y / 100 % 10),
+                           char('0' + y / 10 % 10),  char('0' + y % 10),
+                           '-',                      char('0' + m / 10),
+                           char('0' + m % 10),       '-',
+                           char('0' + day / 10),     char('0' + day % 10)};
+    return std::string(text, sizeof text);
 }
 
 std::optional<DateTime> parseDateTimeText(std::string_view text)
