@@ -661,6 +661,17 @@ void DbfTable::next()
     requireBrowse();
     if (eof())
         return;
+    // Hot path of a scan: the next record is in the read window and visible.
+    const std::uint32_t following = recno_ + 1;
+    if (following <= count_ && cacheFirst_ != 0 && following >= cacheFirst_
+        && following - cacheFirst_ < cacheCount_
+        && (showDeleted_
+            || cache_[std::size_t(following - cacheFirst_) * layout_.recordLength]
+                   != fmt::kRecordDeleted)) {
+        recno_ = following;
+        bof_ = false;
+        return;
+    }
     const std::uint32_t r = firstVisibleFrom(recno_ + 1);
     recno_ = r != 0 ? r : count_ + 1;
     bof_ = false;
@@ -1059,7 +1070,8 @@ void DbfTable::clearNullBit(int field)
     if (f.nullBit < 0)
         return;
     const FieldInfo &flags = layout_.fields[static_cast<std::size_t>(layout_.nullFlagsField)];
-    editBuffer_[flags.offset + f.nullBit / 8] &= static_cast<std::uint8_t>(~(1u << (f.nullBit % 8)));
+    const auto mask = static_cast<std::uint8_t>(~(1u << (f.nullBit % 8)));
+    editBuffer_[flags.offset + f.nullBit / 8] &= mask;
 }
 
 void DbfTable::setNull(std::string_view name)

@@ -409,7 +409,8 @@ TEST(DbfTableFile, CreateAppendReopenOnDisk)
     // FPT: 512-byte header, 64-byte blocks, memo in blocks 8 to 11, next free 12.
     const auto fpt = test::readFile(dir.file("paie.fpt"));
     EXPECT_EQ(12u * 64, fpt.size());
-    EXPECT_EQ(fromHex("0000000c 0000 0040"), std::vector<std::uint8_t>(fpt.begin(), fpt.begin() + 8));
+    EXPECT_EQ(fromHex("0000000c 0000 0040"),
+              std::vector<std::uint8_t>(fpt.begin(), fpt.begin() + 8));
     EXPECT_THROW(DbfTable::open(dir.file("absent.dbf")), DbfError);
 }
 
