@@ -389,8 +389,8 @@ void DbfTable::readStructure()
     layout_.recordLength = le16(h + 10);
     flags_ = h[28];
     layout_.codePageByte = h[29];
-    codec_ = CodePage::isSupported(h[29]) ? CodePage::fromHeaderByte(h[29])
-                                          : CodePage::fromHeaderByte(0);
+    codecKnown_ = CodePage::isSupported(h[29]);
+    codec_ = CodePage::fromHeaderByte(codecKnown_ ? h[29] : 0);
 
     if (headerLength_ < fmt::kHeaderSize + 1)
         fail("longueur d'en-tête invalide (" + std::to_string(headerLength_) + ")");
@@ -559,6 +559,13 @@ int DbfTable::requireField(std::string_view name) const
     if (i < 0)
         fail("champ « " + std::string(name) + " » inconnu");
     return i;
+}
+
+void DbfTable::requireCodec(int field) const
+{
+    if (!codecKnown_)
+        failField(field, "page de code de la table inconnue (octet "
+                             + hexByte(layout_.codePageByte) + ") : texte illisible");
 }
 
 void DbfTable::failFieldIndex(int field) const
@@ -762,10 +769,12 @@ void DbfTable::getString(int field, std::string &out) const
     switch (f.type) {
     case 'C':
     case 'V':
-        if ((f.flags & fmt::kFieldFlagBinary) != 0)
+        if ((f.flags & fmt::kFieldFlagBinary) != 0) {
             out.assign(raw);
-        else
+        } else {
+            requireCodec(field);
             codec_.appendUtf8(trimRight(raw), out);
+        }
         return;
     case 'N':
     case 'F':
@@ -816,8 +825,10 @@ void DbfTable::getString(int field, std::string &out) const
     case 'P':
     case 'W': {
         const std::string data = memoText(field, currentRecord());
-        if (f.type == 'M' && (f.flags & fmt::kFieldFlagBinary) == 0)
+        if (f.type == 'M' && (f.flags & fmt::kFieldFlagBinary) == 0) {
+            requireCodec(field);
             codec_.appendUtf8(data, out);
+        }
         else
             out = data;
         return;
@@ -1102,6 +1113,7 @@ void DbfTable::setString(int field, std::string_view value)
         if ((f.flags & fmt::kFieldFlagBinary) != 0) {
             bytes.assign(value);
         } else {
+            requireCodec(field);
             try {
                 bytes = codec_.fromUtf8(trimRight(value));
             } catch (const DbfError &e) {
@@ -1183,6 +1195,8 @@ void DbfTable::setString(int field, std::string_view value)
         if (!memo_)
             failField(field, "fichier mémo absent");
         std::string bytes;
+        if ((f.flags & fmt::kFieldFlagBinary) == 0)
+            requireCodec(field);
         try {
             bytes = (f.flags & fmt::kFieldFlagBinary) != 0 ? std::string(value)
                                                            : codec_.fromUtf8(value);

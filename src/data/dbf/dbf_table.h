@@ -100,7 +100,9 @@ public:
     std::uint16_t headerLength() const { return headerLength_; }
     /// Last-update date of the header (years below 80 read as 20xx, else 19xx).
     Date lastUpdate() const { return lastUpdate_; }
-    /// The table's code page (code-page byte 0 read as 1252).
+    /// The table's code page (code-page byte 0 read as 1252). For a code page the engine
+    /// does not know (double-byte ones), text fields fail to read or write rather than
+    /// being converted wrongly; this then returns 1252.
     const CodePage &codec() const { return codec_; }
     /// File name, as used in messages.
     const std::string &fileName() const;
@@ -245,6 +247,8 @@ private:
     Date lastUpdate_;
     RecordLayout layout_;
     CodePage codec_ = CodePage::fromHeaderByte(0);
+    bool codecKnown_ = true;  ///< false: the header names a code page we cannot convert
+    void requireCodec(int field) const;
     std::unordered_map<std::string, int> byName_;  ///< upper-case name → index
 
     // Position.

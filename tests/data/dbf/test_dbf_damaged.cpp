@@ -64,6 +64,17 @@ TEST(DbfDamaged, HeaderFaults)
     }
 }
 
+TEST(DbfDamaged, UnknownCodePageRefusesTextButReadsNumbers)
+{
+    std::vector<std::uint8_t> bytes = fromHex(test::kTwoRecordTableHex);
+    bytes[29] = 0x7A;  // 936, double-byte: not converted rather than converted wrongly
+    auto t = DbfTable::open(std::make_unique<MemoryDevice>(bytes, "chinois.dbf"));
+    EXPECT_THROW((void)t->getString("NAME"), DbfError);
+    EXPECT_EQ(12.5, t->getDouble("AMT"));
+    t->beginEdit();
+    EXPECT_THROW(t->setString("NAME", "abc"), DbfError);
+}
+
 TEST(DbfDamaged, BadFieldContentIsAnErrorOnRead)
 {
     std::vector<std::uint8_t> bytes = fromHex(test::kTwoRecordTableHex);
