@@ -1,0 +1,178 @@
+#include "data/dbf/code_page.h"
+
+#include "data/dbf/code_page_tables.h"
+#include "data/dbf/dbf_error.h"
+
+#include <array>
+#include <cstdio>
+
+namespace lumbra::dbf {
+
+namespace {
+
+// Code-page byte of the DBF header (offset 29) for an unmarked table.
+constexpr std::uint8_t kCodePageUnmarked = 0x00;
+// Header byte of Windows-1252, what an unmarked table is taken to be.
+constexpr std::uint8_t kCodePage1252 = 0x03;
+
+const detail::CodePageTable *findTable(std::uint8_t byte)
+{
+    if (byte == kCodePageUnmarked)
+        byte = kCodePage1252;
+    for (int i = 0; i < detail::kCodePageTableCount; ++i)
+        if (detail::kCodePageTables[i].byte == byte)
+            return &detail::kCodePageTables[i];
+    return nullptr;
+}
+
+void appendCodePoint(char32_t cp, std::string &out)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Decodes one UTF-8 sequence at text[i]; advances i. Returns -1 on invalid input.
+long decodeUtf8(std::string_view text, std::size_t &i)
+{
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    int extra = 0;
+    char32_t cp = 0;
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = b0 & 0x07;
+    } else {
+        return -1;
+    }
+    if (i + extra >= text.size())
+        return -1;
+    for (int k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return -1;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return -1;
+    i += extra + 1;
+    return static_cast<long>(cp);
+}
+
+std::string describe(char32_t cp)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+    std::string shown;
+    appendCodePoint(cp, shown);
+    return "« " + shown + " » (" + code + ")";
+}
+
+}  // namespace
+
+CodePage CodePage::fromHeaderByte(std::uint8_t byte)
+{
+    const detail::CodePageTable *table = findTable(byte);
+    if (table == nullptr) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", byte);
+        throw DbfError({}, std::string("page de code inconnue (octet ") + hex + ")");
+    }
+    return CodePage(table, byte);
+}
+
+bool CodePage::isSupported(std::uint8_t byte)
+{
+    return findTable(byte) != nullptr;
+}
+
+int CodePage::number() const
+{
+    return table_->windowsCodePage;
+}
+
+void CodePage::appendUtf8(std::string_view bytes, std::string &out) const
+{
+    // Most text is plain ASCII: copy it in one go up to the first byte that is not.
+    std::size_t ascii = 0;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
+        ++ascii;
+    out.append(bytes.data(), ascii);
+    bytes.remove_prefix(ascii);
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80)
+            out.push_back(c);
+        else
+            appendCodePoint(table_->high[b - 0x80], out);
+    }
+}
+
+std::string CodePage::toUtf8(std::string_view bytes) const
+{
+    std::string out;
+    out.reserve(bytes.size());
+    appendUtf8(bytes, out);
+    return out;
+}
+
+std::string CodePage::fromUtf8(std::string_view utf8) const
+{
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        const long cp = decodeUtf8(utf8, i);
+        if (cp < 0)
+            throw DbfError({}, "texte UTF-8 invalide à l'octet " + std::to_string(i + 1));
+        int found = -1;
+        for (int k = 0; k < 128 && found < 0; ++k)
+            if (table_->high[k] == cp)
+                found = k;
+        if (found < 0)
+            throw DbfError({}, "le caractère " + describe(static_cast<char32_t>(cp))
+                                   + " n'existe pas dans la page de code "
+                                   + std::to_string(number()));
+        out.push_back(static_cast<char>(0x80 + found));
+    }
+    return out;
+}
+
+std::string codePageToUtf8(std::string_view bytes, std::uint8_t codePageByte)
+{
+    return CodePage::fromHeaderByte(codePageByte).toUtf8(bytes);
+}
+
+std::string utf8ToCodePage(std::string_view utf8, std::uint8_t codePageByte)
+{
+    return CodePage::fromHeaderByte(codePageByte).fromUtf8(utf8);
+}
+
+}  // namespace lumbra::dbf
