@@ -132,11 +132,11 @@ std::string CdxTag::keyOf(const std::uint8_t *record) const
                                                                        : m_unsupported));
     const Value v = m_keyExpr->evaluate(record);
     std::string key;
-    if (isNullable()) {
-        if (v.isNull)
-            return std::string(m_keyLen, '\0');
+    // A null keys as zeros, which sort first; nullable tags mark the others.
+    if (v.isNull)
+        return std::string(m_keyLen, '\0');
+    if (isNullable())
         key.push_back(static_cast<char>(kCdxNotNullPrefix));
-    }
     switch (m_kind) {
     case KeyKind::Character:
         key += v.text;
