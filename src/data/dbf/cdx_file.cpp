@@ -473,7 +473,7 @@ std::unique_ptr<CdxFile> CdxFile::create(std::unique_ptr<IndexDevice> device,
         putLe32(h.data(), kCdxHeaderSize);
         CdxTag proto(scratch, names[ti], kCdxHeaderSize, h.data());
         proto.compileExpressions();
-        proto.setCollation(collation);
+        proto.setCollation(proto.keyKind() == KeyKind::Character ? collation : Collation::Machine);
         if (!proto.unsupportedReason().empty())
             throw CdxError(fileName, "étiquette " + names[ti] + " : " + proto.unsupportedReason());
 
@@ -489,8 +489,8 @@ std::unique_ptr<CdxFile> CdxFile::create(std::unique_ptr<IndexDevice> device,
                 entries.push_back({proto.keyOf(rec.data()), r});
         }
         std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
-            return compareKeys(collation, reinterpret_cast<const std::uint8_t *>(a.key.data()),
-                               reinterpret_cast<const std::uint8_t *>(b.key.data()), keyLen) < 0;
+            return proto.compareKeys(reinterpret_cast<const std::uint8_t *>(a.key.data()),
+                                     reinterpret_cast<const std::uint8_t *>(b.key.data())) < 0;
         });
         if (s.unique) {  // the first record of each key keeps it
             entries.erase(std::unique(entries.begin(), entries.end(),

@@ -78,6 +78,8 @@ public:
     CdxFile &operator=(const CdxFile &) = delete;
 
     const std::string &fileName() const { return m_name; }
+    /// The device the file is read from and written to.
+    IndexDevice &device() { return *m_device; }
     const RecordLayout &layout() const { return m_layout; }
     /// Tags in directory order (by name).
     const std::vector<std::unique_ptr<CdxTag>> &tags() const { return m_tags; }
