@@ -454,12 +454,15 @@ std::string strOf(double v, long len, long dec)
     if (len <= 0)
         return {};
     dec = std::clamp(dec, 0L, 18L);
+    // FoxPro rounds halves away from zero; printf would round them to even.
+    const double scale = std::pow(10.0, static_cast<double>(dec));
+    v = std::round(v * scale) / scale;
     char buf[400];
     std::snprintf(buf, sizeof buf, "%*.*f", static_cast<int>(len), static_cast<int>(dec), v);
     std::string s = buf;
     if (static_cast<long>(s.size()) > len) {
         // Drop decimals before giving up, as FoxPro does.
-        std::snprintf(buf, sizeof buf, "%*.0f", static_cast<int>(len), v);
+        std::snprintf(buf, sizeof buf, "%*.0f", static_cast<int>(len), std::round(v));
         s = buf;
         if (static_cast<long>(s.size()) > len)
             s.assign(static_cast<std::size_t>(len), '*');
