@@ -1,0 +1,63 @@
+#pragma once
+
+// Navigation over one tag in its logical order (descending tags backwards), with
+// an optional scope of keys, a filter expression and hidden deleted records.
+
+#include "data/dbf/cdx_file.h"
+
+#include <optional>
+#include <string>
+
+namespace lumbra::dbf {
+
+/// A position in a tag, as a table's current order uses it.
+class CdxCursor {
+public:
+    explicit CdxCursor(CdxTag &tag, const RecordSource *records = nullptr);
+
+    bool first();
+    bool last();
+    bool next();
+    bool prev();
+    /// Moves n records (negative: backwards); false when it ran off an end.
+    bool skip(long n);
+    /// Goes to the first record whose key starts with key (a search key of the tag,
+    /// possibly shorter than the key). Without a match: soft seeks stay on the next
+    /// key in order (or at the end); hard seeks go to the end. Returns the match.
+    bool seek(const std::string &key, bool soft = false);
+
+    /// Keeps navigation within keys whose leading bytes lie in [low, high].
+    void setScope(const std::string &low, const std::string &high);
+    void clearScope();
+    /// Skips records for which the expression is false (needs a RecordSource).
+    void setFilter(const std::string &expression);
+    void clearFilter();
+    /// Skips records whose delete flag is set (needs a RecordSource).
+    void setHideDeleted(bool hide) { m_hideDeleted = hide; }
+
+    bool eof() const { return !m_valid; }
+    std::uint32_t recno() const { return m_valid ? m_recno : 0; }
+    const std::string &key() const { return m_key; }
+
+private:
+    CdxPosition here();
+    CdxPosition stepPhys(CdxPosition p, bool forward);
+    int compareBound(const std::string &key, const std::string &bound) const;
+    bool accepted(std::uint32_t recno);
+    bool settle(CdxPosition p, bool forward);
+    bool set(CdxPosition p);
+
+    CdxTag &m_tag;
+    const RecordSource *m_records;
+    std::optional<std::string> m_low, m_high;
+    std::optional<Expression> m_filter;
+    bool m_hideDeleted = false;
+    bool m_valid = false;
+    std::string m_key;
+    std::uint32_t m_recno = 0;
+    CdxPosition m_pos;
+    std::uint64_t m_seenChanges = 0;
+    std::vector<std::uint8_t> m_record;
+};
+
+}  // namespace lumbra::dbf

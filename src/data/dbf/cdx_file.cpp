@@ -1,0 +1,602 @@
+#include "data/dbf/cdx_file.h"
+
+#include "data/dbf/cdx_error.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace lumbra::dbf {
+
+namespace {
+
+std::uint16_t le16(const std::uint8_t *p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t le32(const std::uint8_t *p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+void putLe16(std::uint8_t *p, std::uint32_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void putLe32(std::uint8_t *p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+constexpr std::uint16_t kDirectoryKeyLen = 10;
+constexpr std::uint8_t kSignature = 1;
+
+// A header page: key length, options, expressions in the pool.
+void fillHeader(std::uint8_t *h, std::uint32_t root, std::uint16_t keyLen, std::uint8_t options,
+                bool descending, const std::string &keyText, const std::string &forText)
+{
+    std::memset(h, 0, kCdxHeaderSize);
+    putLe32(h, root);
+    putLe16(h + 0x0C, keyLen);
+    h[0x0E] = options;
+    h[0x0F] = kSignature;
+    putLe16(h + 0x1F6, descending ? 1 : 0);
+    const std::size_t keyLenZ = keyText.size() + 1;
+    putLe16(h + 0x1FC, 0);
+    putLe16(h + 0x1FE, static_cast<std::uint32_t>(keyLenZ));
+    putLe16(h + 0x1F8, static_cast<std::uint32_t>(keyLenZ));
+    putLe16(h + 0x1FA, static_cast<std::uint32_t>(forText.size() + 1));
+    std::memcpy(h + 0x200, keyText.data(), keyText.size());
+    std::memcpy(h + 0x200 + keyLenZ, forText.data(), forText.size());
+}
+
+std::string upper(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+}  // namespace
+
+CdxFile::CdxFile(std::unique_ptr<IndexDevice> device, const RecordLayout &layout,
+                 const CdxOpenOptions &options)
+    : m_device(std::move(device)), m_name(m_device->name()), m_layout(layout), m_options(options)
+{
+    m_options.cachePages = std::max<std::size_t>(m_options.cachePages, 64);
+}
+
+CdxFile::~CdxFile()
+{
+    // Nothing is written here: a table flushes its indexes; an exception in a
+    // destructor would lose the error anyway.
+}
+
+std::unique_ptr<CdxFile> CdxFile::open(std::unique_ptr<IndexDevice> device,
+                                       const RecordLayout &layout, const CdxOpenOptions &options)
+{
+    std::unique_ptr<CdxFile> f(new CdxFile(std::move(device), layout, options));
+    f->load();
+    return f;
+}
+
+void CdxFile::readPage(std::uint32_t offset, std::uint8_t *page, std::size_t size)
+{
+    if (offset % kCdxPageSize != 0 || offset + static_cast<std::uint64_t>(size) > m_fileEnd)
+        throw CdxError(m_name, "page " + std::to_string(offset) + " hors du fichier");
+    std::memset(page, 0, size);
+    // Pages allocated but not yet written lie beyond the device's end: they are blank.
+    if (offset < m_device->size())
+        m_device->readAt(offset, page, size);
+    ++m_stats.diskReads;
+}
+
+void CdxFile::load()
+{
+    const std::uint64_t size = m_device->size();
+    if (size < kCdxHeaderSize + kCdxPageSize)
+        throw CdxError(m_name, "fichier trop court pour un index composé ("
+                                   + std::to_string(size) + " octets)");
+    m_fileEnd = size - size % kCdxPageSize;
+    readPage(0, m_header.data(), kCdxHeaderSize);
+    if (le16(m_header.data() + 0x0C) != kDirectoryKeyLen)
+        throw CdxError(m_name, "en-tête invalide : longueur de clé du répertoire "
+                                   + std::to_string(le16(m_header.data() + 0x0C))
+                                   + " au lieu de 10");
+    m_directory = std::make_unique<CdxTag>(*this, "(répertoire)", 0, m_header.data());
+    m_directory->m_isDirectory = true;
+    m_directory->m_kind = KeyKind::Character;
+    m_directory->m_pad = ' ';
+    std::vector<std::pair<std::string, std::uint32_t>> entries;
+    int guard = 0;
+    for (CdxPosition p = m_directory->firstPosition(); p.valid();
+         p = m_directory->nextPosition(p)) {
+        if (++guard > 10000)
+            throw CdxError(m_name, "répertoire des étiquettes en boucle");
+        std::string name = m_directory->keyAt(p);
+        name.erase(std::min(name.find_last_not_of(" \0", std::string::npos, 2) + 1, name.size()));
+        entries.emplace_back(name, m_directory->recnoAt(p));
+    }
+    for (const auto &[name, offset] : entries) {
+        if (offset % kCdxPageSize != 0 || offset < kCdxHeaderSize
+            || offset + static_cast<std::uint64_t>(kCdxHeaderSize) > m_fileEnd)
+            throw CdxError(m_name, "étiquette " + name + " : en-tête "
+                                       + std::to_string(offset) + " hors du fichier");
+        std::array<std::uint8_t, kCdxHeaderSize> h{};
+        readPage(offset, h.data(), kCdxHeaderSize);
+        auto t = std::make_unique<CdxTag>(*this, name, offset, h.data());
+        t->compileExpressions();
+        if (t->keyKind() == KeyKind::Character && t->storedCollation().empty())
+            t->setCollation(m_options.collation ? *m_options.collation : detectCollation(*t));
+        m_tags.push_back(std::move(t));
+    }
+    trimCache();
+}
+
+Collation CdxFile::detectCollation(CdxTag &tag)
+{
+    // The header names no order: read it from the keys themselves.
+    std::size_t machineFaults = 0, ansiFaults = 0;
+    std::string prev;
+    std::size_t seen = 0;
+    tag.setCollation(Collation::Machine);
+    for (CdxPosition p = tag.firstPosition(); p.valid(); p = tag.nextPosition(p)) {
+        std::string k = tag.keyAt(p);
+        if (!prev.empty()) {
+            const auto *a = reinterpret_cast<const std::uint8_t *>(prev.data());
+            const auto *b = reinterpret_cast<const std::uint8_t *>(k.data());
+            machineFaults += compareKeys(Collation::Machine, a, b, k.size()) > 0;
+            ansiFaults += compareKeys(Collation::Ansi, a, b, k.size()) > 0;
+        }
+        prev = std::move(k);
+        if (++seen > 5000000)
+            break;
+    }
+    if (machineFaults == 0 && ansiFaults == 0)
+        return m_options.ambiguousCollation;
+    return ansiFaults < machineFaults ? Collation::Ansi : Collation::Machine;
+}
+
+CdxTag *CdxFile::tag(const std::string &name) const
+{
+    const std::string u = upper(name);
+    for (const auto &t : m_tags)
+        if (upper(t->name()) == u)
+            return t.get();
+    return nullptr;
+}
+
+CdxNode &CdxFile::node(std::uint32_t offset, const CdxTag &tag)
+{
+    ++m_stats.nodeVisits;
+    auto it = m_cache.find(offset);
+    if (it != m_cache.end()) {
+        if (it->second->keyLen != tag.keyLength())
+            throw CdxError(m_name, "page " + std::to_string(offset)
+                                       + " partagée entre deux étiquettes");
+        it->second->lastUse = ++m_tick;
+        return *it->second;
+    }
+    if (offset < kCdxHeaderSize)
+        throw CdxError(m_name, "page " + std::to_string(offset) + " dans l'en-tête du fichier");
+    std::uint8_t page[kCdxPageSize];
+    readPage(offset, page);
+    auto n = std::make_unique<CdxNode>(decodeNode(page, offset, tag.keyLength(), tag.padByte(),
+                                                  m_name));
+    n->lastUse = ++m_tick;
+    CdxNode &ref = *n;
+    m_cache.emplace(offset, std::move(n));
+    return ref;
+}
+
+std::uint32_t CdxFile::freeListHead() const
+{
+    const std::uint32_t head = le32(m_header.data() + 4);
+    return head == 0 ? kCdxNoPage : head;
+}
+
+std::uint32_t CdxFile::changeCounter() const
+{
+    const std::uint8_t *p = m_header.data() + 8;
+    return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+
+std::uint32_t CdxFile::allocatePage()
+{
+    const std::uint32_t head = freeListHead();
+    if (head != kCdxNoPage) {
+        if (head % kCdxPageSize != 0 || head < kCdxHeaderSize || head + kCdxPageSize > m_fileEnd
+            || m_cache.count(head))
+            throw CdxError(m_name, "liste des pages libres endommagée (page "
+                                       + std::to_string(head) + ")");
+        std::uint8_t next[4];
+        readPage(head, next, 4);
+        putLe32(m_header.data() + 4, le32(next) == kCdxNoPage ? 0 : le32(next));
+        m_headerDirty = true;
+        return head;
+    }
+    const auto off = static_cast<std::uint32_t>(m_fileEnd);
+    if (m_fileEnd + kCdxPageSize > 0xFFFFFE00ull)
+        throw CdxError(m_name, "index trop grand");
+    m_fileEnd += kCdxPageSize;
+    return off;
+}
+
+CdxNode &CdxFile::newNode(const CdxTag &tag, bool leaf)
+{
+    const std::uint32_t off = allocatePage();
+    auto n = std::make_unique<CdxNode>();
+    n->offset = off;
+    n->leaf = leaf;
+    n->keyLen = tag.keyLength();
+    n->pad = tag.padByte();
+    n->dirty = true;
+    n->lastUse = ++m_tick;
+    CdxNode &ref = *n;
+    m_cache[off] = std::move(n);
+    return ref;
+}
+
+void CdxFile::freeNode(CdxNode &n)
+{
+    const std::uint32_t off = n.offset;
+    std::uint8_t page[kCdxPageSize] = {};
+    const std::uint32_t head = freeListHead();
+    putLe32(page, head == kCdxNoPage ? 0 : head);
+    m_device->writeAt(off, page, kCdxPageSize);
+    ++m_stats.diskWrites;
+    putLe32(m_header.data() + 4, off);
+    m_headerDirty = true;
+    m_cache.erase(off);
+}
+
+void CdxFile::writeNode(CdxNode &n)
+{
+    std::uint8_t page[kCdxPageSize];
+    encodeNode(n, n.pad, page);
+    m_device->writeAt(n.offset, page, kCdxPageSize);
+    ++m_stats.diskWrites;
+    n.dirty = false;
+}
+
+void CdxFile::trimCache()
+{
+    if (m_cache.size() <= m_options.cachePages)
+        return;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byAge;
+    byAge.reserve(m_cache.size());
+    for (const auto &[off, n] : m_cache)
+        byAge.emplace_back(n->lastUse, off);
+    std::sort(byAge.begin(), byAge.end());
+    const std::size_t drop = m_cache.size() - m_options.cachePages * 3 / 4;
+    for (std::size_t i = 0; i < drop; ++i) {
+        auto it = m_cache.find(byAge[i].second);
+        if (it->second->dirty)
+            writeNode(*it->second);
+        m_cache.erase(it);
+    }
+}
+
+void CdxFile::dropCache()
+{
+    for (auto it = m_cache.begin(); it != m_cache.end();)
+        it = it->second->dirty ? std::next(it) : m_cache.erase(it);
+}
+
+void CdxFile::requireWritable() const
+{
+    if (m_options.readOnly)
+        throw CdxError(m_name, "index ouvert en lecture seule");
+    for (const auto &t : m_tags)
+        if (!t->unsupportedReason().empty())
+            throw CdxError(m_name, "étiquette " + t->name() + " non maintenable : "
+                                       + t->unsupportedReason());
+}
+
+void CdxFile::recordAppended(std::uint32_t recno, const std::uint8_t *record)
+{
+    requireWritable();
+    std::vector<std::pair<std::string, bool>> keys;
+    for (const auto &t : m_tags)
+        keys.emplace_back(t->keyOf(record), t->includes(record));
+    for (std::size_t i = 0; i < m_tags.size(); ++i)
+        if (keys[i].second)
+            m_tags[i]->insert(keys[i].first, recno);
+    m_changed = true;
+    trimCache();
+}
+
+void CdxFile::recordChanged(std::uint32_t recno, const std::uint8_t *oldRecord,
+                            const std::uint8_t *newRecord)
+{
+    requireWritable();
+    struct Change {
+        std::string oldKey, newKey;
+        bool wasIn, isIn;
+    };
+    std::vector<Change> changes;
+    for (const auto &t : m_tags)
+        changes.push_back({t->keyOf(oldRecord), t->keyOf(newRecord), t->includes(oldRecord),
+                           t->includes(newRecord)});
+    for (std::size_t i = 0; i < m_tags.size(); ++i) {
+        CdxTag &t = *m_tags[i];
+        const Change &c = changes[i];
+        if (c.wasIn == c.isIn && c.oldKey == c.newKey)
+            continue;
+        if (c.wasIn)
+            removeKey(t, c.oldKey, recno);
+        if (c.isIn)
+            t.insert(c.newKey, recno);
+    }
+    m_changed = true;
+    trimCache();
+}
+
+void CdxFile::removeKey(CdxTag &t, const std::string &key, std::uint32_t recno)
+{
+    if (t.remove(key, recno) && t.isUnique())
+        refillUnique(t, key, recno);
+}
+
+void CdxFile::refillUnique(CdxTag &t, const std::string &key, std::uint32_t leaving)
+{
+    // FoxPro leaves the key out once its holder goes, though other records may
+    // still hold it; we give it to the first of them so the tag stays complete.
+    if (!m_source)
+        return;
+    std::vector<std::uint8_t> rec;
+    const std::uint32_t n = m_source->recordCount();
+    for (std::uint32_t r = 1; r <= n; ++r) {
+        if (r == leaving || !m_source->readRecord(r, rec) || rec.size() < m_layout.recordLength)
+            continue;
+        if (t.includes(rec.data()) && t.keyOf(rec.data()) == key) {
+            t.insert(key, r);
+            return;
+        }
+    }
+}
+
+void CdxFile::flush()
+{
+    if (m_options.readOnly)
+        return;
+    bool wrote = m_changed || m_headerDirty;
+    for (auto &[off, n] : m_cache)
+        if (n->dirty) {
+            writeNode(*n);
+            wrote = true;
+        }
+    for (auto &t : m_tags)
+        if (t->m_headerDirty) {
+            m_device->writeAt(t->m_headerOffset, t->m_header.data(), kCdxHeaderSize);
+            t->m_headerDirty = false;
+            wrote = true;
+        }
+    if (m_directory->m_headerDirty) {
+        std::memcpy(m_header.data(), m_directory->m_header.data(), 4);
+        m_directory->m_headerDirty = false;
+        wrote = true;
+    }
+    if (!wrote)
+        return;
+    // Other programs watch this counter to know the index changed.
+    const std::uint32_t counter = changeCounter() + 1;
+    for (int i = 0; i < 4; ++i)
+        m_header[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(counter >> (24 - 8 * i));
+    m_device->writeAt(0, m_header.data(), kCdxHeaderSize);
+    if (m_device->size() < m_fileEnd) {
+        // Pages allocated and freed again before being written: give them bytes.
+        std::uint8_t zero[kCdxPageSize] = {};
+        for (std::uint64_t off = m_device->size() - m_device->size() % kCdxPageSize;
+             off < m_fileEnd; off += kCdxPageSize)
+            if (off >= m_device->size())
+                m_device->writeAt(off, zero, kCdxPageSize);
+    }
+    m_device->flush();
+    m_headerDirty = false;
+    m_changed = false;
+}
+
+std::unique_ptr<CdxFile> CdxFile::create(std::unique_ptr<IndexDevice> device,
+                                         const RecordLayout &layout,
+                                         const std::vector<CdxTagSpec> &specs,
+                                         const RecordSource &records, Collation collation,
+                                         const CdxOpenOptions &options)
+{
+    const std::string fileName = device->name();
+    if (specs.empty())
+        throw CdxError(fileName, "aucune étiquette à créer");
+    std::vector<std::string> names;
+    for (const CdxTagSpec &s : specs) {
+        const std::string n = upper(s.name);
+        if (n.empty() || n.size() > 10 || n.find(' ') != std::string::npos)
+            throw CdxError(fileName, "nom d'étiquette invalide « " + s.name + " »");
+        if (std::find(names.begin(), names.end(), n) != names.end())
+            throw CdxError(fileName, "étiquette « " + n + " » en double");
+        if (s.keyExpression.size() + s.forExpression.size() + 2 > 0x200)
+            throw CdxError(fileName, "étiquette " + n + " : expressions trop longues");
+        names.push_back(n);
+    }
+
+    // Pages are laid out as Visual FoxPro does: header, directory, then each tag's
+    // header followed by its pages.
+    std::uint64_t end = kCdxHeaderSize;
+    const std::uint32_t dirPage = static_cast<std::uint32_t>(end);
+    end += kCdxPageSize;
+    CdxNode dir;
+    dir.offset = dirPage;
+    dir.leaf = true;
+    dir.root = true;
+    dir.keyLen = kDirectoryKeyLen;
+
+    const std::uint32_t count = records.recordCount();
+    std::vector<std::uint8_t> rec;
+    for (std::size_t ti = 0; ti < specs.size(); ++ti) {
+        const CdxTagSpec &s = specs[ti];
+        Expression key, cond;
+        try {
+            key = Expression::compile(s.keyExpression, layout);
+            if (!s.forExpression.empty())
+                cond = Expression::compile(s.forExpression, layout);
+        } catch (const ExprError &e) {
+            throw CdxError(fileName, "étiquette " + names[ti] + " : " + e.what());
+        }
+        const bool nullable = key.canBeNull();
+        std::size_t base = 0;
+        const FieldInfo *bare = key.bareField();
+        switch (key.type()) {
+        case ValueType::Character: base = key.width(); break;
+        case ValueType::Numeric: base = bare && bare->type == 'I' ? 4 : 8; break;
+        case ValueType::Date: case ValueType::DateTime: base = 8; break;
+        case ValueType::Logical: base = 1; break;
+        }
+        const std::size_t keyLen = base + (nullable ? 1 : 0);
+        if (base == 0 || keyLen > 240)
+            throw CdxError(fileName, "étiquette " + names[ti] + " : longueur de clé "
+                                         + std::to_string(keyLen) + " impossible (1 à 240)");
+        const std::uint32_t headerOff = static_cast<std::uint32_t>(end);
+        end += kCdxHeaderSize;
+        std::uint8_t opts = kCdxOptCompact | kCdxOptCompound;
+        if (s.unique)
+            opts |= kCdxOptUnique;
+        if (nullable)
+            opts |= kCdxOptNullable;
+        if (!s.forExpression.empty())
+            opts |= kCdxOptFor;
+        std::array<std::uint8_t, kCdxHeaderSize> h{};
+        fillHeader(h.data(), 0, static_cast<std::uint16_t>(keyLen), opts, s.descending,
+                   s.keyExpression, s.forExpression);
+        // A throwaway tag object computes the keys exactly as the opened file will.
+        CdxFile scratch(std::make_unique<MemoryIndexDevice>(
+                            std::vector<std::uint8_t>(kCdxHeaderSize * 2, 0), fileName),
+                        layout, options);
+        scratch.m_fileEnd = kCdxHeaderSize * 2;
+        putLe32(h.data(), kCdxHeaderSize);
+        CdxTag proto(scratch, names[ti], kCdxHeaderSize, h.data());
+        proto.compileExpressions();
+        proto.setCollation(proto.keyKind() == KeyKind::Character ? collation : Collation::Machine);
+        if (!proto.unsupportedReason().empty())
+            throw CdxError(fileName, "étiquette " + names[ti] + " : " + proto.unsupportedReason());
+
+        struct Entry {
+            std::string key;
+            std::uint32_t recno;
+        };
+        std::vector<Entry> entries;
+        for (std::uint32_t r = 1; r <= count; ++r) {
+            if (!records.readRecord(r, rec) || rec.size() < layout.recordLength)
+                throw CdxError(fileName, "enregistrement " + std::to_string(r) + " illisible");
+            if (proto.includes(rec.data()))
+                entries.push_back({proto.keyOf(rec.data()), r});
+        }
+        std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+            return proto.compareKeys(reinterpret_cast<const std::uint8_t *>(a.key.data()),
+                                     reinterpret_cast<const std::uint8_t *>(b.key.data())) < 0;
+        });
+        if (s.unique) {  // the first record of each key keeps it
+            entries.erase(std::unique(entries.begin(), entries.end(),
+                                      [](const Entry &a, const Entry &b) { return a.key == b.key; }),
+                          entries.end());
+        }
+
+        // Leaves, filled as full as they go, then each interior level over the last.
+        const std::uint8_t pad = proto.padByte();
+        std::vector<CdxNode> level;
+        auto freshLeaf = [&] {
+            CdxNode n;
+            n.leaf = true;
+            n.keyLen = static_cast<std::uint16_t>(keyLen);
+            n.pad = pad;
+            return n;
+        };
+        CdxNode cur = freshLeaf();
+        std::size_t keyBytes = 0, prevTrail = 0;
+        std::uint32_t maxRec = 0;
+        for (const Entry &e : entries) {
+            const auto *k = reinterpret_cast<const std::uint8_t *>(e.key.data());
+            std::size_t trail = 0;
+            while (trail < keyLen && k[keyLen - 1 - trail] == pad)
+                ++trail;
+            std::size_t dup = 0;
+            if (cur.count() > 0) {
+                const std::uint8_t *prev = cur.key(cur.count() - 1);
+                const std::size_t limit = keyLen - std::max(prevTrail, trail);
+                while (dup < limit && prev[dup] == k[dup])
+                    ++dup;
+            }
+            const std::uint32_t newMax = std::max(maxRec, e.recno);
+            const std::size_t need = (cur.count() + 1) * leafWidths(cur.keyLen, newMax).kb
+                                     + keyBytes + keyLen - dup - trail;
+            if (cur.count() > 0 && need > kCdxLeafSpace) {
+                level.push_back(std::move(cur));
+                cur = freshLeaf();
+                keyBytes = 0;
+                maxRec = 0;
+                dup = 0;
+            }
+            cur.insertEntry(cur.count(), k, e.recno);
+            keyBytes += keyLen - dup - trail;
+            maxRec = std::max(maxRec, e.recno);
+            prevTrail = trail;
+        }
+        level.push_back(std::move(cur));
+        std::vector<std::vector<CdxNode>> levels;
+        for (;;) {
+            for (CdxNode &n : level) {
+                n.offset = static_cast<std::uint32_t>(end);
+                end += kCdxPageSize;
+            }
+            for (std::size_t i = 0; i < level.size(); ++i) {
+                level[i].left = i == 0 ? kCdxNoPage : level[i - 1].offset;
+                level[i].right = i + 1 == level.size() ? kCdxNoPage : level[i + 1].offset;
+            }
+            levels.push_back(std::move(level));
+            const std::vector<CdxNode> &below = levels.back();
+            if (below.size() == 1)
+                break;
+            level.clear();
+            const std::size_t cap = interiorCapacity(static_cast<std::uint16_t>(keyLen));
+            for (const CdxNode &child : below) {
+                if (level.empty() || level.back().count() == cap) {
+                    level.emplace_back();
+                    level.back().leaf = false;
+                    level.back().keyLen = static_cast<std::uint16_t>(keyLen);
+                    level.back().pad = pad;
+                }
+                level.back().insertEntry(level.back().count(), child.key(child.count() - 1),
+                                         child.recnos.back(), child.offset);
+            }
+        }
+        CdxNode &root = levels.back().front();
+        root.root = true;
+        putLe32(h.data(), root.offset);
+        device->writeAt(headerOff, h.data(), kCdxHeaderSize);
+        std::uint8_t page[kCdxPageSize];
+        for (const auto &lv : levels)
+            for (const CdxNode &n : lv) {
+                encodeNode(n, pad, page);
+                device->writeAt(n.offset, page, kCdxPageSize);
+            }
+        std::string dirKey = names[ti];
+        dirKey.resize(kDirectoryKeyLen, ' ');
+        std::size_t at = 0;
+        while (at < dir.count()
+               && std::memcmp(dir.key(at), dirKey.data(), kDirectoryKeyLen) < 0)
+            ++at;
+        dir.insertEntry(at, reinterpret_cast<const std::uint8_t *>(dirKey.data()), headerOff);
+    }
+    if (!nodeFits(dir, ' '))
+        throw CdxError(fileName, "trop d'étiquettes pour un répertoire d'une page");
+    std::uint8_t page[kCdxPageSize];
+    encodeNode(dir, ' ', page);
+    device->writeAt(dirPage, page, kCdxPageSize);
+    std::array<std::uint8_t, kCdxHeaderSize> fh{};
+    fillHeader(fh.data(), dirPage, kDirectoryKeyLen,
+               kCdxOptCompact | kCdxOptCompound | kCdxOptStructural, false, "", "");
+    device->writeAt(0, fh.data(), kCdxHeaderSize);
+    device->flush();
+    CdxOpenOptions opened = options;
+    opened.collation = collation;
+    return open(std::move(device), layout, opened);
+}
+
+}  // namespace lumbra::dbf

@@ -1,0 +1,147 @@
+#pragma once
+
+// A compound index file (.CDX): a file header, a tag directory and one B-tree per
+// tag, all in 512-byte pages. Opened from an IndexDevice and a table's
+// RecordLayout; kept in step with the table through RecordObserver.
+//
+// File layout as Visual FoxPro writes it
+//   OFFSET  SIZE  DESCRIPTION
+//   0x000   1024  file header (see cdx_tag.h); its root is the tag directory
+//   0x400   512   tag directory: a leaf whose keys are tag names (10 bytes) and
+//                 whose record numbers are the offsets of the tag headers
+//   0x600   1024  first tag header, then its pages, further tags, free pages
+
+#include "data/dbf/cdx_device.h"
+#include "data/dbf/cdx_tag.h"
+#include "data/dbf/record_layout.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace lumbra::dbf {
+
+/// Gives an index the records of its table (bulk builds, unique tags, filters).
+class RecordSource {
+public:
+    virtual ~RecordSource() = default;
+    virtual std::uint32_t recordCount() const = 0;
+    /// Raw bytes of record recno (1-based, delete flag first); false when absent.
+    virtual bool readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out) const = 0;
+};
+
+/// How to open an index file.
+struct CdxOpenOptions {
+    /// Order of character keys when the header names none. Unset: found from the
+    /// tag's own keys, ambiguousCollation when they fit both orders.
+    std::optional<Collation> collation;
+    Collation ambiguousCollation = Collation::Ansi;
+    bool readOnly = false;
+    std::size_t cachePages = 8192;  ///< decoded pages kept in memory
+};
+
+/// A tag to create.
+struct CdxTagSpec {
+    std::string name;        ///< at most 10 characters
+    std::string keyExpression;
+    std::string forExpression;  ///< empty: none
+    bool descending = false;
+    bool unique = false;
+};
+
+/// Counters of page traffic, for tests and benchmarks.
+struct CdxStats {
+    std::uint64_t nodeVisits = 0;  ///< pages asked of the cache
+    std::uint64_t diskReads = 0;   ///< pages read from the device
+    std::uint64_t diskWrites = 0;  ///< pages written to the device
+};
+
+/// An open compound index file.
+class CdxFile : public RecordObserver {
+public:
+    /// Opens an existing file; throws CdxError when it cannot be read.
+    static std::unique_ptr<CdxFile> open(std::unique_ptr<IndexDevice> device,
+                                         const RecordLayout &layout,
+                                         const CdxOpenOptions &options = {});
+    /// Creates a file with the given tags, each built by bulk load over the records.
+    static std::unique_ptr<CdxFile> create(std::unique_ptr<IndexDevice> device,
+                                           const RecordLayout &layout,
+                                           const std::vector<CdxTagSpec> &tags,
+                                           const RecordSource &records,
+                                           Collation collation = Collation::Machine,
+                                           const CdxOpenOptions &options = {});
+    ~CdxFile() override;
+    CdxFile(const CdxFile &) = delete;
+    CdxFile &operator=(const CdxFile &) = delete;
+
+    const std::string &fileName() const { return m_name; }
+    /// The device the file is read from and written to.
+    IndexDevice &device() { return *m_device; }
+    const RecordLayout &layout() const { return m_layout; }
+    /// Tags in directory order (by name).
+    const std::vector<std::unique_ptr<CdxTag>> &tags() const { return m_tags; }
+    /// Tag by name, without regard to case; nullptr when absent.
+    CdxTag *tag(const std::string &name) const;
+    /// The tag directory, as a tree of its own (keys: names, record numbers: header offsets).
+    CdxTag &directory() { return *m_directory; }
+
+    /// Lets unique tags find another record holding a key whose holder left, and
+    /// lets cursors apply filters.
+    void setRecordSource(const RecordSource *source) { m_source = source; }
+    const RecordSource *recordSource() const { return m_source; }
+
+    // RecordObserver: every tag is updated; throws CdxError (nothing changed)
+    // when a tag's keys cannot be computed.
+    void recordAppended(std::uint32_t recno, const std::uint8_t *record) override;
+    void recordChanged(std::uint32_t recno, const std::uint8_t *oldRecord,
+                       const std::uint8_t *newRecord) override;
+    void flush() override;
+
+    /// Head of the free-page list (kCdxNoPage when empty).
+    std::uint32_t freeListHead() const;
+    std::uint64_t fileSize() const { return m_fileEnd; }
+    std::uint32_t changeCounter() const;
+    CdxStats &stats() { return m_stats; }
+    /// Drops every clean decoded page (so the next reads go to the device).
+    void dropCache();
+
+    // Page access for tags and the verifier.
+    CdxNode &node(std::uint32_t offset, const CdxTag &tag);
+    CdxNode &newNode(const CdxTag &tag, bool leaf);
+    void freeNode(CdxNode &node);
+    /// Reads a raw page; throws CdxError when it lies outside the file.
+    void readPage(std::uint32_t offset, std::uint8_t *page, std::size_t size = kCdxPageSize);
+    bool readOnly() const { return m_options.readOnly; }
+
+private:
+    CdxFile(std::unique_ptr<IndexDevice> device, const RecordLayout &layout,
+            const CdxOpenOptions &options);
+    void load();
+    Collation detectCollation(CdxTag &tag);
+    void requireWritable() const;
+    void trimCache();
+    void writeNode(CdxNode &n);
+    std::uint32_t allocatePage();
+    void removeKey(CdxTag &t, const std::string &key, std::uint32_t recno);
+    void refillUnique(CdxTag &t, const std::string &key, std::uint32_t leaving);
+
+    std::unique_ptr<IndexDevice> m_device;
+    std::string m_name;
+    RecordLayout m_layout;
+    CdxOpenOptions m_options;
+    std::array<std::uint8_t, kCdxHeaderSize> m_header{};
+    bool m_headerDirty = false;
+    std::unique_ptr<CdxTag> m_directory;
+    std::vector<std::unique_ptr<CdxTag>> m_tags;
+    std::unordered_map<std::uint32_t, std::unique_ptr<CdxNode>> m_cache;
+    std::uint64_t m_tick = 0;
+    std::uint64_t m_fileEnd = 0;
+    const RecordSource *m_source = nullptr;
+    CdxStats m_stats;
+    bool m_changed = false;
+};
+
+}  // namespace lumbra::dbf

@@ -1,0 +1,793 @@
+#include "data/dbf/key_expr.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace lumbra::dbf {
+
+namespace {
+
+std::string upperAscii(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+enum class Op {
+    Field, Str, Num, Log, Call, Add, Sub, Mul, Div, Neg,
+    Eq, ExactEq, Ne, Lt, Le, Gt, Ge, And, Or, Not,
+};
+
+bool isBlank(const std::uint8_t *p, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != ' ' && p[i] != 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+struct ExprNode {
+    Op op = Op::Log;
+    ValueType type = ValueType::Logical;
+    std::size_t width = 0;  // character results
+    std::string name;       // function name
+    Value literal;
+    FieldInfo field;
+    FieldInfo nullFlags;    // the _NullFlags field when the field is nullable
+    std::vector<std::unique_ptr<ExprNode>> args;
+    std::uint8_t codePage = 0;
+};
+
+namespace {
+
+class Parser {
+public:
+    Parser(const std::string &text, const RecordLayout &layout) : m_s(text), m_layout(layout) {}
+
+    std::unique_ptr<ExprNode> parse()
+    {
+        auto n = parseOr();
+        skipSpace();
+        if (m_pos != m_s.size())
+            fail("texte inattendu « " + m_s.substr(m_pos) + " »");
+        return n;
+    }
+
+private:
+    [[noreturn]] void fail(const std::string &what) const
+    {
+        throw ExprError("expression « " + m_s + " » : " + what);
+    }
+
+    void skipSpace()
+    {
+        while (m_pos < m_s.size() && std::isspace(static_cast<unsigned char>(m_s[m_pos])))
+            ++m_pos;
+    }
+
+    // Matches a dotted operator such as ".AND." without regard to case.
+    bool acceptDotted(const char *word)
+    {
+        skipSpace();
+        const std::size_t n = std::strlen(word);
+        if (m_pos + n > m_s.size())
+            return false;
+        if (upperAscii(m_s.substr(m_pos, n)) != word)
+            return false;
+        m_pos += n;
+        return true;
+    }
+
+    bool accept(const char *tok)
+    {
+        skipSpace();
+        const std::size_t n = std::strlen(tok);
+        if (m_s.compare(m_pos, n, tok) != 0)
+            return false;
+        m_pos += n;
+        return true;
+    }
+
+    static std::unique_ptr<ExprNode> make(Op op, ValueType t)
+    {
+        auto n = std::make_unique<ExprNode>();
+        n->op = op;
+        n->type = t;
+        return n;
+    }
+
+    std::unique_ptr<ExprNode> binary(Op op, std::unique_ptr<ExprNode> l,
+                                     std::unique_ptr<ExprNode> r, ValueType t)
+    {
+        auto n = make(op, t);
+        n->args.push_back(std::move(l));
+        n->args.push_back(std::move(r));
+        return n;
+    }
+
+    void requireLogical(const ExprNode &n, const char *op)
+    {
+        if (n.type != ValueType::Logical)
+            fail(std::string("l'opérateur ") + op + " attend des valeurs logiques");
+    }
+
+    std::unique_ptr<ExprNode> parseOr()
+    {
+        auto l = parseAnd();
+        while (acceptDotted(".OR.")) {
+            auto r = parseAnd();
+            requireLogical(*l, ".OR.");
+            requireLogical(*r, ".OR.");
+            l = binary(Op::Or, std::move(l), std::move(r), ValueType::Logical);
+        }
+        return l;
+    }
+
+    std::unique_ptr<ExprNode> parseAnd()
+    {
+        auto l = parseNot();
+        while (acceptDotted(".AND.")) {
+            auto r = parseNot();
+            requireLogical(*l, ".AND.");
+            requireLogical(*r, ".AND.");
+            l = binary(Op::And, std::move(l), std::move(r), ValueType::Logical);
+        }
+        return l;
+    }
+
+    std::unique_ptr<ExprNode> parseNot()
+    {
+        skipSpace();
+        if (acceptDotted(".NOT.") || (m_s.compare(m_pos, 1, "!") == 0
+                                      && m_s.compare(m_pos, 2, "!=") != 0 && accept("!"))) {
+            auto a = parseNot();
+            requireLogical(*a, ".NOT.");
+            auto n = make(Op::Not, ValueType::Logical);
+            n->args.push_back(std::move(a));
+            return n;
+        }
+        return parseComparison();
+    }
+
+    std::unique_ptr<ExprNode> parseComparison()
+    {
+        auto l = parseAdditive();
+        static const std::pair<const char *, Op> ops[] = {
+            {"==", Op::ExactEq}, {"<>", Op::Ne}, {"!=", Op::Ne}, {"#", Op::Ne},
+            {"<=", Op::Le}, {">=", Op::Ge}, {"=", Op::Eq}, {"<", Op::Lt}, {">", Op::Gt},
+        };
+        for (const auto &[tok, op] : ops) {
+            if (accept(tok)) {
+                auto r = parseAdditive();
+                const bool bothDates = (l->type == ValueType::Date || l->type == ValueType::DateTime)
+                    && (r->type == ValueType::Date || r->type == ValueType::DateTime);
+                if (l->type != r->type && !bothDates)
+                    fail(std::string("comparaison « ") + tok + " » de types différents");
+                return binary(op, std::move(l), std::move(r), ValueType::Logical);
+            }
+        }
+        return l;
+    }
+
+    std::unique_ptr<ExprNode> parseAdditive()
+    {
+        auto l = parseMultiplicative();
+        for (;;) {
+            skipSpace();
+            Op op;
+            if (m_s.compare(m_pos, 1, "+") == 0)
+                op = Op::Add;
+            else if (m_s.compare(m_pos, 1, "-") == 0 && m_s.compare(m_pos, 2, "->") != 0)
+                op = Op::Sub;
+            else
+                return l;
+            ++m_pos;
+            auto r = parseMultiplicative();
+            ValueType t = l->type;
+            std::size_t w = 0;
+            if (l->type == ValueType::Character && r->type == ValueType::Character)
+                w = l->width + r->width;
+            else if (l->type == ValueType::Numeric && r->type == ValueType::Numeric)
+                t = ValueType::Numeric;
+            else if (l->type == ValueType::Date && r->type == ValueType::Numeric)
+                t = ValueType::Date;
+            else if (op == Op::Sub && l->type == ValueType::Date && r->type == ValueType::Date)
+                t = ValueType::Numeric;
+            else
+                fail(std::string("opérateur « ") + (op == Op::Add ? "+" : "-")
+                     + " » sur des types incompatibles");
+            l = binary(op, std::move(l), std::move(r), t);
+            l->width = w;
+        }
+    }
+
+    std::unique_ptr<ExprNode> parseMultiplicative()
+    {
+        auto l = parseUnary();
+        for (;;) {
+            Op op;
+            if (accept("*"))
+                op = Op::Mul;
+            else if (accept("/"))
+                op = Op::Div;
+            else
+                return l;
+            auto r = parseUnary();
+            if (l->type != ValueType::Numeric || r->type != ValueType::Numeric)
+                fail("« * » et « / » attendent des nombres");
+            l = binary(op, std::move(l), std::move(r), ValueType::Numeric);
+        }
+    }
+
+    std::unique_ptr<ExprNode> parseUnary()
+    {
+        if (accept("-")) {
+            auto a = parseUnary();
+            if (a->type != ValueType::Numeric)
+                fail("« - » unaire attend un nombre");
+            auto n = make(Op::Neg, ValueType::Numeric);
+            n->args.push_back(std::move(a));
+            return n;
+        }
+        accept("+");
+        return parsePrimary();
+    }
+
+    std::unique_ptr<ExprNode> parsePrimary()
+    {
+        skipSpace();
+        if (m_pos >= m_s.size())
+            fail("fin inattendue");
+        const char c = m_s[m_pos];
+        if (c == '(') {
+            ++m_pos;
+            auto n = parseOr();
+            if (!accept(")"))
+                fail("parenthèse fermante manquante");
+            return n;
+        }
+        if (c == '"' || c == '\'' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            const std::size_t end = m_s.find(close, m_pos + 1);
+            if (end == std::string::npos)
+                fail("chaîne non terminée");
+            auto n = make(Op::Str, ValueType::Character);
+            n->literal.type = ValueType::Character;
+            n->literal.text = m_s.substr(m_pos + 1, end - m_pos - 1);
+            n->width = n->literal.text.size();
+            m_pos = end + 1;
+            return n;
+        }
+        if (std::isdigit(static_cast<unsigned char>(c))
+            || (c == '.' && m_pos + 1 < m_s.size()
+                && std::isdigit(static_cast<unsigned char>(m_s[m_pos + 1])))) {
+            std::size_t end = m_pos;
+            while (end < m_s.size()
+                   && (std::isdigit(static_cast<unsigned char>(m_s[end])) || m_s[end] == '.'))
+                ++end;
+            auto n = make(Op::Num, ValueType::Numeric);
+            n->literal.type = ValueType::Numeric;
+            n->literal.number = std::strtod(m_s.substr(m_pos, end - m_pos).c_str(), nullptr);
+            m_pos = end;
+            return n;
+        }
+        for (const char *lit : {".T.", ".F.", ".Y.", ".N."}) {
+            if (acceptDotted(lit)) {
+                auto n = make(Op::Log, ValueType::Logical);
+                n->literal.type = ValueType::Logical;
+                n->literal.logical = lit[1] == 'T' || lit[1] == 'Y';
+                return n;
+            }
+        }
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            std::string id = identifier();
+            skipSpace();
+            if (m_pos < m_s.size() && m_s[m_pos] == '(') {
+                ++m_pos;
+                return call(upperAscii(id));
+            }
+            // alias->field and alias.field
+            if (accept("->")) {
+                skipSpace();
+                id = identifier();
+            } else if (m_pos + 1 < m_s.size() && m_s[m_pos] == '.'
+                       && (std::isalpha(static_cast<unsigned char>(m_s[m_pos + 1]))
+                           || m_s[m_pos + 1] == '_')) {
+                const std::size_t save = m_pos;
+                ++m_pos;
+                std::string second = identifier();
+                if (m_pos < m_s.size() && m_s[m_pos] == '.')
+                    m_pos = save;  // "a.AND.b": an operator, not an alias
+                else
+                    id = second;
+            }
+            return fieldRef(id);
+        }
+        fail(std::string("caractère inattendu « ") + c + " »");
+    }
+
+    std::string identifier()
+    {
+        const std::size_t start = m_pos;
+        while (m_pos < m_s.size()
+               && (std::isalnum(static_cast<unsigned char>(m_s[m_pos])) || m_s[m_pos] == '_'))
+            ++m_pos;
+        if (start == m_pos)
+            fail("nom attendu");
+        return m_s.substr(start, m_pos - start);
+    }
+
+    std::unique_ptr<ExprNode> fieldRef(const std::string &id)
+    {
+        const FieldInfo *f = m_layout.find(id);
+        if (!f && id.size() > 10)
+            f = m_layout.find(id.substr(0, 10));
+        if (!f)
+            fail("champ inconnu « " + id + " »");
+        auto n = make(Op::Field, ValueType::Character);
+        n->field = *f;
+        n->codePage = m_layout.codePageByte;
+        switch (f->type) {
+        case 'C': case 'V': case 'Q':
+            n->width = f->length;
+            break;
+        case 'N': case 'F': case 'I': case 'B': case 'Y':
+            n->type = ValueType::Numeric;
+            break;
+        case 'D':
+            n->type = ValueType::Date;
+            break;
+        case 'T':
+            n->type = ValueType::DateTime;
+            break;
+        case 'L':
+            n->type = ValueType::Logical;
+            break;
+        default:
+            fail(std::string("champ « ") + f->name + " » de type " + f->type
+                 + " non pris en charge dans une expression");
+        }
+        if (f->nullBit >= 0 && m_layout.nullFlagsField >= 0
+            && static_cast<std::size_t>(m_layout.nullFlagsField) < m_layout.fields.size())
+            n->nullFlags = m_layout.fields[static_cast<std::size_t>(m_layout.nullFlagsField)];
+        if (f->offset + f->length > m_layout.recordLength)
+            fail(std::string("champ « ") + f->name + " » hors de l'enregistrement");
+        return n;
+    }
+
+    std::unique_ptr<ExprNode> call(const std::string &fn)
+    {
+        auto n = make(Op::Call, ValueType::Character);
+        n->name = fn;
+        n->codePage = m_layout.codePageByte;
+        skipSpace();
+        if (!accept(")")) {
+            do {
+                n->args.push_back(parseOr());
+            } while (accept(","));
+            if (!accept(")"))
+                fail("parenthèse fermante manquante après les arguments de " + fn);
+        }
+        const std::size_t argc = n->args.size();
+        auto want = [&](std::size_t lo, std::size_t hi) {
+            if (argc < lo || argc > hi)
+                fail("nombre d'arguments incorrect pour " + fn + "()");
+        };
+        auto argType = [&](std::size_t i, ValueType t) {
+            if (n->args[i]->type != t)
+                fail("argument " + std::to_string(i + 1) + " de " + fn + "() de mauvais type");
+        };
+        auto constInt = [&](std::size_t i) -> long {
+            argType(i, ValueType::Numeric);
+            if (n->args[i]->op != Op::Num)
+                fail("la longueur dans " + fn + "() doit être une constante");
+            return static_cast<long>(n->args[i]->literal.number);
+        };
+        if (fn == "UPPER" || fn == "LOWER" || fn == "ALLTRIM" || fn == "LTRIM"
+            || fn == "RTRIM" || fn == "TRIM") {
+            want(1, 1);
+            argType(0, ValueType::Character);
+            n->width = n->args[0]->width;
+        } else if (fn == "STR") {
+            want(1, 3);
+            argType(0, ValueType::Numeric);
+            n->width = argc >= 2 ? static_cast<std::size_t>(std::max(0L, constInt(1))) : 10;
+            if (argc == 3)
+                constInt(2);
+        } else if (fn == "DTOS") {
+            want(1, 1);
+            if (n->args[0]->type != ValueType::Date && n->args[0]->type != ValueType::DateTime)
+                fail("DTOS() attend une date");
+            n->width = 8;
+        } else if (fn == "LEFT" || fn == "RIGHT") {
+            want(2, 2);
+            argType(0, ValueType::Character);
+            n->width = std::min<std::size_t>(n->args[0]->width,
+                                              static_cast<std::size_t>(std::max(0L, constInt(1))));
+        } else if (fn == "SUBSTR") {
+            want(2, 3);
+            argType(0, ValueType::Character);
+            const long start = constInt(1);
+            const long w = static_cast<long>(n->args[0]->width);
+            long len = argc == 3 ? constInt(2) : w - start + 1;
+            len = std::clamp(len, 0L, std::max(0L, w - std::max(1L, start) + 1));
+            n->width = static_cast<std::size_t>(len);
+        } else if (fn == "DELETED") {
+            want(0, 0);
+            n->type = ValueType::Logical;
+        } else {
+            fail("fonction non prise en charge « " + fn + "() »");
+        }
+        return n;
+    }
+
+    const std::string &m_s;
+    const RecordLayout &m_layout;
+    std::size_t m_pos = 0;
+};
+
+double parseNumber(const std::uint8_t *p, std::size_t n)
+{
+    std::string s(reinterpret_cast<const char *>(p), n);
+    for (char &c : s)
+        if (c == ',')
+            c = '.';
+    return std::strtod(s.c_str(), nullptr);
+}
+
+std::string fixWidth(std::string s, std::size_t w)
+{
+    s.resize(w, ' ');
+    return s;
+}
+
+// FoxPro's STR(): right-aligned, rounded; asterisks when the value does not fit.
+std::string strOf(double v, long len, long dec)
+{
+    if (len <= 0)
+        return {};
+    dec = std::clamp(dec, 0L, 18L);
+    // FoxPro rounds halves away from zero; printf would round them to even.
+    const double scale = std::pow(10.0, static_cast<double>(dec));
+    v = std::round(v * scale) / scale;
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%*.*f", static_cast<int>(len), static_cast<int>(dec), v);
+    std::string s = buf;
+    if (static_cast<long>(s.size()) > len) {
+        // Drop decimals before giving up, as FoxPro does.
+        std::snprintf(buf, sizeof buf, "%*.0f", static_cast<int>(len), std::round(v));
+        s = buf;
+        if (static_cast<long>(s.size()) > len)
+            s.assign(static_cast<std::size_t>(len), '*');
+    }
+    return s;
+}
+
+int compareText(const std::string &a, const std::string &b, bool prefixOnly)
+{
+    // "=" with SET EXACT OFF: a shorter right side compares as a prefix.
+    const std::size_t n = prefixOnly ? std::min(a.size(), b.size()) : std::max(a.size(), b.size());
+    if (prefixOnly && b.size() <= a.size())
+        return a.compare(0, b.size(), b) < 0 ? -1 : a.compare(0, b.size(), b) > 0 ? 1 : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(i < a.size() ? a[i] : ' ');
+        const auto y = static_cast<unsigned char>(i < b.size() ? b[i] : ' ');
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+Value evalNode(const ExprNode &n, const std::uint8_t *rec);
+
+Value fieldValue(const ExprNode &n, const std::uint8_t *rec)
+{
+    const FieldInfo &f = n.field;
+    const std::uint8_t *p = rec + f.offset;
+    Value v;
+    v.type = n.type;
+    if (f.nullBit >= 0 && n.nullFlags.length > 0) {
+        const std::size_t byte = static_cast<std::size_t>(f.nullBit) / 8;
+        if (byte < n.nullFlags.length
+            && (rec[n.nullFlags.offset + byte] >> (f.nullBit % 8)) & 1) {
+            v.isNull = true;
+            if (n.type == ValueType::Character)
+                v.text.assign(f.length, ' ');
+            return v;
+        }
+    }
+    switch (f.type) {
+    case 'C': case 'V': case 'Q':
+        v.text.assign(reinterpret_cast<const char *>(p), f.length);
+        break;
+    case 'N': case 'F':
+        v.number = parseNumber(p, f.length);
+        break;
+    case 'I': {
+        std::int32_t i = 0;
+        if (f.length >= 4)
+            std::memcpy(&i, p, 4);
+        v.number = i;
+        break;
+    }
+    case 'B': {
+        double d = 0;
+        if (f.length >= 8)
+            std::memcpy(&d, p, 8);
+        v.number = d;
+        break;
+    }
+    case 'Y': {
+        std::int64_t i = 0;
+        if (f.length >= 8)
+            std::memcpy(&i, p, 8);
+        v.number = static_cast<double>(i) / 10000.0;
+        break;
+    }
+    case 'D': {
+        if (f.length < 8 || isBlank(p, 8)) {
+            v.blankDate = true;
+            break;
+        }
+        int y = 0, m = 0, d = 0;
+        for (int i = 0; i < 4; ++i)
+            y = y * 10 + (p[i] - '0');
+        m = (p[4] - '0') * 10 + (p[5] - '0');
+        d = (p[6] - '0') * 10 + (p[7] - '0');
+        v.number = static_cast<double>(julianDay(y, m, d));
+        break;
+    }
+    case 'T': {
+        std::int32_t day = 0, ms = 0;
+        if (f.length >= 8) {
+            std::memcpy(&day, p, 4);
+            std::memcpy(&ms, p + 4, 4);
+        }
+        v.blankDate = day == 0 && ms == 0;
+        v.number = day + ms / 86400000.0;
+        break;
+    }
+    case 'L':
+        v.logical = *p == 'T' || *p == 't' || *p == 'Y' || *p == 'y';
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
+Value callValue(const ExprNode &n, const std::uint8_t *rec)
+{
+    Value r;
+    r.type = n.type;
+    if (n.name == "DELETED") {
+        r.logical = rec[0] == '*';
+        return r;
+    }
+    std::vector<Value> a;
+    a.reserve(n.args.size());
+    for (const auto &arg : n.args) {
+        a.push_back(evalNode(*arg, rec));
+        r.isNull = r.isNull || a.back().isNull;
+    }
+    const std::string &fn = n.name;
+    if (fn == "UPPER" || fn == "LOWER") {
+        r.text = a[0].text;
+        for (char &c : r.text) {
+            const auto b = static_cast<std::uint8_t>(c);
+            c = static_cast<char>(fn == "UPPER" ? upperByte(b, n.codePage)
+                                                : static_cast<std::uint8_t>(std::tolower(b)));
+        }
+    } else if (fn == "ALLTRIM" || fn == "LTRIM" || fn == "RTRIM" || fn == "TRIM") {
+        std::string s = a[0].text;
+        if (fn != "LTRIM") {
+            const auto end = s.find_last_not_of(' ');
+            s.erase(end == std::string::npos ? 0 : end + 1);
+        }
+        if (fn == "ALLTRIM" || fn == "LTRIM")
+            s.erase(0, std::min(s.find_first_not_of(' '), s.size()));
+        r.text = fixWidth(s, n.width);
+    } else if (fn == "STR") {
+        const long len = n.args.size() >= 2 ? static_cast<long>(a[1].number) : 10;
+        const long dec = n.args.size() == 3 ? static_cast<long>(a[2].number) : 0;
+        r.text = strOf(a[0].number, len, dec);
+    } else if (fn == "DTOS") {
+        if (a[0].blankDate) {
+            r.text.assign(8, ' ');
+        } else {
+            int y, m, d;
+            civilFromJulian(static_cast<long>(a[0].number), y, m, d);
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%04d%02d%02d", y % 10000, m, d);
+            r.text = buf;
+        }
+    } else if (fn == "LEFT") {
+        r.text = a[0].text.substr(0, n.width);
+    } else if (fn == "RIGHT") {
+        r.text = a[0].text.substr(a[0].text.size() - n.width);
+    } else if (fn == "SUBSTR") {
+        const std::size_t start = static_cast<std::size_t>(std::max(1.0, a[1].number)) - 1;
+        r.text = fixWidth(start < a[0].text.size() ? a[0].text.substr(start, n.width) : "",
+                          n.width);
+    }
+    return r;
+}
+
+Value evalNode(const ExprNode &n, const std::uint8_t *rec)
+{
+    switch (n.op) {
+    case Op::Field:
+        return fieldValue(n, rec);
+    case Op::Str: case Op::Num: case Op::Log:
+        return n.literal;
+    case Op::Call:
+        return callValue(n, rec);
+    case Op::Not: {
+        Value v = evalNode(*n.args[0], rec);
+        v.logical = !v.logical;
+        return v;
+    }
+    case Op::And: case Op::Or: {
+        const Value l = evalNode(*n.args[0], rec);
+        if (n.op == Op::And ? !l.logical : l.logical)
+            return l;
+        return evalNode(*n.args[1], rec);
+    }
+    case Op::Neg: {
+        Value v = evalNode(*n.args[0], rec);
+        v.number = -v.number;
+        return v;
+    }
+    default:
+        break;
+    }
+    const Value l = evalNode(*n.args[0], rec);
+    const Value r = evalNode(*n.args[1], rec);
+    Value v;
+    v.type = n.type;
+    v.isNull = l.isNull || r.isNull;
+    switch (n.op) {
+    case Op::Add:
+        if (n.type == ValueType::Character)
+            v.text = l.text + r.text;
+        else
+            v.number = l.number + r.number;
+        v.blankDate = l.blankDate;
+        return v;
+    case Op::Sub:
+        if (n.type == ValueType::Character) {
+            // FoxPro's "-" moves the left side's trailing blanks to the end.
+            const auto end = l.text.find_last_not_of(' ');
+            std::string s = l.text.substr(0, end == std::string::npos ? 0 : end + 1) + r.text;
+            v.text = fixWidth(s, n.width);
+        } else {
+            v.number = l.number - r.number;
+        }
+        return v;
+    case Op::Mul:
+        v.number = l.number * r.number;
+        return v;
+    case Op::Div:
+        if (r.number == 0)
+            throw ExprError("division par zéro");
+        v.number = l.number / r.number;
+        return v;
+    default:
+        break;
+    }
+    int c = 0;
+    if (l.type == ValueType::Character)
+        c = compareText(l.text, r.text, n.op == Op::Eq || n.op == Op::Ne);
+    else if (l.type == ValueType::Logical)
+        c = static_cast<int>(l.logical) - static_cast<int>(r.logical);
+    else
+        c = l.number < r.number ? -1 : l.number > r.number ? 1 : 0;
+    switch (n.op) {
+    case Op::Eq: case Op::ExactEq: v.logical = c == 0; break;
+    case Op::Ne: v.logical = c != 0; break;
+    case Op::Lt: v.logical = c < 0; break;
+    case Op::Le: v.logical = c <= 0; break;
+    case Op::Gt: v.logical = c > 0; break;
+    case Op::Ge: v.logical = c >= 0; break;
+    default: break;
+    }
+    return v;
+}
+
+bool nodeCanBeNull(const ExprNode &n)
+{
+    if (n.op == Op::Field)
+        return n.field.nullBit >= 0;
+    for (const auto &a : n.args)
+        if (nodeCanBeNull(*a))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+Expression::Expression() = default;
+Expression::~Expression() = default;
+Expression::Expression(Expression &&) noexcept = default;
+Expression &Expression::operator=(Expression &&) noexcept = default;
+
+Expression Expression::compile(const std::string &text, const RecordLayout &layout)
+{
+    Expression e;
+    e.m_text = text;
+    std::string trimmed = text;
+    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\0'))
+        trimmed.pop_back();
+    if (trimmed.find_first_not_of(' ') == std::string::npos)
+        throw ExprError("expression vide");
+    e.m_root = Parser(trimmed, layout).parse();
+    return e;
+}
+
+Value Expression::evaluate(const std::uint8_t *record) const
+{
+    return evalNode(*m_root, record);
+}
+
+bool Expression::test(const std::uint8_t *record) const
+{
+    const Value v = evaluate(record);
+    return v.type == ValueType::Logical && !v.isNull && v.logical;
+}
+
+ValueType Expression::type() const { return m_root->type; }
+std::size_t Expression::width() const { return m_root->width; }
+
+const FieldInfo *Expression::bareField() const
+{
+    return m_root->op == Op::Field ? &m_root->field : nullptr;
+}
+
+bool Expression::canBeNull() const { return nodeCanBeNull(*m_root); }
+
+std::uint8_t upperByte(std::uint8_t b, std::uint8_t codePageByte)
+{
+    if (b >= 'a' && b <= 'z')
+        return static_cast<std::uint8_t>(b - 0x20);
+    if (codePageByte != 0x03)
+        return b;
+    if (b >= 0xE0 && b <= 0xFE && b != 0xF7)
+        return static_cast<std::uint8_t>(b - 0x20);
+    switch (b) {
+    case 0x9A: return 0x8A;  // š
+    case 0x9C: return 0x8C;  // œ
+    case 0x9E: return 0x8E;  // ž
+    case 0xFF: return 0x9F;  // ÿ
+    default: return b;
+    }
+}
+
+long julianDay(int year, int month, int day)
+{
+    const int a = (14 - month) / 12;
+    const long y = year + 4800 - a;
+    const int m = month + 12 * a - 3;
+    return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+}
+
+void civilFromJulian(long jd, int &year, int &month, int &day)
+{
+    const long a = jd + 32044;
+    const long b = (4 * a + 3) / 146097;
+    const long c = a - 146097 * b / 4;
+    const long d = (4 * c + 3) / 1461;
+    const long e = c - 1461 * d / 4;
+    const long m = (5 * e + 2) / 153;
+    day = static_cast<int>(e - (153 * m + 2) / 5 + 1);
+    month = static_cast<int>(m + 3 - 12 * (m / 10));
+    year = static_cast<int>(100 * b + d - 4800 + m / 10);
+}
+
+}  // namespace lumbra::dbf

@@ -1,0 +1,363 @@
+// Reading through the index layer: navigation, key expressions, collation of
+// accented keys, damaged files, the dbf-check command and an outside reader.
+
+#include "cdx_test_support.h"
+
+#include "data/dbf/admin_check.h"
+#include "data/dbf/cdx_cursor.h"
+#include "data/dbf/cdx_error.h"
+#include "data/dbf/verify.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace lumbra::dbf::test {
+namespace {
+
+// A table of codes and amounts with one tag on CODE.
+struct CodeTable {
+    MemoryTable table = MemoryTable::withFields({{"CODE", 'C', 6}, {"RSOLDE", 'N', 10, 2}});
+    std::unique_ptr<CdxFile> file;
+
+    explicit CodeTable(const std::vector<std::pair<std::string, double>> &rows,
+                       bool descending = false)
+    {
+        for (const auto &[code, amount] : rows) {
+            auto rec = table.blank();
+            table.set(rec, "CODE", code);
+            table.setNumber(rec, "RSOLDE", amount);
+            table.append(rec);
+        }
+        file = CdxFile::create(std::make_unique<MemoryIndexDevice>(), table.layout(),
+                               {{"CODE", "CODE", "", descending, false}}, table);
+    }
+    CdxTag &tag() { return *file->tag("CODE"); }
+};
+
+const std::vector<std::pair<std::string, double>> kRows = {
+    {"B10", 5}, {"A20", 0}, {"B12", -3}, {"C01", 0}, {"B10", 7}, {"D5", 1}};
+
+TEST(CdxCursorTest, SeekExactPartialAndSoft)
+{
+    CodeTable t(kRows);
+    CdxCursor c(t.tag(), &t.table);
+    struct Case {
+        const char *name;
+        std::string key;
+        bool soft;
+        bool found;
+        std::uint32_t recno;  // 0 = at the end
+    };
+    const Case cases[] = {
+        {"exact key, first of duplicates", "B10", false, true, 1},
+        {"partial key", "B1", false, true, 1},
+        {"trailing blanks count as blanks", "B10   ", false, true, 1},
+        {"missing, hard: end", "B11", false, false, 0},
+        {"missing, soft: next key", "B11", true, false, 3},
+        {"past the last key, soft: end", "Z", true, false, 0},
+        {"before the first key", "0", true, false, 2},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(k.found, c.seek(t.tag().searchKey(k.key), k.soft));
+        EXPECT_EQ(k.recno, c.recno());
+    }
+}
+
+TEST(CdxCursorTest, ScopeFilterAndSkip)
+{
+    CodeTable t(kRows);
+    CdxCursor c(t.tag(), &t.table);
+    c.setScope("B", "B");
+    EXPECT_EQ((std::vector<std::uint32_t>{1, 5, 3}), [&] {
+        std::vector<std::uint32_t> v;
+        for (bool ok = c.first(); ok; ok = c.next())
+            v.push_back(c.recno());
+        return v;
+    }());
+    EXPECT_TRUE(c.last());
+    EXPECT_EQ(3u, c.recno());
+    c.clearScope();
+    c.setFilter("RSOLDE  <> 0");
+    ASSERT_TRUE(c.first());
+    EXPECT_EQ(1u, c.recno());  // A20 has RSOLDE 0
+    EXPECT_TRUE(c.skip(3));    // B10(5) B12 D5
+    EXPECT_EQ(6u, c.recno());
+    EXPECT_FALSE(c.skip(1));
+    EXPECT_TRUE(c.eof());
+}
+
+TEST(CdxCursorTest, DescendingSeekFindsFromTheTop)
+{
+    CodeTable t(kRows, true);
+    CdxCursor c(t.tag());
+    ASSERT_TRUE(c.first());
+    EXPECT_EQ(6u, c.recno());  // D5 first
+    EXPECT_TRUE(c.seek(t.tag().searchKey("B1")));
+    EXPECT_EQ("B12", c.key().substr(0, 3));
+    EXPECT_FALSE(c.seek(t.tag().searchKey("B11"), true));
+    EXPECT_EQ("B10", c.key().substr(0, 3));  // next in descending order
+}
+
+TEST(CdxCursorTest, FollowsWritesMadeWhilePositioned)
+{
+    CodeTable t(kRows);
+    t.file->setRecordSource(&t.table);
+    CdxCursor c(t.tag());
+    ASSERT_TRUE(c.seek(t.tag().searchKey("B12")));
+    for (int i = 0; i < 300; ++i) {  // enough to split the page under the cursor
+        auto rec = t.table.blank();
+        t.table.set(rec, "CODE", "A" + std::to_string(i));
+        t.table.append(rec, t.file.get());
+    }
+    ASSERT_TRUE(c.next());
+    EXPECT_EQ("C01", c.key().substr(0, 3));
+}
+
+// --- key expressions ---
+
+TEST(CdxKeyExpression, KeysAreBuiltAsFoxProBuildsThem)
+{
+    MemoryTable t = MemoryTable::withFields({{"NAME", 'C', 10},
+                                             {"QTY", 'N', 8, 2},
+                                             {"WHEN", 'D', 8},
+                                             {"NUM", 'I', 4},
+                                             {"FLAG", 'L', 1}});
+    auto rec = t.blank();
+    t.set(rec, "NAME", " \xE9ric b");
+    t.set(rec, "QTY", "  -12.50");
+    t.set(rec, "WHEN", "20240131");
+    t.set(rec, "NUM", "-2");
+    t.set(rec, "FLAG", "T");
+    struct Case {
+        const char *name;
+        const char *expr;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"upper with accents (1252)", "UPPER(NAME)", " \xC9RIC B   "},
+        {"str default width", "STR(QTY)", "       -13"},  // rounds half away
+        {"str width and decimals", "STR(QTY,7,1)", "  -12.5"},
+        {"dtos", "DTOS(WHEN)", "20240131"},
+        {"concatenation", "LEFT(NAME,3)+DTOS(WHEN)", " \xE9r20240131"},
+        {"substr", "SUBSTR(NAME,2,3)", "\xE9ri"},
+        {"right", "RIGHT(NAME,4)", "b   "},
+        {"alltrim keeps the width", "ALLTRIM(NAME)", "\xE9ric b    "},
+        {"field name in lower case", "name", " \xE9ric b   "},
+        {"integer key", "NUM", std::string("\x7F\xFF\xFF\xFE", 4)},
+        {"date key (Julian day 2460341 as a double)", "WHEN",
+         std::string("\xC1\x42\xC5\x5A\x80\x00\x00\x00", 8)},
+        {"numeric key", "QTY", std::string("\x3F\xD6\xFF\xFF\xFF\xFF\xFF\xFF", 8)},
+        {"logical key", "FLAG", "T"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = CdxFile::create(std::make_unique<MemoryIndexDevice>(), t.layout(),
+                                    {{"T", c.expr, "", false, false}}, t);
+        EXPECT_EQ(c.key, file->tag("T")->keyOf(rec.data()));
+    }
+}
+
+TEST(CdxKeyExpression, FilterComparisons)
+{
+    MemoryTable t = MemoryTable::withFields({{"NAME", 'C', 10}, {"RSOLDE", 'N', 10, 2}});
+    auto rec = t.blank();
+    t.set(rec, "NAME", "Tremblay");
+    t.setNumber(rec, "RSOLDE", 12.5);
+    struct Case {
+        const char *expr;
+        bool result;
+    };
+    const Case cases[] = {
+        {"RSOLDE  <> 0", true},  {"RSOLDE = 12.5", true},      {"RSOLDE > 20", false},
+        {"NAME = 'Trem'", true}, {"NAME == 'Trem'", false},    {"NAME = \"Tremblay\"", true},
+        {"!DELETED()", true},    {".NOT.DELETED() .AND. RSOLDE >= 12.5", true},
+        {"DELETED() .OR. NAME < 'A'", false}, {"UPPER(NAME) = 'TREMBLAY'", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.result, Expression::compile(c.expr, t.layout()).test(rec.data())) << c.expr;
+}
+
+TEST(CdxKeyExpression, UnsupportedExpressionsAreNamed)
+{
+    MemoryTable t = MemoryTable::withFields({{"NAME", 'C', 10}});
+    struct Case {
+        const char *expr;
+        const char *named;
+    };
+    const Case cases[] = {
+        {"SOUNDEX(NAME)", "SOUNDEX"},
+        {"NOPE", "NOPE"},
+        {"NAME +", "fin inattendue"},
+        {"LEFT(NAME, 3", "parenthèse"},
+        {"NAME = 3", "types différents"},
+    };
+    for (const Case &c : cases) {
+        try {
+            CdxFile::create(std::make_unique<MemoryIndexDevice>(), t.layout(),
+                            {{"T", c.expr, "", false, false}}, t);
+            ADD_FAILURE() << c.expr << " was accepted";
+        } catch (const CdxError &e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(c.named)) << e.what();
+        }
+    }
+}
+
+// --- collation ---
+
+TEST(CdxCollationTest, AccentedKeysSortAsTheFilesOwnTags)
+{
+    const auto dbf = xbaseFixture("vfp-northwind/customers.dbf");
+    const auto cdx = xbaseFixture("vfp-northwind/Customers.CDX");
+    if (!dbf || !cdx)
+        GTEST_SKIP() << "fixture absent: vfp-northwind/Customers.CDX";
+    MemoryTable table = MemoryTable::fromDbf(*dbf);
+    auto found = CdxFile::open(std::make_unique<MemoryIndexDevice>(readBytes(*cdx)),
+                               table.layout());
+    EXPECT_EQ(Collation::Ansi, found->tag("CITY")->collation());
+    CdxOpenOptions machine;
+    machine.collation = Collation::Machine;
+    auto bytewise = CdxFile::open(std::make_unique<MemoryIndexDevice>(readBytes(*cdx)),
+                                  table.layout(), machine);
+    EXPECT_FALSE(verifyIndex(*bytewise, nullptr).ok()) << "ÅRHUS would sit after Z bytewise";
+}
+
+TEST(CdxCollationTest, FrenchNamesOrder)
+{
+    struct Case {
+        const char *name;
+        const char *before;
+        const char *after;
+    };
+    const Case cases[] = {
+        {"accent ignored first", "\xC9mile", "Eric"},     // Émile < Eric
+        {"case ignored first", "eric", "Eugene"},
+        {"hyphen before space", "Jean-Guy", "Jean"},
+        {"space before letters", "Jean Guy", "Jeanne"},
+        {"equal letters: bytes decide", "ERIC", "Eric"},
+        {"c cedilla is c", "C\xF4t\xE9", "Cyr"},
+        {"digits before letters", "9", "A"},
+    };
+    for (const Case &c : cases) {
+        std::string a = c.before, b = c.after;
+        a.resize(10, ' ');
+        b.resize(10, ' ');
+        EXPECT_LT(compareKeys(Collation::Ansi, reinterpret_cast<const std::uint8_t *>(a.data()),
+                              reinterpret_cast<const std::uint8_t *>(b.data()), 10),
+                  0)
+            << c.name;
+    }
+}
+
+// --- damaged files ---
+
+std::vector<std::uint8_t> smallIndexBytes()
+{
+    CodeTable t(kRows);
+    t.file->flush();
+    return static_cast<MemoryIndexDevice &>(t.file->device()).bytes();
+}
+
+TEST(CdxDamaged, ClearErrorsNeverCrashes)
+{
+    const std::vector<std::uint8_t> good = smallIndexBytes();
+    // Layout of smallIndexBytes(): header 0x000, directory 0x400, tag header 0x600,
+    // root leaf 0xA00.
+    struct Patch {
+        const char *name;
+        std::size_t offset;
+        std::vector<std::uint8_t> bytes;  // empty: cut the file there
+        const char *message;
+    };
+    const Patch patches[] = {
+        {"truncated", 700, {}, "trop court"},
+        {"directory key length", 0x0C, {0x0B, 0x00}, "longueur de clé du répertoire"},
+        {"tag header outside", 0x400 + 24, {0xF0}, "hors du fichier"},
+        {"root not on a page", 0x600, {0x10, 0x0A}, "hors du fichier"},
+        {"leaf widths", 0xA00 + 20, {0x10, 0x04, 0x04, 0x02}, "largeurs"},
+        {"too many entries", 0xA00 + 2, {0xFF, 0x00}, "trop d'entrées"},
+        {"keys into entries", 0xA00 + 24, {0xFF, 0xFF, 0xFF}, "page 2560"},
+        {"tag key length", 0x600 + 0x0C, {0x00, 0x01}, "longueur de clé"},
+    };
+    MemoryTable layoutOnly = MemoryTable::withFields({{"CODE", 'C', 6}, {"RSOLDE", 'N', 10, 2}});
+    for (const Patch &p : patches) {
+        SCOPED_TRACE(p.name);
+        std::vector<std::uint8_t> bytes = good;
+        if (p.bytes.empty())
+            bytes.resize(p.offset);
+        else
+            std::copy(p.bytes.begin(), p.bytes.end(), bytes.begin() + static_cast<long>(p.offset));
+        try {
+            auto f = CdxFile::open(std::make_unique<MemoryIndexDevice>(bytes, "X.CDX"),
+                                   layoutOnly.layout());
+            const VerifyReport r = verifyIndex(*f, nullptr);
+            ASSERT_FALSE(r.ok());
+            EXPECT_NE(std::string::npos, r.problems.front().find(p.message)) << r.problems.front();
+        } catch (const CdxError &e) {
+            EXPECT_EQ("X.CDX", e.fileName());
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(p.message)) << e.what();
+        }
+    }
+}
+
+TEST(CdxDamaged, DbfCheckReportsTheCorruptFixture)
+{
+    const auto dbf = xbaseFixture("corrupt/Corrupt3.DBF");
+    if (!dbf)
+        GTEST_SKIP() << "fixture absent: corrupt/Corrupt3.DBF";
+    std::ostringstream out;
+    EXPECT_NE(0, runDbfCheck(*dbf, out));
+    EXPECT_NE(std::string::npos, out.str().find("ERREUR")) << out.str();
+}
+
+TEST(CdxDamaged, DbfCheckPassesAGoodTable)
+{
+    const auto dbf = xbaseFixture("vfp-northwind/TEST10K.DBF");
+    if (!dbf)
+        GTEST_SKIP() << "fixture absent: vfp-northwind/TEST10K.DBF";
+    std::ostringstream out;
+    EXPECT_EQ(0, runDbfCheck(*dbf, out)) << out.str();
+}
+
+// --- an outside reader ---
+
+TEST(CdxOutsideReader, IndexDumpSeesOurOrder)
+{
+    if (std::system("command -v index_dump >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "index_dump (libdbd-xbase-perl) absent";
+    MemoryTable t = MemoryTable::withFields({{"NAME", 'C', 12}});
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumbra_cdx_idxdump";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "NAMES.CDX").string();
+    auto file = CdxFile::create(std::make_unique<FileIndexDevice>(path, FileIndexDevice::Mode::Create),
+                                t.layout(), {{"NAME", "NAME", "", false, false}}, t,
+                                Collation::Machine);
+    for (int i = 0; i < 2000; ++i) {  // several levels
+        auto rec = t.blank();
+        t.set(rec, "NAME", "N" + std::to_string((i * 7919) % 2000));
+        t.append(rec, file.get());
+    }
+    file->flush();
+    const std::vector<std::uint32_t> ours = orderOf(*file->tag("NAME"));
+    const std::string cmd = "index_dump --type=char '" + path + "' NAME 2>&1";
+    FILE *pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::vector<std::uint32_t> theirs;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string s(line);
+        const auto sp = s.find_last_of(' ');
+        if (sp != std::string::npos)
+            theirs.push_back(static_cast<std::uint32_t>(std::stoul(s.substr(sp + 1))));
+    }
+    pclose(pipe);
+    EXPECT_EQ(ours, theirs);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace lumbra::dbf::test

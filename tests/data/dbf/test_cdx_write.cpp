@@ -1,0 +1,203 @@
+// Writes through the index layer: bulk creation, appends splitting pages at
+// several levels, key edits, delete flags under FOR tags, descending and unique
+// tags, the free-page list; the verifier must find every state consistent.
+
+#include "cdx_test_support.h"
+
+#include "data/dbf/cdx_cursor.h"
+#include "data/dbf/cdx_error.h"
+#include "data/dbf/verify.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace lumbra::dbf::test {
+namespace {
+
+MemoryTable makeTable()
+{
+    return MemoryTable::withFields({{"NAME", 'C', 20},
+                                    {"LONGTEXT", 'C', 100},
+                                    {"CODE", 'C', 6},
+                                    {"AMOUNT", 'N', 12, 2},
+                                    {"WHEN", 'D', 8},
+                                    {"ID", 'I', 4}});
+}
+
+const std::vector<CdxTagSpec> kTags = {
+    {"NAME", "UPPER(NAME)", "", false, false},
+    {"LONGTEXT", "LONGTEXT", "", false, false},  // 4 entries per interior page: deep trees
+    {"CODE", "CODE", "", true, true},
+    {"AMOUNT", "AMOUNT", "", false, false},
+    {"WHEN", "DTOS(WHEN)+STR(ID,8)", "", false, false},
+    {"ID", "ID", ".NOT.DELETED()", false, false},
+};
+
+std::vector<std::uint8_t> randomRecord(const MemoryTable &t, std::mt19937 &rng, int id)
+{
+    static const char *names[] = {"Éric", "eric", "Émile", "Zoé", "Gagnon", "Côté", "Tremblay",
+                                  "Lévesque", "Bouchard", "Ouellet", "Jean-Guy", "Jean", "Roy"};
+    auto rec = t.blank();
+    const std::string name = std::string(names[rng() % 13]) + " " + std::to_string(rng() % 50);
+    t.set(rec, "NAME", name);
+    t.set(rec, "LONGTEXT", "L" + std::to_string(rng() % 1000));
+    t.set(rec, "CODE", std::to_string(rng() % 400));
+    t.setNumber(rec, "AMOUNT", static_cast<double>(static_cast<int>(rng() % 20001) - 10000) / 100);
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d%02d%02d", 1990 + static_cast<int>(rng() % 40),
+                  1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28));
+    t.set(rec, "WHEN", rng() % 10 == 0 ? "" : date);
+    t.set(rec, "ID", std::to_string(id - 500));
+    return rec;
+}
+
+void expectConsistent(CdxFile &file, const MemoryTable &table, const char *when)
+{
+    const VerifyReport r = verifyIndex(file, &table);
+    for (const std::string &p : r.problems)
+        ADD_FAILURE() << when << ": " << p;
+}
+
+class CdxWrite : public ::testing::Test {
+protected:
+    void create(std::uint32_t initial, Collation c = Collation::Ansi)
+    {
+        for (std::uint32_t i = 1; i <= initial; ++i)
+            table.append(randomRecord(table, rng, static_cast<int>(i)));
+        auto dev = std::make_unique<MemoryIndexDevice>(std::vector<std::uint8_t>{}, "TEST.CDX");
+        file = CdxFile::create(std::move(dev), table.layout(), kTags, table, c);
+        file->setRecordSource(&table);
+    }
+
+    // Flushes and opens the bytes again, as another program would.
+    void reopen()
+    {
+        file->flush();
+        auto &dev = static_cast<MemoryIndexDevice &>(file->device());
+        CdxOpenOptions o;
+        o.collation = Collation::Ansi;
+        file = CdxFile::open(std::make_unique<MemoryIndexDevice>(dev.bytes(), "TEST.CDX"),
+                             table.layout(), o);
+        file->setRecordSource(&table);
+    }
+
+    std::mt19937 rng{12345};
+    MemoryTable table = makeTable();
+    std::unique_ptr<CdxFile> file;
+};
+
+TEST_F(CdxWrite, BulkLoadThenAppendsSplitPagesAtSeveralLevels)
+{
+    create(300);
+    expectConsistent(*file, table, "after creation");
+    const int depthBefore = file->tag("LONGTEXT")->depth();
+    for (int i = 301; i <= 4000; ++i)
+        table.append(randomRecord(table, rng, i), file.get());
+    expectConsistent(*file, table, "after appends");
+    EXPECT_GT(file->tag("LONGTEXT")->depth(), depthBefore);
+    EXPECT_GE(file->tag("LONGTEXT")->depth(), 4);
+    reopen();
+    expectConsistent(*file, table, "after reopening");
+}
+
+TEST_F(CdxWrite, EditsAndDeleteFlagsKeepEveryTagInStep)
+{
+    create(1500);
+    for (int i = 0; i < 3000; ++i) {
+        const std::uint32_t r = 1 + rng() % table.recordCount();
+        auto rec = rng() % 3 == 0 ? table.record(r) : randomRecord(table, rng, static_cast<int>(r));
+        if (rng() % 4 == 0)
+            rec[0] = rec[0] == '*' ? ' ' : '*';  // delete or recall
+        table.change(r, rec, file.get());
+    }
+    expectConsistent(*file, table, "after edits");
+    reopen();
+    expectConsistent(*file, table, "after reopening");
+}
+
+TEST_F(CdxWrite, EmptiedPagesGoToTheFreeListAndAreReused)
+{
+    create(2000);
+    // Delete most records: the FOR .NOT.DELETED() tag loses their keys and pages.
+    for (std::uint32_t r = 1; r <= 1900; ++r) {
+        auto rec = table.record(r);
+        rec[0] = '*';
+        table.change(r, rec, file.get());
+    }
+    file->flush();
+    expectConsistent(*file, table, "after deletions");
+    ASSERT_NE(kCdxNoPage, file->freeListHead());
+    for (std::uint32_t r = 1; r <= 1900; ++r) {
+        auto rec = table.record(r);
+        rec[0] = ' ';
+        table.change(r, rec, file.get());
+    }
+    file->flush();
+    expectConsistent(*file, table, "after recalls");
+    // Keys coming back one by one fill pages less than the bulk load did, so the
+    // file may grow, but only once every freed page is in use again.
+    EXPECT_EQ(kCdxNoPage, file->freeListHead()) << "freed pages were not reused";
+}
+
+TEST_F(CdxWrite, DescendingTagWalksBackwards)
+{
+    create(500);
+    CdxTag &code = *file->tag("CODE");
+    ASSERT_TRUE(code.isDescending());
+    std::vector<std::string> keys;
+    CdxCursor c(code);
+    for (bool ok = c.first(); ok; ok = c.next())
+        keys.push_back(c.key());
+    ASSERT_FALSE(keys.empty());
+    EXPECT_TRUE(std::is_sorted(keys.rbegin(), keys.rend()));
+    // Backwards from the end gives the same records reversed.
+    std::vector<std::string> back;
+    for (bool ok = c.last(); ok; ok = c.prev())
+        back.push_back(c.key());
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(keys, back);
+}
+
+TEST_F(CdxWrite, UniqueTagKeepsTheFirstRecordAndHandsTheKeyOnWhenItLeaves)
+{
+    table = MemoryTable::withFields({{"CODE", 'C', 4}});
+    for (const char *v : {"AAA", "BBB", "AAA"}) {
+        auto rec = table.blank();
+        table.set(rec, "CODE", v);
+        table.append(rec);
+    }
+    file = CdxFile::create(std::make_unique<MemoryIndexDevice>(), table.layout(),
+                           {{"CODE", "CODE", "", false, true}}, table);
+    file->setRecordSource(&table);
+    CdxTag &t = *file->tag("CODE");
+    EXPECT_EQ((std::vector<std::uint32_t>{1, 2}), orderOf(t));
+    auto rec = table.blank();
+    table.set(rec, "CODE", "BBB");
+    table.append(rec, file.get());  // record 4: BBB already held by record 2
+    EXPECT_EQ((std::vector<std::uint32_t>{1, 2}), orderOf(t));
+    table.set(rec, "CODE", "CCC");
+    table.change(1, rec, file.get());  // record 1 leaves AAA: record 3 takes it
+    EXPECT_EQ((std::vector<std::uint32_t>{3, 2, 1}), orderOf(t));
+    expectConsistent(*file, table, "unique");
+}
+
+TEST_F(CdxWrite, CreatedFileHasTheVisualFoxProLayout)
+{
+    create(10, Collation::Machine);
+    file->flush();
+    const auto &bytes = static_cast<MemoryIndexDevice &>(file->device()).bytes();
+    ASSERT_GE(bytes.size(), 0x600u + 1024);
+    EXPECT_EQ(0u, bytes.size() % 512);
+    EXPECT_EQ(0x00, bytes[0]);  // root of the directory: 0x400
+    EXPECT_EQ(0x04, bytes[1]);
+    EXPECT_EQ(10, bytes[0x0C]);   // directory key length
+    EXPECT_EQ(0xE0, bytes[0x0E]); // compact, compound, structural
+    EXPECT_EQ(0x03, bytes[0x400]); // directory: root leaf
+    EXPECT_EQ(6, bytes[0x402]);   // six tags
+    EXPECT_EQ(0x60, bytes[0x600 + 0x0E] & 0xF0);
+}
+
+}  // namespace
+}  // namespace lumbra::dbf::test
