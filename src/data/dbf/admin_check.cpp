@@ -39,7 +39,8 @@ void print(std::ostream &out, const std::string &what, const VerifyReport &r)
 
 }  // namespace
 
-int runDbfCheck(const std::string &dbfPath, std::ostream &out)
+int runDbfCheck(const std::string &dbfPath, std::ostream &out,
+                const std::vector<std::string> &indexFiles)
 {
     DbfImage table;
     try {
@@ -52,8 +53,14 @@ int runDbfCheck(const std::string &dbfPath, std::ostream &out)
     const VerifyReport header = verifyTableHeader(table.info());
     print(out, dbfPath, header);
     problems += header.problems.size();
-    const std::filesystem::path cdx = findIndex(dbfPath);
-    if (!cdx.empty()) {
+    std::vector<std::filesystem::path> cdxFiles;
+    if (indexFiles.empty()) {
+        if (const std::filesystem::path structural = findIndex(dbfPath); !structural.empty())
+            cdxFiles.push_back(structural);
+    } else {
+        cdxFiles.assign(indexFiles.begin(), indexFiles.end());
+    }
+    for (const std::filesystem::path &cdx : cdxFiles) {
         try {
             CdxOpenOptions options;
             options.readOnly = true;
@@ -68,9 +75,9 @@ int runDbfCheck(const std::string &dbfPath, std::ostream &out)
             out << "ERREUR " << e.what() << '\n';
             ++problems;
         }
-    } else {
-        out << dbfPath << " : pas d'index composé\n";
     }
+    if (cdxFiles.empty())
+        out << dbfPath << " : pas d'index composé\n";
     out << (problems == 0 ? "Aucun problème trouvé.\n"
                           : std::to_string(problems) + " problème(s) trouvé(s).\n");
     return problems == 0 ? 0 : 1;

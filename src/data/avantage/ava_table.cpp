@@ -1,0 +1,567 @@
+#include "data/avantage/ava_table.h"
+
+#include "app/errors.h"
+#include "app/paths.h"
+#include "data/dbf/admin_check.h"
+#include "data/dbf/cdx_cursor.h"
+#include "data/dbf/cdx_file.h"
+#include "data/dbf/code_page.h"
+#include "data/dbf/dbf_table.h"
+#include "data/dbf/device.h"
+#include "data/dbf/field_format.h"
+#include "data/dbf/key_expr.h"
+
+#include <QDir>
+
+#include <cctype>
+#include <cstring>
+#include <optional>
+
+namespace lumbra::avantage {
+
+namespace {
+
+[[noreturn]] void rethrowAsUserError(const std::exception &e)
+{
+    throw UserError(QString::fromUtf8(e.what()));
+}
+
+// Runs f; the engine's errors become UserError with their French text.
+template <class F>
+auto engine(F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const UserError &) {
+        throw;
+    } catch (const std::exception &e) {
+        rethrowAsUserError(e);
+    }
+}
+
+std::string std8(const QString &s)
+{
+    return s.toStdString();
+}
+
+// Records read straight from the table file, without moving the table's own
+// position: what index cursors need to hide deleted records and apply filters.
+class FileRecordSource : public dbf::RecordSource {
+public:
+    FileRecordSource(const std::string &path, const dbf::DbfTable &table)
+        : device_(path, dbf::FileDevice::Mode::ReadOnly), table_(table)
+    {
+    }
+    std::uint32_t recordCount() const override { return table_.recordCount(); }
+    bool readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out) const override
+    {
+        if (recno == 0 || recno > table_.recordCount())
+            return false;
+        const std::size_t length = table_.layout().recordLength;
+        out.resize(length);
+        const std::uint64_t offset =
+            table_.headerLength() + std::uint64_t(recno - 1) * std::uint64_t(length);
+        return device_.read(offset, out.data(), length) == length;
+    }
+
+private:
+    mutable dbf::FileDevice device_;
+    const dbf::DbfTable &table_;
+};
+
+// The names of the table's fields that an expression mentions, in order.
+std::vector<const dbf::FieldInfo *> expressionFields(const std::string &expression,
+                                                     const dbf::RecordLayout &layout)
+{
+    std::vector<const dbf::FieldInfo *> out;
+    std::size_t i = 0;
+    while (i < expression.size()) {
+        const unsigned char c = static_cast<unsigned char>(expression[i]);
+        if (std::isalpha(c) || c == '_') {
+            std::size_t j = i;
+            while (j < expression.size()
+                   && (std::isalnum(static_cast<unsigned char>(expression[j])) || expression[j] == '_'))
+                ++j;
+            // A function name is followed by "(".
+            std::size_t k = j;
+            while (k < expression.size() && expression[k] == ' ')
+                ++k;
+            const bool call = k < expression.size() && expression[k] == '(';
+            if (!call) {
+                std::string word = expression.substr(i, j - i);
+                if (word.size() > 10)
+                    word.resize(10);  // long names of a database container
+                if (const dbf::FieldInfo *f = layout.find(word))
+                    out.push_back(f);
+            }
+            i = j;
+        } else if (c == '"' || c == '\'') {
+            const std::size_t end = expression.find(static_cast<char>(c), i + 1);
+            i = end == std::string::npos ? expression.size() : end + 1;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+struct AvaTable::Impl {
+    QString path;
+    std::unique_ptr<dbf::DbfTable> table;
+    std::unique_ptr<FileRecordSource> source;
+    std::vector<std::unique_ptr<dbf::CdxFile>> indexes;
+    dbf::CdxTag *tag = nullptr;
+    std::unique_ptr<dbf::CdxCursor> cursor;
+    std::optional<dbf::Expression> physicalFilter;
+    std::string filterText;
+    bool atEnd = true;
+
+    ~Impl()
+    {
+        // Indexes leave the table before either goes, so that closing the table
+        // never calls into a freed index file.
+        cursor.reset();
+        if (table) {
+            for (auto &index : indexes)
+                table->removeObserver(index.get());
+            try {
+                for (auto &index : indexes)
+                    index->flush();
+                if (table->state() != dbf::DbfTable::State::Browse)
+                    table->cancel();
+                table->close();
+            } catch (...) {
+                // Closing must not throw; a write error was reported when it happened.
+            }
+        }
+    }
+
+    // Blank record with the key values of the current order's leading fields.
+    std::string searchKey(const QVariantList &values) const;
+    void syncFromCursor()
+    {
+        atEnd = cursor->eof();
+        if (!atEnd)
+            table->goTo(cursor->recno());
+    }
+    bool acceptedPhysical() const
+    {
+        if (table->eof())
+            return true;
+        return !physicalFilter || physicalFilter->test(table->recordBytes());
+    }
+    void settlePhysical(bool forward)
+    {
+        while (!table->eof() && !table->bof() && !acceptedPhysical()) {
+            if (forward)
+                table->next();
+            else
+                table->prior();
+        }
+        atEnd = table->eof() || table->bof();
+    }
+};
+
+AvaTable::AvaTable(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+
+AvaTable::~AvaTable() = default;
+
+QString findFileNoCase(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    const QString exact = dir.filePath(name);
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList entries = dir.entryList(QDir::Files);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    }
+    return QString();
+}
+
+int verifyTable(const QString &folder, const TableDecl &decl, std::ostream &out)
+{
+    const QString dbfPath = findFileNoCase(folder, QString::fromStdString(decl.fileName()));
+    if (dbfPath.isEmpty()) {
+        out << "ERREUR table introuvable : " << decl.fileName() << '\n';
+        return 2;
+    }
+    std::vector<std::string> indexes;
+    for (const IndexFileDecl &file : decl.indexFiles) {
+        const QString path = findFileNoCase(folder, QString::fromStdString(file.fileName));
+        indexes.push_back(path.isEmpty() ? QDir(folder).filePath(QString::fromStdString(file.fileName)).toStdString()
+                                         : path.toStdString());
+    }
+    if (indexes.empty())
+        return dbf::runDbfCheck(dbfPath.toStdString(), out);
+    return dbf::runDbfCheck(dbfPath.toStdString(), out, indexes);
+}
+
+std::unique_ptr<AvaTable> AvaTable::open(const QString &folder, const QString &name, bool readOnly)
+{
+    const TableDecl *decl = table(std8(name));
+    if (!decl)
+        throw UserError(QStringLiteral("Table AVANTAGE inconnue : %1").arg(name));
+    return open(folder, *decl, readOnly);
+}
+
+std::unique_ptr<AvaTable> AvaTable::open(const QString &folder, const TableDecl &decl, bool readOnly)
+{
+    const QString dbfPath = findFileNoCase(folder, QString::fromStdString(decl.fileName()));
+    if (dbfPath.isEmpty()) {
+        throw UserError(QStringLiteral("La table « %1 » est introuvable dans le dossier « %2 ».")
+                            .arg(QString::fromStdString(decl.fileName()), paths::native(folder)));
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->path = dbfPath;
+    engine([&] {
+        impl->table = dbf::DbfTable::open(std8(dbfPath),
+                                          readOnly ? dbf::OpenMode::ReadOnly : dbf::OpenMode::ReadWrite);
+        impl->source = std::make_unique<FileRecordSource>(std8(dbfPath), *impl->table);
+        for (const IndexFileDecl &file : decl.indexFiles) {
+            const QString indexPath = findFileNoCase(folder, QString::fromStdString(file.fileName));
+            if (indexPath.isEmpty()) {
+                throw UserError(QStringLiteral("Le fichier d'index « %1 » de la table « %2 » est "
+                                               "introuvable.")
+                                    .arg(QString::fromStdString(file.fileName),
+                                         QString::fromStdString(decl.fileName())));
+            }
+            dbf::CdxOpenOptions options;
+            options.readOnly = readOnly;
+            auto device = std::make_unique<dbf::FileIndexDevice>(
+                std8(indexPath),
+                readOnly ? dbf::FileIndexDevice::Mode::ReadOnly : dbf::FileIndexDevice::Mode::ReadWrite);
+            auto index = dbf::CdxFile::open(std::move(device), impl->table->layout(), options);
+            index->setRecordSource(impl->source.get());
+            impl->table->addObserver(index.get());
+            impl->indexes.push_back(std::move(index));
+        }
+    });
+    std::unique_ptr<AvaTable> t(new AvaTable(std::move(impl)));
+    t->setOrder(QString::fromStdString(decl.defaultOrder));
+    t->first();
+    return t;
+}
+
+QString AvaTable::fileName() const
+{
+    return d->path;
+}
+
+void AvaTable::setOrder(const QString &tagName)
+{
+    d->cursor.reset();
+    d->tag = nullptr;
+    if (tagName.isEmpty())
+        return;
+    for (auto &index : d->indexes) {
+        if (dbf::CdxTag *t = index->tag(std8(tagName))) {
+            d->tag = t;
+            break;
+        }
+    }
+    if (!d->tag) {
+        throw UserError(QStringLiteral("L'ordre « %1 » n'existe pas pour la table « %2 ».")
+                            .arg(tagName, paths::native(d->path)));
+    }
+    d->cursor = std::make_unique<dbf::CdxCursor>(*d->tag, d->source.get());
+    d->cursor->setHideDeleted(true);
+    if (!d->filterText.empty())
+        engine([&] { d->cursor->setFilter(d->filterText); });
+}
+
+QString AvaTable::order() const
+{
+    return d->tag ? QString::fromStdString(d->tag->name()) : QString();
+}
+
+bool AvaTable::first()
+{
+    return engine([&] {
+        if (d->cursor) {
+            d->cursor->first();
+            d->syncFromCursor();
+        } else {
+            d->table->first();
+            d->settlePhysical(true);
+        }
+        return !d->atEnd;
+    });
+}
+
+bool AvaTable::last()
+{
+    return engine([&] {
+        if (d->cursor) {
+            d->cursor->last();
+            d->syncFromCursor();
+        } else {
+            d->table->last();
+            d->settlePhysical(false);
+        }
+        return !d->atEnd;
+    });
+}
+
+bool AvaTable::next()
+{
+    return engine([&] {
+        if (d->atEnd)
+            return false;
+        if (d->cursor) {
+            d->cursor->next();
+            d->syncFromCursor();
+        } else {
+            d->table->next();
+            d->settlePhysical(true);
+        }
+        return !d->atEnd;
+    });
+}
+
+bool AvaTable::prior()
+{
+    return engine([&] {
+        if (d->cursor) {
+            d->cursor->prev();
+            d->syncFromCursor();
+        } else {
+            d->table->prior();
+            d->settlePhysical(false);
+        }
+        return !d->atEnd;
+    });
+}
+
+bool AvaTable::eof() const
+{
+    return d->atEnd;
+}
+
+quint32 AvaTable::recno() const
+{
+    return d->atEnd ? 0 : d->table->recno();
+}
+
+void AvaTable::goTo(quint32 recno)
+{
+    engine([&] {
+        d->table->goTo(recno);
+        d->atEnd = false;
+    });
+}
+
+quint32 AvaTable::recordCount() const
+{
+    return d->table->recordCount();
+}
+
+std::string AvaTable::Impl::searchKey(const QVariantList &values) const
+{
+    const dbf::RecordLayout &layout = table->layout();
+    const auto fields = expressionFields(tag->keyExpression(), layout);
+    if (values.size() > static_cast<qsizetype>(fields.size())) {
+        throw UserError(QStringLiteral("Trop de valeurs de clé pour l'ordre « %1 ».")
+                            .arg(QString::fromStdString(tag->name())));
+    }
+    std::vector<std::uint8_t> record(layout.recordLength, ' ');
+    for (const dbf::FieldInfo &f : layout.fields) {
+        if (!(f.type == 'C' || f.type == 'N' || f.type == 'F' || f.type == 'L' || f.type == 'D'))
+            std::memset(record.data() + f.offset, 0, f.length);
+    }
+    std::size_t prefix = tag->isNullable() ? 1 : 0;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const dbf::FieldInfo &f = *fields[static_cast<std::size_t>(i)];
+        std::uint8_t *at = record.data() + f.offset;
+        const QVariant &v = values[i];
+        std::string bytes;
+        switch (f.type) {
+        case 'N':
+        case 'F':
+            if (!dbf::formatNumericText(v.toDouble(), f.length, f.decimals, bytes))
+                throw UserError(QStringLiteral("Valeur de clé hors limites : %1").arg(v.toString()));
+            break;
+        case 'D':
+            bytes = v.toString().remove(QLatin1Char('/')).remove(QLatin1Char('-')).toStdString();
+            break;
+        case 'L':
+            bytes = v.toBool() ? "T" : "F";
+            break;
+        case 'I': {
+            const std::int32_t n = v.toInt();
+            std::memcpy(at, &n, 4);
+            break;
+        }
+        default:
+            bytes = dbf::utf8ToCodePage(v.toString().toStdString(), layout.codePageByte);
+            break;
+        }
+        if (f.type != 'I')
+            std::memcpy(at, bytes.data(), std::min<std::size_t>(bytes.size(), f.length));
+        // The key's leading part covers the fields given; a field inside a function
+        // such as STR() or DTOS() keeps its own width, close enough for the
+        // concatenated keys the program searches on.
+        prefix += f.type == 'D' ? 8 : f.length;
+    }
+    std::string key = tag->keyOf(record.data());
+    if (prefix < key.size())
+        key.resize(prefix);
+    return key;
+}
+
+bool AvaTable::findKey(const QVariantList &keyValues)
+{
+    if (!d->cursor)
+        throw UserError(QStringLiteral("Aucun ordre courant pour chercher une clé."));
+    return engine([&] {
+        const bool found = d->cursor->seek(d->searchKey(keyValues), false);
+        d->syncFromCursor();
+        return found && !d->atEnd;
+    });
+}
+
+bool AvaTable::findNearest(const QVariantList &keyValues)
+{
+    if (!d->cursor)
+        throw UserError(QStringLiteral("Aucun ordre courant pour chercher une clé."));
+    return engine([&] {
+        const bool found = d->cursor->seek(d->searchKey(keyValues), true);
+        d->syncFromCursor();
+        return found;
+    });
+}
+
+void AvaTable::setRange(const QVariantList &low, const QVariantList &high)
+{
+    if (!d->cursor)
+        throw UserError(QStringLiteral("Aucun ordre courant pour limiter les clés."));
+    engine([&] {
+        d->cursor->setScope(d->searchKey(low), d->searchKey(high));
+        d->cursor->first();
+        d->syncFromCursor();
+    });
+}
+
+void AvaTable::cancelRange()
+{
+    if (d->cursor)
+        d->cursor->clearScope();
+}
+
+void AvaTable::setFilter(const QString &expression)
+{
+    engine([&] {
+        d->filterText = std8(expression);
+        d->physicalFilter = dbf::Expression::compile(d->filterText, d->table->layout());
+        if (d->cursor)
+            d->cursor->setFilter(d->filterText);
+    });
+    first();
+}
+
+void AvaTable::clearFilter()
+{
+    d->filterText.clear();
+    d->physicalFilter.reset();
+    if (d->cursor)
+        d->cursor->clearFilter();
+}
+
+bool AvaTable::hasField(const QString &field) const
+{
+    return d->table->fieldIndex(std8(field)) >= 0;
+}
+
+QString AvaTable::text(const QString &field) const
+{
+    return engine([&] { return QString::fromStdString(d->table->getString(std8(field))); });
+}
+
+double AvaTable::number(const QString &field) const
+{
+    return engine([&] { return d->table->getDouble(std8(field)); });
+}
+
+qint64 AvaTable::integer(const QString &field) const
+{
+    return engine([&] { return static_cast<qint64>(d->table->getInt(std8(field))); });
+}
+
+bool AvaTable::flag(const QString &field) const
+{
+    return engine([&] { return d->table->getBool(std8(field)); });
+}
+
+void AvaTable::append()
+{
+    engine([&] { d->table->beginAppend(); });
+}
+
+void AvaTable::edit()
+{
+    if (d->atEnd)
+        throw UserError(QStringLiteral("Aucun enregistrement courant à modifier dans « %1 ».")
+                            .arg(paths::native(d->path)));
+    engine([&] { d->table->beginEdit(); });
+}
+
+void AvaTable::setValue(const QString &field, const QVariant &value)
+{
+    engine([&] {
+        const std::string name = std8(field);
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            d->table->setBool(name, value.toBool());
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            d->table->setInt(name, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            d->table->setDouble(name, value.toDouble());
+            break;
+        default:
+            d->table->setString(name, std8(value.toString()));
+            break;
+        }
+    });
+}
+
+void AvaTable::post()
+{
+    engine([&] {
+        d->table->post();
+        d->table->flush();
+        const std::uint32_t written = d->table->recno();
+        d->atEnd = false;
+        if (d->cursor) {
+            // Stand on the record just written, in the current order.
+            d->cursor->seek(d->tag->keyOf(d->table->recordBytes()), true);
+            while (!d->cursor->eof() && d->cursor->recno() != written)
+                d->cursor->next();
+            d->syncFromCursor();
+            if (d->atEnd) {
+                d->table->goTo(written);
+                d->atEnd = false;
+            }
+        }
+    });
+}
+
+void AvaTable::cancel()
+{
+    engine([&] { d->table->cancel(); });
+}
+
+dbf::DbfTable &AvaTable::dbf()
+{
+    return *d->table;
+}
+
+}  // namespace lumbra::avantage
