@@ -202,9 +202,18 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 
 void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    if (changingRow_ && hint == QAbstractItemDelegate::SubmitModelCache)
-        hint = QAbstractItemDelegate::NoHint;
-    QTableView::closeEditor(editor, hint);
+    // Enter in a cell editor posts the row, Esc cancels it; a change of row posts
+    // through the model as it leaves the row.
+    QTableView::closeEditor(editor, hint == QAbstractItemDelegate::SubmitModelCache
+                                || hint == QAbstractItemDelegate::RevertModelCache
+                            ? QAbstractItemDelegate::NoHint
+                            : hint);
+    if (!model_ || changingRow_)
+        return;
+    if (hint == QAbstractItemDelegate::SubmitModelCache)
+        model_->post();
+    else if (hint == QAbstractItemDelegate::RevertModelCache)
+        model_->cancel();
 }
 
 void DataGrid::keyPressEvent(QKeyEvent *event)

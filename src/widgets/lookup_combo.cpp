@@ -24,7 +24,6 @@ void LookupCombo::setLookupModel(QAbstractItemModel *model, int keyColumn, int d
 {
     keyColumn_ = keyColumn;
     setModel(model);
-    setView(table_);
     setModelColumn(displayColumn >= 0 ? displayColumn : keyColumn);
     setCurrentIndex(-1);
 }

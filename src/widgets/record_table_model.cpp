@@ -802,12 +802,13 @@ bool RecordTableModel::setData(const QModelIndex &index, const QVariant &value, 
 
 bool RecordTableModel::submit()
 {
-    return post();
+    // Item views call this on their own occasions (any change of current row among
+    // them), which would write a new row the user has not touched: the grid posts.
+    return true;
 }
 
 void RecordTableModel::revert()
 {
-    cancel();
 }
 
 }  // namespace lumbra::ui

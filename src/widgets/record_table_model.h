@@ -202,9 +202,10 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 public slots:
-    /// Called by views on Enter: posts.
+    /// Does nothing: item views call it whenever their current row changes. DataGrid
+    /// posts on Enter and when the row changes, through post() and setCurrentRow().
     bool submit() override;
-    /// Called by views on Esc: cancels.
+    /// Does nothing; DataGrid cancels on Esc through cancel().
     void revert() override;
 
 signals:
