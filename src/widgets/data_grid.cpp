@@ -365,22 +365,54 @@ void DataGrid::updateFooter()
 
 // --- Geometry: footer and frozen columns --------------------------------------------
 
+int DataGrid::footerHeight() const
+{
+    return hasFooter() ? verticalHeader()->defaultSectionSize() + 2 : 0;
+}
+
 void DataGrid::updateGeometries()
 {
-    // The footer takes the bottom of the grid through the contents margins, so the
-    // scroll area lays the viewport and the scroll bars out above it.
-    const int footerHeight = hasFooter() ? verticalHeader()->defaultSectionSize() + 2 : 0;
-    if (contentsMargins().bottom() != footerHeight)
-        setContentsMargins(0, 0, 0, footerHeight);
     QTableView::updateGeometries();
-    footer_->setVisible(footerHeight > 0);
-    if (footerHeight > 0) {
-        const int fw = frameWidth();
-        footer_->setGeometry(fw, height() - footerHeight - fw, width() - 2 * fw, footerHeight);
-        footer_->raise();
-        footer_->update();
-    }
+    placeFooter();
     updateFrozenGeometry();
+}
+
+void DataGrid::placeFooter()
+{
+    const int fh = footerHeight();
+    footer_->setVisible(fh > 0);
+    if (fh == 0)
+        return;
+    // The footer covers the bottom of the rows area; the scroll range grows so that
+    // the last rows can still come above it.
+    const QRect vp = viewport()->geometry();
+    const int left = verticalHeader()->isVisible() ? verticalHeader()->geometry().left() : vp.left();
+    footer_->setGeometry(left, vp.bottom() + 1 - fh, vp.right() + 1 - left, fh);
+    footer_->raise();
+    footer_->update();
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int rows = model_ ? model_->rowCount() : 0;
+    const int room = std::max(0, vp.height() - fh);
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerItem)
+        verticalScrollBar()->setRange(0, std::max(0, rows - std::max(1, room / rowHeight)));
+    else
+        verticalScrollBar()->setRange(0, std::max(0, rows * rowHeight - room));
+}
+
+void DataGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    const int fh = footerHeight();
+    if (fh == 0 || !index.isValid())
+        return;
+    const int hidden = visualRect(index).bottom() - (viewport()->height() - fh);
+    if (hidden > 0) {
+        const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+        const int step = verticalScrollMode() == QAbstractItemView::ScrollPerItem
+            ? (hidden + rowHeight - 1) / rowHeight
+            : hidden;
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + step);
+    }
 }
 
 void DataGrid::resizeEvent(QResizeEvent *event)
@@ -425,6 +457,8 @@ void DataGrid::setupFrozenView()
     frozen_->setSelectionBehavior(selectionBehavior());
     frozen_->setEditTriggers(editTriggers());
     frozen_->setWordWrap(false);
+    // Pixel scrolling keeps the scrolled columns aligned beside the frozen ones.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     frozen_->setAlternatingRowColors(alternatingRowColors());
     frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
     frozen_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));

@@ -97,6 +97,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void updateGeometries() override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -104,6 +105,8 @@ private:
     class FooterBar;
     void followModelRow(int row);
     void updateFooter();
+    void placeFooter();
+    int footerHeight() const;
     void updateFrozenGeometry();
     void setupFrozenView();
 

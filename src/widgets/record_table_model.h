@@ -143,8 +143,9 @@ public:
 
     // --- Current row and state ----------------------------------------------------
     int currentRow() const { return current_; }
-    /// Moves to row (-1 for none), posting the row in edit first. Returns false when
-    /// the post was refused; the current row then stays.
+    /// Moves to row (-1 for none), posting the row in edit first (a new row left
+    /// untouched since its defaults is dropped instead, as a dataset does). Returns
+    /// false when the post was refused; the current row then stays.
     bool setCurrentRow(int row);
     State state() const { return state_; }
     /// Row in edit or being inserted; -1 in browse state.
