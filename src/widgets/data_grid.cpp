@@ -1,0 +1,495 @@
+#include "widgets/data_grid.h"
+
+#include "widgets/record_delegate.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace lumbra::ui {
+
+/// The row of totals under the columns, kept aligned with them as they scroll.
+class DataGrid::FooterBar : public QWidget {
+public:
+    explicit FooterBar(DataGrid *grid) : QWidget(grid), grid_(grid) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        p.setPen(palette().mid().color());
+        p.drawLine(0, 0, width(), 0);
+        const RecordTableModel *m = grid_->recordModel();
+        if (!m)
+            return;
+        const int left = grid_->verticalHeader()->isVisible() ? grid_->verticalHeader()->width() : 0;
+        int frozenRight = left;
+        for (int c = 0; c < grid_->frozenCount_ && c < m->columnCount(); ++c)
+            frozenRight += grid_->isColumnHidden(c) ? 0 : grid_->columnWidth(c);
+        // Scrolling columns first, clipped right of the frozen ones, then the frozen ones.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const bool frozen = c < grid_->frozenCount_;
+                if (frozen != (pass == 1) || grid_->isColumnHidden(c))
+                    continue;
+                const QString text = grid_->footerText(c);
+                if (text.isEmpty() && !grid_->footerStyle(c).background.isValid())
+                    continue;
+                int x = left + grid_->columnViewportPosition(c);
+                if (frozen) {
+                    x = left;
+                    for (int k = 0; k < c; ++k)
+                        x += grid_->isColumnHidden(k) ? 0 : grid_->columnWidth(k);
+                }
+                QRect cell(x, 1, grid_->columnWidth(c), height() - 1);
+                p.save();
+                if (!frozen)
+                    p.setClipRect(QRect(frozenRight, 0, width() - frozenRight, height()));
+                const CellStyle style = grid_->footerStyle(c);
+                if (style.background.isValid())
+                    p.fillRect(cell, style.background);
+                p.setPen(style.foreground.isValid() ? style.foreground
+                                                    : palette().windowText().color());
+                const bool numeric = m->column(c).isNumeric();
+                p.drawText(cell.adjusted(3, 0, -3, 0),
+                           Qt::AlignVCenter | (numeric ? Qt::AlignRight : Qt::AlignLeft), text);
+                p.restore();
+            }
+        }
+    }
+
+private:
+    DataGrid *grid_;
+};
+
+DataGrid::DataGrid(QWidget *parent)
+    : QTableView(parent), delegate_(new RecordDelegate(this)), footer_(new FooterBar(this))
+{
+    setItemDelegate(delegate_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    setAlternatingRowColors(true);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("MM")));
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (!model_)
+            return;
+        const Qt::SortOrder order = model_->sortColumn() == section
+                && model_->sortOrder() == Qt::AscendingOrder
+            ? Qt::DescendingOrder
+            : Qt::AscendingOrder;
+        model_->sort(section, order);
+        if (model_->sortColumn() == section)
+            horizontalHeader()->setSortIndicator(section, order);
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, footer_,
+            qOverload<>(&QWidget::update));
+    footer_->hide();
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setRecordModel(RecordTableModel *model)
+{
+    if (model_)
+        disconnect(model_, nullptr, this, nullptr);
+    model_ = model;
+    setModel(model);
+    if (!model)
+        return;
+    model->setMessageParent(this);
+    connect(model, &RecordTableModel::currentRowChanged, this, &DataGrid::followModelRow);
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        fitColumns();
+        followModelRow(model_->currentRow());
+    });
+    connect(model, &QAbstractItemModel::layoutChanged, this,
+            [this] { followModelRow(model_->currentRow()); });
+    connect(model, &RecordTableModel::totalsChanged, this, &DataGrid::updateFooter);
+    connect(model, &QAbstractItemModel::dataChanged, this, &DataGrid::updateFooter);
+    if (frozen_) {
+        frozen_->setModel(model);
+        frozen_->setSelectionModel(selectionModel());
+    }
+    fitColumns();
+    followModelRow(model->currentRow());
+}
+
+void DataGrid::fitColumns()
+{
+    if (!model_)
+        return;
+    const QFontMetrics fm(font());
+    const int digit = fm.horizontalAdvance(QLatin1Char('0'));
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const ColumnSpec &spec = model_->column(c);
+        int chars = spec.width;
+        if (chars <= 0 && !spec.field.isEmpty())
+            chars = model_->schemaWidth(spec.field);
+        if (chars <= 0) {
+            switch (spec.format) {
+            case ColumnFormat::Money: chars = 13; break;
+            case ColumnFormat::Date: chars = 10; break;
+            case ColumnFormat::Check: chars = 3; break;
+            case ColumnFormat::Number:
+            case ColumnFormat::Picture: chars = 10; break;
+            case ColumnFormat::Text: chars = 15; break;
+            }
+        }
+        chars = std::min(chars, 40);
+        const int title = fm.horizontalAdvance(spec.caption) + 24;
+        setColumnWidth(c, std::max(chars * digit + 12, title));
+        if (frozen_)
+            frozen_->setColumnWidth(c, columnWidth(c));
+    }
+}
+
+void DataGrid::followModelRow(int row)
+{
+    if (!model_ || syncing_)
+        return;
+    syncing_ = true;
+    const QModelIndex cur = currentIndex();
+    if (row < 0) {
+        selectionModel()->clearCurrentIndex();
+    } else if (cur.row() != row) {
+        const int column = cur.isValid() ? cur.column() : 0;
+        const auto flags = selectionMode() == QAbstractItemView::SingleSelection
+            ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+            : QItemSelectionModel::NoUpdate;
+        selectionModel()->setCurrentIndex(model_->index(row, column), flags);
+        scrollTo(model_->index(row, column));
+    }
+    syncing_ = false;
+    updateFooter();
+}
+
+void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    const bool rowMove = model_ && !syncing_ && current.row() != previous.row();
+    if (!rowMove) {
+        QTableView::currentChanged(current, previous);
+        return;
+    }
+    // The open editor is committed but not posted here: the model posts once, as it
+    // leaves the row, so that a refusal shows its message once.
+    changingRow_ = true;
+    QTableView::currentChanged(current, previous);
+    changingRow_ = false;
+    if (!model_->setCurrentRow(current.isValid() ? current.row() : -1)) {
+        syncing_ = true;
+        const QModelIndex back = model_->index(model_->currentRow(), previous.column());
+        selectionModel()->setCurrentIndex(back, QItemSelectionModel::ClearAndSelect
+                                                    | QItemSelectionModel::Rows);
+        syncing_ = false;
+    }
+}
+
+void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Enter in a cell editor posts the row, Esc cancels it; a change of row posts
+    // through the model as it leaves the row.
+    QTableView::closeEditor(editor, hint == QAbstractItemDelegate::SubmitModelCache
+                                || hint == QAbstractItemDelegate::RevertModelCache
+                            ? QAbstractItemDelegate::NoHint
+                            : hint);
+    if (!model_ || changingRow_)
+        return;
+    if (hint == QAbstractItemDelegate::SubmitModelCache)
+        model_->post();
+    else if (hint == QAbstractItemDelegate::RevertModelCache)
+        model_->cancel();
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (!model_ || state() == QAbstractItemView::EditingState) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        model_->post();
+        return;
+    case Qt::Key_Escape:
+        if (model_->state() != RecordTableModel::State::Browse) {
+            model_->cancel();
+            return;
+        }
+        break;
+    case Qt::Key_Insert:
+        if (model_->canInsert() && model_->insertRecord()) {
+            const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+            setCurrentIndex(model_->index(model_->currentRow(), column));
+        }
+        return;
+    case Qt::Key_Delete:
+        if (ctrl) {
+            model_->removeCurrent();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    if (model_)
+        model_->postMasters();
+    emit entered();
+}
+
+// --- Incremental search ---------------------------------------------------------
+
+void DataGrid::setSearchEdit(QLineEdit *edit)
+{
+    if (searchEdit_)
+        disconnect(searchEdit_, nullptr, this, nullptr);
+    searchEdit_ = edit;
+    if (edit)
+        connect(edit, &QLineEdit::textEdited, this, &DataGrid::locate);
+}
+
+int DataGrid::searchColumn() const
+{
+    if (model_ && model_->sortColumn() >= 0)
+        return model_->sortColumn();
+    return searchColumn_;
+}
+
+bool DataGrid::locate(const QString &prefix)
+{
+    if (!model_)
+        return false;
+    const int row = model_->findPrefix(searchColumn(), prefix);
+    if (row < 0)
+        return false;
+    return model_->setCurrentRow(row);
+}
+
+// --- Selection ------------------------------------------------------------------
+
+void DataGrid::setMultiSelect(bool on)
+{
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection
+                        : QAbstractItemView::SingleSelection);
+}
+
+QList<int> DataGrid::selectedRows() const
+{
+    QList<int> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex &i : selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty() && model_ && model_->currentRow() >= 0)
+        rows << model_->currentRow();
+    return rows;
+}
+
+QVariantList DataGrid::selectedKeys(const QString &field) const
+{
+    return model_ ? model_->keys(selectedRows(), field) : QVariantList();
+}
+
+// --- Footers --------------------------------------------------------------------
+
+void DataGrid::setFooterSum(int column, bool on)
+{
+    if (on)
+        footerSums_.insert(column, true);
+    else
+        footerSums_.remove(column);
+    updateGeometries();
+    updateFooter();
+}
+
+void DataGrid::setFooterText(int column, const QString &text)
+{
+    if (text.isEmpty())
+        footerTexts_.remove(column);
+    else
+        footerTexts_.insert(column, text);
+    updateGeometries();
+    updateFooter();
+}
+
+void DataGrid::setFooterStyle(std::function<CellStyle(int column)> style)
+{
+    footerStyle_ = std::move(style);
+    updateFooter();
+}
+
+QString DataGrid::footerText(int column) const
+{
+    if (footerTexts_.contains(column))
+        return footerTexts_.value(column);
+    if (!footerSums_.contains(column) || !model_ || column >= model_->columnCount())
+        return {};
+    const ColumnSpec &spec = model_->column(column);
+    const double total = model_->sum(column);
+    return spec.isNumeric() ? spec.display(total) : QString::number(total);
+}
+
+CellStyle DataGrid::footerStyle(int column) const
+{
+    return footerStyle_ ? footerStyle_(column) : CellStyle{};
+}
+
+void DataGrid::updateFooter()
+{
+    footer_->update();
+}
+
+// --- Geometry: footer and frozen columns --------------------------------------------
+
+int DataGrid::footerHeight() const
+{
+    return hasFooter() ? verticalHeader()->defaultSectionSize() + 2 : 0;
+}
+
+void DataGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    placeFooter();
+    updateFrozenGeometry();
+}
+
+void DataGrid::placeFooter()
+{
+    const int fh = footerHeight();
+    footer_->setVisible(fh > 0);
+    if (fh == 0)
+        return;
+    // The footer covers the bottom of the rows area; the scroll range grows so that
+    // the last rows can still come above it.
+    const QRect vp = viewport()->geometry();
+    const int left = verticalHeader()->isVisible() ? verticalHeader()->geometry().left() : vp.left();
+    footer_->setGeometry(left, vp.bottom() + 1 - fh, vp.right() + 1 - left, fh);
+    footer_->raise();
+    footer_->update();
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int rows = model_ ? model_->rowCount() : 0;
+    const int room = std::max(0, vp.height() - fh);
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerItem)
+        verticalScrollBar()->setRange(0, std::max(0, rows - std::max(1, room / rowHeight)));
+    else
+        verticalScrollBar()->setRange(0, std::max(0, rows * rowHeight - room));
+}
+
+void DataGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    const int fh = footerHeight();
+    if (fh == 0 || !index.isValid())
+        return;
+    const int hidden = visualRect(index).bottom() - (viewport()->height() - fh);
+    if (hidden > 0) {
+        const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+        const int step = verticalScrollMode() == QAbstractItemView::ScrollPerItem
+            ? (hidden + rowHeight - 1) / rowHeight
+            : hidden;
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + step);
+    }
+}
+
+void DataGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    updateGeometries();
+}
+
+void DataGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dx != 0)
+        footer_->update();
+}
+
+void DataGrid::setFrozenColumns(int count)
+{
+    frozenCount_ = std::max(0, count);
+    if (frozenCount_ > 0 && !frozen_)
+        setupFrozenView();
+    if (frozen_) {
+        for (int c = 0; c < (model_ ? model_->columnCount() : 0); ++c) {
+            frozen_->setColumnHidden(c, c >= frozenCount_);
+            frozen_->setColumnWidth(c, columnWidth(c));
+        }
+        frozen_->setVisible(frozenCount_ > 0);
+    }
+    updateFrozenGeometry();
+    footer_->update();
+}
+
+void DataGrid::setupFrozenView()
+{
+    // A second view over the same model and selection, laid over the left columns.
+    frozen_ = new QTableView(this);
+    frozen_->setItemDelegate(delegate_);
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->verticalHeader()->hide();
+    frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setSelectionBehavior(selectionBehavior());
+    frozen_->setEditTriggers(editTriggers());
+    frozen_->setWordWrap(false);
+    // Pixel scrolling keeps the scrolled columns aligned beside the frozen ones.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    frozen_->setAlternatingRowColors(alternatingRowColors());
+    frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    frozen_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    viewport()->stackUnder(frozen_);
+    if (model_) {
+        frozen_->setModel(model_);
+        frozen_->setSelectionModel(selectionModel());
+    }
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int size) {
+                if (frozen_ && section < frozenCount_) {
+                    frozen_->setColumnWidth(section, size);
+                    updateFrozenGeometry();
+                }
+            });
+}
+
+void DataGrid::updateFrozenGeometry()
+{
+    if (!frozen_ || frozenCount_ == 0)
+        return;
+    int width = 0;
+    for (int c = 0; c < frozenCount_ && model_ && c < model_->columnCount(); ++c)
+        width += isColumnHidden(c) ? 0 : columnWidth(c);
+    const int left = verticalHeader()->isVisible() ? verticalHeader()->width() : 0;
+    frozen_->setGeometry(frameWidth() + left, frameWidth(), width,
+                         viewport()->height() + horizontalHeader()->height());
+}
+
+}  // namespace lumbra::ui

@@ -1,0 +1,186 @@
+#include "widgets/record_form.h"
+
+#include "widgets/date_edit.h"
+#include "widgets/lookup_combo.h"
+#include "widgets/messages.h"
+#include "widgets/record_table_model.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+
+namespace lumbra::ui {
+
+RecordForm::RecordForm(RecordTableModel *model, QObject *parent) : QObject(parent), model_(model)
+{
+    connect(model, &RecordTableModel::currentRowChanged, this, &RecordForm::refresh);
+    connect(model, &RecordTableModel::stateChanged, this, &RecordForm::refresh);
+    connect(model, &QAbstractItemModel::modelReset, this, &RecordForm::refresh);
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) {
+                const int row = model_->currentRow();
+                if (row >= from.row() && row <= to.row())
+                    refresh();
+            });
+}
+
+bool RecordForm::fieldWritable(const QString &field) const
+{
+    if (!model_ || model_->isReadOnly() || model_->currentRow() < 0)
+        return false;
+    const int c = model_->columnOf(field);
+    return c < 0 || !model_->column(c).readOnly;
+}
+
+void RecordForm::add(QWidget *widget, const QString &field,
+                     std::function<void(const QVariant &)> show)
+{
+    bindings_.push_back({field, widget, std::move(show)});
+    refresh();
+}
+
+void RecordForm::refresh()
+{
+    if (!model_ || showing_)
+        return;
+    showing_ = true;
+    const int row = model_->currentRow();
+    for (const Binding &b : bindings_) {
+        if (!b.widget)
+            continue;
+        b.show(row >= 0 ? model_->value(row, b.field) : QVariant());
+        b.widget->setEnabled(fieldWritable(b.field));
+    }
+    showing_ = false;
+}
+
+void RecordForm::write(const QString &field, const QVariant &value)
+{
+    if (showing_ || !model_)
+        return;
+    if (!model_->setValue(model_->currentRow(), field, value))
+        refresh();
+}
+
+void RecordForm::bindLineEdit(QLineEdit *edit, const QString &field)
+{
+    if (const int width = model_->schemaWidth(field); width > 0)
+        edit->setMaxLength(width);
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] {
+        if (edit->text() != model_->value(model_->currentRow(), field).toString())
+            write(field, edit->text());
+    });
+    add(edit, field, [edit](const QVariant &v) { edit->setText(v.toString()); });
+}
+
+void RecordForm::bindMasked(QLineEdit *edit, const QString &field, const QString &inputMask,
+                            QLineEdit::EchoMode echo)
+{
+    edit->setInputMask(inputMask);
+    edit->setEchoMode(echo);
+    bindLineEdit(edit, field);
+}
+
+void RecordForm::bindNumber(QLineEdit *edit, const ColumnSpec &spec)
+{
+    edit->setAlignment(Qt::AlignRight);
+    const QString field = spec.field;
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, spec] {
+        const QVariant current = model_->value(model_->currentRow(), spec.field);
+        if (edit->text() == spec.editText(current))
+            return;
+        const QVariant v = spec.parse(edit->text());
+        if (!v.isValid()) {
+            showMessage(edit, QStringLiteral("« %1 » n'est pas une valeur valide.")
+                                  .arg(edit->text()));
+            refresh();
+            return;
+        }
+        write(spec.field, v);
+    });
+    add(edit, field, [edit, spec](const QVariant &v) { edit->setText(spec.editText(v)); });
+}
+
+void RecordForm::bindDate(DateEdit *edit, const QString &field)
+{
+    connect(edit, &DateEdit::valueChanged, this, [this, field](const QDate &d) {
+        write(field, d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate)));
+    });
+    add(edit, field, [edit](const QVariant &v) {
+        ColumnSpec spec;
+        spec.date();
+        const QVariant parsed = spec.parse(spec.editText(v));
+        edit->setValue(parsed.typeId() == QMetaType::QDate ? parsed.toDate() : QDate());
+    });
+}
+
+void RecordForm::bindCheck(QCheckBox *box, const QString &field, const QVariant &checked,
+                           const QVariant &unchecked)
+{
+    connect(box, &QCheckBox::toggled, this, [this, field, checked, unchecked](bool on) {
+        write(field, on ? checked : unchecked);
+    });
+    ColumnSpec spec;
+    spec.check(checked, unchecked);
+    add(box, field, [box, spec](const QVariant &v) { box->setChecked(spec.isChecked(v)); });
+}
+
+void RecordForm::bindRadio(QButtonGroup *group, const QString &field, const QVariantList &values)
+{
+    connect(group, &QButtonGroup::idClicked, this, [this, field, values](int id) {
+        if (id >= 0 && id < values.size())
+            write(field, values.at(id));
+    });
+    // The group is a list of widgets, not one: enable state follows the first button.
+    QWidget *first = group->buttons().isEmpty() ? nullptr : group->buttons().first();
+    auto show = [group, values](const QVariant &v) {
+        int found = -1;
+        for (int i = 0; i < values.size(); ++i) {
+            if (values.at(i).toString() == v.toString())
+                found = i;
+        }
+        QAbstractButton *b = group->button(found);
+        if (b) {
+            b->setChecked(true);
+        } else if (QAbstractButton *on = group->checkedButton()) {
+            // No value: no button is checked.
+            group->setExclusive(false);
+            on->setChecked(false);
+            group->setExclusive(true);
+        }
+    };
+    bindings_.push_back({field, first, show});
+    for (QAbstractButton *b : group->buttons()) {
+        if (b != first)
+            bindings_.push_back({field, b, [](const QVariant &) {}});
+    }
+    refresh();
+}
+
+void RecordForm::bindCombo(QComboBox *combo, const QString &field,
+                           const std::vector<Choice> &choices)
+{
+    combo->clear();
+    for (const Choice &c : choices)
+        combo->addItem(c.label, c.value);
+    connect(combo, &QComboBox::activated, this,
+            [this, combo, field](int i) { write(field, combo->itemData(i)); });
+    add(combo, field, [combo](const QVariant &v) {
+        int found = -1;
+        for (int i = 0; i < combo->count(); ++i) {
+            if (combo->itemData(i).toString() == v.toString())
+                found = i;
+        }
+        combo->setCurrentIndex(found);
+    });
+}
+
+void RecordForm::bindLookup(LookupCombo *combo, const QString &field)
+{
+    connect(combo, &LookupCombo::valueChosen, this,
+            [this, field](const QVariant &v) { write(field, v); });
+    add(combo, field, [combo](const QVariant &v) { combo->setValue(v); });
+}
+
+}  // namespace lumbra::ui
