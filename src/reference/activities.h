@@ -8,9 +8,9 @@
 
 namespace lumbra::reference {
 
-/// A rate at or above this means "the employee's own rate" (9999 is typed; the
-/// margin absorbs the stored double).
-inline constexpr double kEmployeeRateThreshold = 9999.998;
+/// A rate of 9999 or more means "the employee's own rate" (9999 is what the
+/// office types; a double holds it exactly).
+inline constexpr double kEmployeeRateThreshold = 9999.0;
 
 /// The rate as the grid and the printed list show it: three decimals ("0.000"),
 /// so 9999 reads "9999.000".
