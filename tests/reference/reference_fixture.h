@@ -8,6 +8,7 @@
 #include "reference/current_rows.h"
 #include "reference/reference_rules.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -47,7 +48,8 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         const QString file = dir_.filePath(u("DataLumbra.sqlite"));
-        demo::createPayDatabase(file);
+        ASSERT_TRUE(QFile::copy(templateDatabase(), file));
+        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         connection_ = u("reference-test-") + QString::number(++serial());
         db_ = data::TDataModule1::openDatabaseForCreation(file, connection_);
         reference::registerReferenceRules(rules_);
@@ -104,6 +106,17 @@ protected:
     std::unique_ptr<data::RecordWriter> writer_;
 
 private:
+    /// The empty pay database, made once per run and copied for each test.
+    static QString templateDatabase()
+    {
+        static QTemporaryDir dir;
+        static const QString file = [] {
+            const QString f = dir.filePath(u("modele.sqlite"));
+            demo::createPayDatabase(f);
+            return f;
+        }();
+        return file;
+    }
     static int &serial()
     {
         static int n = 0;
