@@ -147,3 +147,17 @@ TEST(RateDisplay, ThreeDecimalsAndTheEmployeeRateMark)
 }
 
 }  // namespace
+
+namespace {
+
+// The program's registry gets the reference rules from the one registration place.
+TEST(ReferenceRegistration, ProgramRegistryHoldsTheReferenceRules)
+{
+    data::registerAllRecordRules();
+    const data::RecordRules &global = data::RecordRules::global();
+    for (const char *table : {"TAUX", "Taux_cd", "Droit_c", "Usine", "Taux_tr"})
+        EXPECT_EQ(global.names(u(table), data::RecordEvent::NewRecord).size(), 1) << table;
+    EXPECT_EQ(global.names(u("ACTIVITE"), data::RecordEvent::BeforeDelete).size(), 1);
+}
+
+}  // namespace
