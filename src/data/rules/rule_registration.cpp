@@ -1,4 +1,5 @@
 #include "data/record_rules.h"
+#include "reference/reference_rules.h"
 
 // The one place where every subsystem's record rules are registered, by table.
 // Each subsystem exposes a register function beside its business logic and adds
@@ -12,7 +13,8 @@ void registerAllRecordRules()
     if (done)
         return;
     done = true;
-    [[maybe_unused]] RecordRules &rules = RecordRules::global();
+    RecordRules &rules = RecordRules::global();
+    reference::registerReferenceRules(rules);
 }
 
 }  // namespace lumbra::data
