@@ -1,13 +1,18 @@
 #include "app/admin_commands.h"
 
 #include "app/errors.h"
+#include "data/avantage/ava_table.h"
 #include "data/data_module.h"
+#include "data/dbf/admin_check.h"
 #include "data/demo/demo_installation.h"
 #include "data/schema.h"
 #include "reports/ui/report_command.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QTextStream>
+
+#include <sstream>
 
 namespace lumbra::admin {
 
@@ -45,6 +50,23 @@ int initDemo(const QStringList &args)
     return 0;
 }
 
+int dbfCheck(const QStringList &args)
+{
+    if (args.size() != 3)
+        return usage();
+    // A declared AVANTAGE table is checked with its own index files; any other
+    // table with its structural index.
+    const QFileInfo file(args[2]);
+    std::ostringstream report;
+    int rc = 0;
+    if (const avantage::TableDecl *decl = avantage::table(file.completeBaseName().toUpper().toStdString()))
+        rc = avantage::verifyTable(file.absolutePath(), *decl, report);
+    else
+        rc = dbf::runDbfCheck(file.absoluteFilePath().toStdString(), report);
+    out() << QString::fromStdString(report.str());
+    return rc;
+}
+
 int schemaCheck(const QStringList &args)
 {
     if (args.size() != 3)
@@ -76,6 +98,8 @@ int run(const QStringList &arguments)
             return initDemo(arguments);
         if (command == QLatin1String("schema-check"))
             return schemaCheck(arguments);
+        if (command == QLatin1String("dbf-check"))
+            return dbfCheck(arguments);
         if (command == QLatin1String("report"))
             return reports::runReportCommand(arguments.mid(1));
     } catch (const UserError &e) {

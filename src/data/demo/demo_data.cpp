@@ -267,6 +267,30 @@ QList<const Employee *> employeesOf(const CompanyProfile &company)
     return out;
 }
 
+}  // namespace
+
+QList<DemoEmployee> demoEmployees(const CompanyProfile &company)
+{
+    QList<DemoEmployee> out;
+    for (const Employee *e : employeesOf(company)) {
+        out.append({QString::fromUtf8(e->number), QString::fromUtf8(e->name),
+                    QString::fromUtf8(e->firstName), QString::fromUtf8(e->address),
+                    QString::fromUtf8(e->town), QString::fromUtf8(e->postalCode),
+                    QString::fromUtf8(e->sin), QString::fromUtf8(e->vacationPercent).toDouble()});
+    }
+    return out;
+}
+
+QList<QPair<QString, QString>> demoContracts()
+{
+    QList<QPair<QString, QString>> out;
+    for (const Contract &c : kContracts)
+        out.append({QString::fromUtf8(c.code), QString::fromUtf8(c.name)});
+    return out;
+}
+
+namespace {
+
 // Roy log rule (board feet), rows 8 to 16 feet, columns 5 to 17 inches.
 const int kRoy[5][13] = {
     {6, 10, 14, 20, 26, 32, 40, 48, 58, 68, 78, 90, 102},

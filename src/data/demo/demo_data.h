@@ -37,6 +37,15 @@ struct Period {
     static Period weekOf(const QDate &today);
 };
 
+/// An employee of the demo, as AVANTAGE holds it and the pay database copies it.
+struct DemoEmployee {
+    QString number, name, firstName, address, town, postalCode, sin;
+    double vacationPercent = 0;
+};
+QList<DemoEmployee> demoEmployees(const CompanyProfile &company);
+/// The demo's AVANTAGE contracts: number and name.
+QList<QPair<QString, QString>> demoContracts();
+
 /// Fills an empty pay database of the demo.
 void fillPayDatabase(QSqlDatabase db, const CompanyProfile &company, const Period &period);
 

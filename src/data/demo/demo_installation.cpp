@@ -1,4 +1,5 @@
 #include "data/demo/demo_installation.h"
+#include "data/demo/demo_avantage.h"
 #include "data/text_collation.h"
 
 #include "app/config_file.h"
@@ -134,6 +135,7 @@ void createDemoInstallation(const QString &root, const QDate &today)
     const QString avantage = base.filePath(QStringLiteral("AVANTAGE"));
     makeFolder(avantage);
     makeFolder(QDir(geomatics).filePath(QStringLiteral("MDB")));
+    createDemoAvantage(avantage, today.year());
 
     const Period period = Period::weekOf(today);
     createCompany(lumbraRoot, {QStringLiteral("01"), true}, period);
