@@ -3,7 +3,9 @@
 #include "app/errors.h"
 #include "app/paths.h"
 #include "app/settings.h"
+#include "data/avantage/ava_table.h"
 #include "data/schema.h"
+#include "data/transaction.h"
 #include "data/text_collation.h"
 
 #include <QDir>
@@ -118,6 +120,78 @@ void TDataModule1::create()
     attachGeomatics(geoFile);
 
     s.companyCode = paths::lastChars(s.lumbraDataPath, 2);
+    readCompanies();
+    SyncDbfTable();
+}
+
+void TDataModule1::readCompanies()
+{
+    companies_.clear();
+    current_ = AvantageCompany();
+    const QString code = settings().companyCode;
+    auto identif = avantage::AvaTable::open(settings().avantageRoot(), QStringLiteral("IDENTIF"), true);
+    for (bool ok = identif->first(); ok; ok = identif->next()) {
+        const AvantageCompany company{identif->text(QStringLiteral("IDENTNUM")),
+                                      identif->text(QStringLiteral("IDENTNOM"))};
+        companies_.append(company);
+        if (company.code == code)
+            current_ = company;
+    }
+}
+
+void TDataModule1::SyncDbfTable()
+{
+    const QString folder = settings().avantagePath;
+    // Read AVANTAGE first: the copy is replaced only once both files were read.
+    struct Row {
+        QStringList values;
+    };
+    static const QStringList employColumns = {
+        QStringLiteral("EPNUM"), QStringLiteral("EPNOM"),    QStringLiteral("EPNOM2"),
+        QStringLiteral("EADR"),  QStringLiteral("EVIL"),     QStringLiteral("ECOD"),
+        QStringLiteral("EPOURVAC"), QStringLiteral("EVAD"), QStringLiteral("EACTIF"),
+        QStringLiteral("EPNAS")};
+    static const QStringList avantageFields = {
+        QStringLiteral("EPNUM"), QStringLiteral("EPNOM"),    QStringLiteral("EPNOM2"),
+        QStringLiteral("EADR"),  QStringLiteral("EPVIL"),    QStringLiteral("ECOD"),
+        QStringLiteral("EPOURVAC"), QStringLiteral("EVAD"), QStringLiteral("EACTIF"),
+        QStringLiteral("ENAS")};
+    QList<QStringList> employees;
+    {
+        auto employ = avantage::AvaTable::open(folder, QStringLiteral("EMPLOY"), true);
+        employ->setOrder(QStringLiteral("EPNOM"));
+        for (bool ok = employ->first(); ok; ok = employ->next()) {
+            QStringList row;
+            for (const QString &field : avantageFields)
+                row << (employ->hasField(field) ? employ->text(field) : QString());
+            employees.append(row);
+        }
+    }
+    QList<QStringList> contracts;
+    {
+        auto contra = avantage::AvaTable::open(folder, QStringLiteral("CONTRA"), true);
+        for (bool ok = contra->first(); ok; ok = contra->next())
+            contracts.append({contra->text(QStringLiteral("CONUM")), contra->text(QStringLiteral("CONOM"))});
+    }
+
+    RecordWriter &w = writer();
+    Transaction tx(pay());
+    QSqlQuery q(pay());
+    if (!q.exec(QStringLiteral("DELETE FROM Employ")) || !q.exec(QStringLiteral("DELETE FROM CONTRA")))
+        throw UserError(QStringLiteral("Erreur de la base de données : %1").arg(q.lastError().text()));
+    for (const QStringList &row : employees) {
+        Record r = w.newRecord(QStringLiteral("Employ"));
+        for (qsizetype i = 0; i < employColumns.size(); ++i)
+            r.setValue(employColumns[i], row[i]);
+        w.post(r);
+    }
+    for (const QStringList &row : contracts) {
+        Record r = w.newRecord(QStringLiteral("CONTRA"));
+        r.setValue(QStringLiteral("CONUM"), row[0]);
+        r.setValue(QStringLiteral("CONOM"), row[1]);
+        w.post(r);
+    }
+    tx.commit();
 }
 
 void TDataModule1::attachGeomatics(const QString &file)

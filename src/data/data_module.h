@@ -4,6 +4,7 @@
 #include "data/record_rules.h"
 #include "data/record_writer.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -18,6 +19,12 @@ inline constexpr const char *kGeomaticsConnection = "ADOConnection_korvo_foresti
 /// so that one statement joins pay and geomatics tables ("geo.Inf_prop").
 inline constexpr const char *kGeomaticsSchema = "geo";
 
+/// An AVANTAGE company of the company list (IDENTIF.DBF).
+struct AvantageCompany {
+    QString code;  ///< IDENTNUM, two characters
+    QString name;  ///< IDENTNOM
+};
+
 /// The one object through which the program reaches its data stores: the pay
 /// database, the geomatics database (read-only, also attached to the pay
 /// connection), the write path with its record rules, and the AVANTAGE tables of
@@ -28,8 +35,9 @@ public:
     static TDataModule1 &instance();
 
     /// Creation, in order: open the pay database, upgrade its schema, open the
-    /// geomatics database, take the company code from the Lumbra data path, then
-    /// bind the AVANTAGE tables and copy employees and contracts.
+    /// geomatics database, take the company code from the Lumbra data path, read
+    /// the AVANTAGE company list and stand on the current company, then copy the
+    /// AVANTAGE employees and contracts into the pay database (SyncDbfTable).
     /// Throws UserError (French) at the first step that fails; the later steps
     /// are not run.
     void create();
@@ -49,6 +57,16 @@ public:
     /// missing. Checks before it alters; never fails on an up-to-date file.
     /// Returns the "TABLE.COLUMN" names added.
     QStringList UpdateStructure();
+
+    /// Empties Employ and CONTRA and fills them again from the AVANTAGE employee
+    /// file (in name order) and contract file of the current company, all in one
+    /// transaction: a failure leaves the previous copy in place.
+    void SyncDbfTable();
+
+    /// The AVANTAGE companies, by code (read at creation).
+    const QList<AvantageCompany> &companies() const { return companies_; }
+    /// The company the data module stands on; empty code when not found.
+    const AvantageCompany &currentCompany() const { return current_; }
 
     /// The single settings row (table CONSTANT); an empty record if none.
     Record constante();
@@ -70,6 +88,10 @@ private:
     TDataModule1() = default;
     void ensureSingleRows();
     void attachGeomatics(const QString &file);
+    void readCompanies();
+
+    QList<AvantageCompany> companies_;
+    AvantageCompany current_;
 
     SilentInteraction silent_;
     Interaction *interaction_ = &silent_;

@@ -287,25 +287,27 @@ void addReferenceTables(SchemaDef &sc)
                             .number(s("TAUX"))
                             .done());
 
-    // Copies of AVANTAGE, every column as text. EPNAS is not in AVANTAGE's copy
-    // list but the vacation and advance lists select E.EPNAS from this table.
+    // Copies of AVANTAGE, every column as text, as wide as AVANTAGE's own fields
+    // (no width of ours, so a wider field in a company's files still copies).
+    // EPNAS is not in AVANTAGE's copy list but the vacation and advance lists
+    // select E.EPNAS from this table.
     sc.tables.push_back(Table(s("Employ"))
-                            .text(s("EPNUM"), kEmployeeWidth)
-                            .text(s("EPNOM"), 30)
-                            .text(s("EPNOM2"), 30)
-                            .text(s("EADR"), kNameWidth)
-                            .text(s("EVIL"), 30)
-                            .text(s("ECOD"), 10)
-                            .text(s("EPOURVAC"), 10)
-                            .text(s("EVAD"), 15)
+                            .text(s("EPNUM"))
+                            .text(s("EPNOM"))
+                            .text(s("EPNOM2"))
+                            .text(s("EADR"))
+                            .text(s("EVIL"))
+                            .text(s("ECOD"))
+                            .text(s("EPOURVAC"))
+                            .text(s("EVAD"))
                             .text(s("EACTIF"), 1)
-                            .text(s("EPNAS"), kSinWidth)
+                            .text(s("EPNAS"))
                             .index(s("EPNUM"), {s("EPNUM")})
                             .done());
 
     sc.tables.push_back(Table(s("CONTRA"))
                             .text(s("CONUM"), kContractWidth)
-                            .text(s("CONOM"), kNameWidth)
+                            .text(s("CONOM"))
                             .index(s("CONUM"), {s("CONUM")})
                             .done());
 }

@@ -1,5 +1,7 @@
 #include "app/errors.h"
 #include "app/settings.h"
+#include "data/avantage/ava_table.h"
+#include "data/avantage/stand_in.h"
 #include "data/data_module.h"
 #include "data/record_rules.h"
 #include "data/record_writer.h"
@@ -31,6 +33,44 @@ protected:
         settings().avantagePath = root_ + QStringLiteral("/AVANTAGE/AVA07");
         makeFile(settings().payDatabaseFile(), db::paySchema());
         makeFile(settings().geomaticsDatabaseFile(), db::geomaticsSchema());
+        makeAvantageCompany(QStringLiteral("07"), {{QStringLiteral("0002"), QStringLiteral("Émond")},
+                                                   {QStringLiteral("0001"), QStringLiteral("Bédard")}},
+                            {QStringLiteral("C-07")});
+    }
+
+    // A stand-in AVANTAGE company with employees (number, name) and contracts.
+    void makeAvantageCompany(const QString &code, const QList<QPair<QString, QString>> &employees,
+                             const QStringList &contracts)
+    {
+        const QString avantageRoot = root_ + QStringLiteral("/AVANTAGE");
+        avantage::createStandInCompany(avantageRoot, code, QStringLiteral("Compagnie ") + code);
+        const QString folder = avantageRoot + QStringLiteral("/AVA") + code;
+        auto employ = avantage::AvaTable::open(folder, QStringLiteral("EMPLOY"));
+        for (const auto &[number, name] : employees) {
+            employ->append();
+            employ->setValue(QStringLiteral("EPNUM"), number);
+            employ->setValue(QStringLiteral("EPNOM"), name);
+            employ->setValue(QStringLiteral("EACTIF"), QStringLiteral("O"));
+            employ->setValue(QStringLiteral("EPOURVAC"), 4.0);
+            employ->post();
+        }
+        auto contra = avantage::AvaTable::open(folder, QStringLiteral("CONTRA"));
+        for (const QString &c : contracts) {
+            contra->append();
+            contra->setValue(QStringLiteral("CONUM"), c);
+            contra->setValue(QStringLiteral("CONOM"), QStringLiteral("Contrat ") + c);
+            contra->post();
+        }
+    }
+
+    static QStringList column(const QString &sql)
+    {
+        QStringList out;
+        QSqlQuery q(TDataModule1::instance().pay());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
     }
     void TearDown() override { TDataModule1::instance().close(); }
 
@@ -126,7 +166,8 @@ TEST_F(DataModuleTest, SchemaUpgradeIsIdempotent)
         EXPECT_TRUE(q.exec(QStringLiteral("SELECT %1 FROM CONST_T").arg(QLatin1String(col)))) << col;
     }
     if (db::paySchema().table(QStringLiteral("Employ"))) {
-        EXPECT_EQ(count(QStringLiteral("SELECT count(EACTIF) FROM Employ")), 0);
+        // EACTIF was added, then filled by the copy of the employees.
+        EXPECT_EQ(count(QStringLiteral("SELECT count(EACTIF) FROM Employ")), 2);
     }
 }
 
@@ -204,4 +245,41 @@ TEST_F(DataModuleTest, TextComparesWithoutCaseAccentsIncluded)
     EXPECT_EQ(names, (QStringList{QStringLiteral("d'ab"), QStringLiteral("ecole"),
                                   QStringLiteral("école"), QStringLiteral("école"),
                                   QStringLiteral("effet"), QStringLiteral("zèbre")}));
+}
+
+TEST_F(DataModuleTest, EmployeesAndContractsFollowTheCompany)
+{
+    TDataModule1 &dm = TDataModule1::instance();
+    dm.create();
+    EXPECT_EQ(dm.currentCompany().code, QStringLiteral("07"));
+    EXPECT_EQ(dm.currentCompany().name, QStringLiteral("Compagnie 07"));
+    // Copied in the name order of AVANTAGE's EPNOM tag, status included.
+    EXPECT_EQ(column(QStringLiteral("SELECT EPNUM FROM Employ ORDER BY rowid")),
+              (QStringList{QStringLiteral("0001"), QStringLiteral("0002")}));
+    EXPECT_EQ(column(QStringLiteral("SELECT EACTIF FROM Employ")),
+              (QStringList{QStringLiteral("O"), QStringLiteral("O")}));
+    EXPECT_EQ(column(QStringLiteral("SELECT CONUM FROM CONTRA")), QStringList{QStringLiteral("C-07")});
+
+    // Another company: its own pay file and AVANTAGE folder; the copy holds exactly its rows.
+    makeAvantageCompany(QStringLiteral("08"), {{QStringLiteral("0100"), QStringLiteral("Tremblay")}},
+                        {QStringLiteral("C-08A"), QStringLiteral("C-08B")});
+    QDir(root_).mkpath(QStringLiteral("Lumbra/08/MDB"));
+    settings().lumbraDataPath = root_ + QStringLiteral("/Lumbra/08");
+    settings().avantagePath = root_ + QStringLiteral("/AVANTAGE/AVA08");
+    makeFile(settings().payDatabaseFile(), db::paySchema());
+    dm.create();
+    EXPECT_EQ(dm.companies().size(), 2);
+    EXPECT_EQ(column(QStringLiteral("SELECT EPNUM FROM Employ")), QStringList{QStringLiteral("0100")});
+    EXPECT_EQ(column(QStringLiteral("SELECT CONUM FROM CONTRA ORDER BY CONUM")),
+              (QStringList{QStringLiteral("C-08A"), QStringLiteral("C-08B")}));
+}
+
+TEST_F(DataModuleTest, AFailedCopyKeepsThePreviousOne)
+{
+    TDataModule1 &dm = TDataModule1::instance();
+    dm.create();
+    QFile::remove(root_ + QStringLiteral("/AVANTAGE/AVA07/CONTRA.DBF"));
+    EXPECT_THROW(dm.SyncDbfTable(), UserError);
+    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM Employ")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM CONTRA")), QStringList{QStringLiteral("1")});
 }
