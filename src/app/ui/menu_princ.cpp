@@ -6,9 +6,13 @@
 #include "app/settings.h"
 #include "app/version.h"
 #include "data/data_module.h"
+#include "app/ui/start_up.h"
+#include "widgets/lookup_combo.h"
 #include "widgets/messages.h"
 
-#include <QComboBox>
+#include <QApplication>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -70,9 +74,15 @@ void TMenu_princ::buildCentralArea()
     auto *bandLayout = new QHBoxLayout(band);
     bandLayout->setContentsMargins(8, 4, 8, 4);
     bandLayout->addWidget(new QLabel(QStringLiteral("Compagnie"), band));
-    companyBox_ = new QComboBox(band);
+    companyBox_ = new LookupCombo(band);
     companyBox_->setObjectName(QStringLiteral("companyBox"));
     companyBox_->setMinimumWidth(80);
+    companies_ = new QStandardItemModel(0, 2, this);
+    companies_->setHorizontalHeaderLabels({QStringLiteral("Code"), QStringLiteral("Nom")});
+    companyBox_->setLookupModel(companies_, 0);
+    companyBox_->setPickOnly(true);
+    connect(companyBox_, &LookupCombo::valueChosen, this,
+            [this](const QVariant &code) { chooseCompany(code.toString()); });
     bandLayout->addWidget(companyBox_);
     bandLayout->addStretch(1);
 
@@ -107,6 +117,8 @@ void TMenu_princ::buildCentralArea()
 
 void TMenu_princ::loadConfiguration(const QString &currentDir, const QString &programDir)
 {
+    currentDir_ = currentDir;
+    programDir_ = programDir;
     AppSettings &s = settings();
     s.reportDesignFlag = 0;
     s.runningVersion = runningVersion();
@@ -125,11 +137,28 @@ void TMenu_princ::loadConfiguration(const QString &currentDir, const QString &pr
     }
 }
 
+void TMenu_princ::chooseCompany(const QString &code)
+{
+    if (code.isEmpty() || code == settings().companyCode)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    guarded(this, [&] { changeCompany(code, currentDir_, programDir_); });
+    QApplication::restoreOverrideCursor();
+    refreshCompanyAndPeriod();
+}
+
 void TMenu_princ::refreshCompanyAndPeriod()
 {
     QString debut;
     QString fin;
     data::TDataModule1 &dm = data::TDataModule1::instance();
+    {
+        const QSignalBlocker block(companyBox_);
+        companies_->setRowCount(0);
+        for (const data::AvantageCompany &c : dm.companies())
+            companies_->appendRow({new QStandardItem(c.code), new QStandardItem(c.name)});
+        companyBox_->setValue(dm.currentCompany().code);
+    }
     if (dm.isOpen()) {
         try {
             const data::Record constante = dm.constante();

@@ -2,7 +2,7 @@
 
 #include <QMainWindow>
 
-class QComboBox;
+class QStandardItemModel;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -10,6 +10,8 @@ class QMenu;
 class QToolBar;
 
 namespace lumbra::ui {
+
+class LookupCombo;
 
 /// The main window: menus and toolbar, the company band with the pay-period
 /// panel, and the work area over which the non-modal screens are placed.
@@ -25,9 +27,13 @@ public:
     /// and the paths stay empty.
     void loadConfiguration(const QString &currentDir, const QString &programDir);
 
-    /// Shows the company code and the current pay period (after each creation of
-    /// the data module and each activation).
+    /// Shows the company list and code and the current pay period (after each
+    /// creation of the data module and each activation).
     void refreshCompanyAndPeriod();
+
+    /// The company box's choice: the company change, then the settings row is read
+    /// again whatever happened.
+    void chooseCompany(const QString &code);
 
     /// "Nb.paie: " + count, written by the pay screen.
     void setPayCount(int count);
@@ -38,7 +44,7 @@ public:
     QMenu *menuReports() const { return menuReports_; }
     QMenu *menuUtilities() const { return menuUtilities_; }
     QToolBar *toolBar() const { return toolBar_; }
-    QComboBox *companyBox() const { return companyBox_; }
+    LookupCombo *companyBox() const { return companyBox_; }
     QFrame *periodPanel() const { return periodPanel_; }
     QLabel *periodLabel() const { return periodLabel_; }
     QLabel *payCountLabel() const { return payCountLabel_; }
@@ -62,7 +68,10 @@ private:
     QMenu *menuReports_ = nullptr;
     QMenu *menuUtilities_ = nullptr;
     QToolBar *toolBar_ = nullptr;
-    QComboBox *companyBox_ = nullptr;
+    LookupCombo *companyBox_ = nullptr;
+    QStandardItemModel *companies_ = nullptr;
+    QString currentDir_;
+    QString programDir_;
     QFrame *periodPanel_ = nullptr;
     QLabel *periodLabel_ = nullptr;
     QLabel *payCountLabel_ = nullptr;

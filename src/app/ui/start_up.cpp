@@ -1,6 +1,9 @@
 #include "app/ui/start_up.h"
 
+#include "app/config_file.h"
 #include "app/errors.h"
+#include "app/paths.h"
+#include "app/settings.h"
 #include "data/data_module.h"
 #include "data/demo/demo_installation.h"
 
@@ -44,6 +47,19 @@ void prepareDemo(const QString &folder)
 void createDataModule()
 {
     data::TDataModule1::instance().create();
+}
+
+void changeCompany(const QString &code, const QString &currentDir, const QString &programDir)
+{
+    AppSettings &s = settings();
+    s.companyCode = code;
+    s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), code);
+    s.lumbraDataPath = paths::replaceTail(s.lumbraDataPath, 2, code);
+    writeConfigFile(paths::join(currentDir, QString::fromLatin1(kConfigFileName)),
+                    {s.avantagePath, s.lumbraDataPath, s.geomaticsPath, s.kizeoApiKey, s.groupCode});
+    if (const auto vk = readVkIni(programDir))
+        s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), *vk);
+    createDataModule();
 }
 
 }  // namespace lumbra

@@ -24,4 +24,11 @@ void prepareDemo(const QString &folder);
 /// Runs the data module's creation on the current settings.
 void createDataModule();
 
+/// The company change, in order: company code := code; AVANTAGE path := its root
+/// + "AVA" + code; Lumbra data path := its last two characters replaced by code;
+/// the configuration file rewritten in currentDir (keeping the "AVA" + code form);
+/// "vk.ini" of programDir, when present, fixes the AVANTAGE folder again; the data
+/// module created again. Throws UserError at the first step that fails.
+void changeCompany(const QString &code, const QString &currentDir, const QString &programDir);
+
 }  // namespace lumbra

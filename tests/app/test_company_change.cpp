@@ -1,0 +1,110 @@
+#include "app/config_file.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "app/ui/menu_princ.h"
+#include "data/data_module.h"
+#include "data/demo/demo_installation.h"
+#include "widgets/lookup_combo.h"
+#include "widgets/messages.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace lumbra;
+using lumbra::ui::TMenu_princ;
+
+namespace {
+
+class CompanyChangeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        demo::createDemoInstallation(dir_.path(), QDate(2026, 12, 10));
+        programDir_ = dir_.filePath(QStringLiteral("programme"));
+        QDir().mkpath(programDir_);
+        ui::setMessageHook([this](ui::MessageKind, const QString &text) {
+            shown_ << text;
+            return false;
+        });
+    }
+    void TearDown() override
+    {
+        ui::setMessageHook({});
+        data::TDataModule1::instance().close();
+    }
+
+    int employees()
+    {
+        QSqlQuery q(data::TDataModule1::instance().pay());
+        q.exec(QStringLiteral("SELECT count(*) FROM Employ"));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    void start(TMenu_princ &w)
+    {
+        settings() = AppSettings();
+        w.loadConfiguration(dir_.path(), programDir_);
+        data::TDataModule1::instance().create();
+        w.refreshCompanyAndPeriod();
+    }
+
+    QTemporaryDir dir_;
+    QString programDir_;
+    QStringList shown_;
+};
+
+}  // namespace
+
+TEST_F(CompanyChangeTest, ChoosingACompanySwitchesEveryStore)
+{
+    TMenu_princ w;
+    start(w);
+    EXPECT_EQ(w.companyBox()->value().toString(), QStringLiteral("01"));
+    EXPECT_EQ(w.companyBox()->lookupModel()->rowCount(), 2);
+    EXPECT_EQ(employees(), 10);
+    EXPECT_TRUE(w.periodLabel()->text().contains(QStringLiteral("2026/12/06")));
+
+    w.chooseCompany(QStringLiteral("02"));
+    EXPECT_TRUE(shown_.isEmpty()) << shown_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(settings().companyCode, QStringLiteral("02"));
+    EXPECT_EQ(paths::lastChars(settings().avantagePath, 5), QStringLiteral("AVA02"));
+    EXPECT_EQ(paths::lastChars(settings().lumbraDataPath, 2), QStringLiteral("02"));
+    EXPECT_EQ(employees(), 5);
+    EXPECT_EQ(w.companyBox()->value().toString(), QStringLiteral("02"));
+    // The configuration file now names the second company.
+    const ConfigValues written = readConfigFile(dir_.filePath(QStringLiteral("KorvoAppPath.ini")));
+    EXPECT_EQ(paths::lastChars(written.avantagePath, 5), QStringLiteral("AVA02"));
+    EXPECT_EQ(paths::lastChars(written.lumbraDataPath, 2), QStringLiteral("02"));
+}
+
+TEST_F(CompanyChangeTest, VkIniFixesTheFolderButTheFileKeepsTheChosenCompany)
+{
+    QFile vk(QDir(programDir_).filePath(QStringLiteral("vk.ini")));
+    ASSERT_TRUE(vk.open(QIODevice::WriteOnly));
+    vk.write("01\n");
+    vk.close();
+    TMenu_princ w;
+    start(w);
+    w.chooseCompany(QStringLiteral("02"));
+    EXPECT_EQ(paths::lastChars(settings().avantagePath, 5), QStringLiteral("AVA01"));
+    EXPECT_EQ(paths::lastChars(settings().lumbraDataPath, 2), QStringLiteral("02"));
+    const ConfigValues written = readConfigFile(dir_.filePath(QStringLiteral("KorvoAppPath.ini")));
+    EXPECT_EQ(paths::lastChars(written.avantagePath, 5), QStringLiteral("AVA02"));
+}
+
+TEST_F(CompanyChangeTest, AFailedChangeIsShownAndThePanelIsReadAgain)
+{
+    TMenu_princ w;
+    start(w);
+    // The second company's pay file is gone: the change fails with a French message.
+    QFile::remove(dir_.filePath(QStringLiteral("Lumbra/02/MDB/DataLumbra.sqlite")));
+    w.chooseCompany(QStringLiteral("02"));
+    ASSERT_EQ(shown_.size(), 1);
+    EXPECT_TRUE(shown_[0].contains(QStringLiteral("introuvable"))) << shown_[0].toStdString();
+    EXPECT_TRUE(w.periodLabel()->text().startsWith(QStringLiteral("Période du ")));
+}
