@@ -1,12 +1,15 @@
 #include "app/errors.h"
 #include "data/avantage/ava_table.h"
 #include "data/avantage/stand_in.h"
+#include "data/demo/demo_avantage.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "support/qt_printers.h"
 
 #include <sstream>
 
@@ -176,4 +179,75 @@ TEST_F(AvaTableTest, ErrorsNameTheFile)
     EXPECT_THROW(contra->setValue(QStringLiteral("CONUM"), QStringLiteral("12345678901")), UserError);
     contra->cancel();
     EXPECT_EQ(contra->recordCount(), 0u);
+}
+
+namespace {
+// The first Python that has dbfread ("" if none): the one on PATH may be a private build.
+QString pythonWithDbfread()
+{
+    for (const QString &candidate : {QStringLiteral("python3"), QStringLiteral("/usr/bin/python3")}) {
+        QProcess p;
+        p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import dbfread")});
+        if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return candidate;
+    }
+    return QString();
+}
+}  // namespace
+
+// An independent reader (Debian's python3-dbfread) sees in every table of a demo
+// company the same records and values as the engine.
+TEST(AvaDemoCompany, AnIndependentReaderSeesTheSameValues)
+{
+    const QString python = pythonWithDbfread();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 with the dbfread module (python3-dbfread) not found";
+    QTemporaryDir dir;
+    demo::createDemoAvantage(dir.path(), 2026);
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("AVA01"));
+    const char *script = R"(
+import sys, dbfread
+t = dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')
+def show(v):
+    if v is None:
+        return ''
+    if isinstance(v, bool):
+        return str(v)
+    if isinstance(v, (int, float)):
+        return '%.4f' % v
+    return str(v).rstrip()
+for r in t:
+    print('|'.join(show(v) for v in r.values()))
+)";
+    for (const TableDecl &decl : tables()) {
+        if (decl.inRoot)
+            continue;
+        SCOPED_TRACE(decl.name);
+        QProcess p;
+        p.start(python, {QStringLiteral("-c"), QString::fromLatin1(script),
+                         findFileNoCase(folder, QString::fromStdString(decl.fileName()))});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QStringList theirs = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+
+        QStringList ours;
+        auto t = AvaTable::open(folder, decl, true);
+        t->setOrder(QString());
+        for (bool ok = t->first(); ok; ok = t->next()) {
+            QStringList values;
+            for (const FieldDecl &f : decl.fields) {
+                const QString name = QString::fromStdString(f.name);
+                if (f.type == 'N')  // blank numbers are null for the other reader
+                    values << (t->text(name).isEmpty() ? QString() : QString::number(t->number(name), 'f', 4));
+                else if (f.type == 'L')  // a blank logical is null too
+                    values << (t->text(name).isEmpty() ? QString()
+                               : t->flag(name)       ? QStringLiteral("True")
+                                                     : QStringLiteral("False"));
+                else
+                    values << t->text(name);
+            }
+            ours << values.join(QLatin1Char('|'));
+        }
+        EXPECT_EQ(ours, theirs);
+    }
 }
