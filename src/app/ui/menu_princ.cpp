@@ -50,7 +50,8 @@ void TMenu_princ::buildToolBar()
     auto *spacer = new QWidget(toolBar_);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolBar_->addWidget(spacer);
-    auto *label = new QLabel(QStringLiteral("Mot de passe "), toolBar_);
+    auto *label = new QLabel(QStringLiteral("Mot de passe"), toolBar_);
+    label->setContentsMargins(0, 0, 6, 0);
     toolBar_->addWidget(label);
     accessCodeBox_ = new QLineEdit(toolBar_);
     accessCodeBox_->setObjectName(QStringLiteral("accessCodeBox"));
