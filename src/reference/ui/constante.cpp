@@ -162,7 +162,7 @@ LookupCombo *TConstante::ledgerCombo(const QString &column)
 {
     auto *combo = new LookupCombo(this);
     combo->setLookupModel(accounts_, 0);
-    combo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10 + 30);
+    combo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12 + 30);
     if (form_) {
         // A number AVANTAGE no longer lists stays visible (and kept) rather than blank.
         const QString stored = row_->value(0, column).toString().trimmed();
@@ -178,7 +178,7 @@ LookupCombo *TConstante::contractCombo(const QString &column)
 {
     auto *combo = new LookupCombo(this);
     combo->setLookupModel(contracts_, 0);
-    combo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12 + 30);
+    combo->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 14 + 30);
     if (form_) {
         const QString stored = row_->value(0, column).toString().trimmed();
         if (!stored.isEmpty() && !hasKey(contracts_, stored))
@@ -271,7 +271,8 @@ QWidget *TConstante::buildPayTab()
 
     auto *ledger = new QGroupBox(QStringLiteral("Numéros de grand livre"), page);
     auto *lf = new QFormLayout(ledger);
-    lf->addRow(QStringLiteral("Compte de banque machine"), ledgerCombo(QStringLiteral("NO_GL_BANQ")));
+    lf->addRow(QStringLiteral("Compte de banque machine"),
+               ledgerCombo(QStringLiteral("NO_GL_BANQ")));
     lf->addRow(QStringLiteral("Compte de dépense contrat"),
                ledgerCombo(QStringLiteral("NO_GL_CONT")));
     lf->addRow(QStringLiteral("Compte de dépense machine"),
@@ -348,6 +349,7 @@ QWidget *TConstante::buildMarketingTab()
         dg->addWidget(ledgerCombo(QStringLiteral("NO_GL_D_I%1").arg(i)), i, 2);
     }
     dg->setColumnStretch(1, 1);
+    dg->setRowStretch(6, 1);
     grid->addWidget(deductions, 0, 1);
 
     auto *dates = new QGroupBox(QStringLiteral("Dates de référence"), page);
@@ -373,6 +375,7 @@ QWidget *TConstante::buildMarketingTab()
     updateResult_->setWordWrap(true);
     df->addWidget(updateResult_, 3, 0, 1, 2);
     df->setColumnStretch(2, 1);
+    df->setRowStretch(4, 1);
     grid->addWidget(dates, 1, 1);
 
     grid->setColumnStretch(1, 1);

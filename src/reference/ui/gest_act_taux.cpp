@@ -130,8 +130,10 @@ TGest_act_taux::TGest_act_taux(QWidget *parent) : QWidget(parent)
     activities_->setOrderBy(QStringLiteral("CODE_ACT"));
     activities_->setColumns({
         ColumnSpec(QStringLiteral("CODE_ACT"), QStringLiteral("Code act.")),
-        ColumnSpec(QStringLiteral("NOM_ACT"), QStringLiteral("Nom")),
-        ColumnSpec(QStringLiteral("CONTRAT"), QStringLiteral("Contrat")).lookup(contracts_, 0),
+        ColumnSpec(QStringLiteral("NOM_ACT"), QStringLiteral("Nom")).chars(26),
+        ColumnSpec(QStringLiteral("CONTRAT"), QStringLiteral("Contrat"))
+            .lookup(contracts_, 0)
+            .chars(12),
         ColumnSpec(QStringLiteral("CODE_KORVO"), QStringLiteral("Code Korvo")),
         ColumnSpec(QStringLiteral("NO_CSST"), QStringLiteral("No CSST")).number().chars(8),
     });
@@ -145,8 +147,10 @@ TGest_act_taux::TGest_act_taux(QWidget *parent) : QWidget(parent)
     rates_ = new RecordTableModel(*writer, this);
     rates_->setTable(QStringLiteral("TAUX"));
     rates_->setColumns({
-        ColumnSpec(QStringLiteral("TAUX_CLAS"), QStringLiteral("Taux")).picture(QStringLiteral("0.000")).chars(10),
-        ColumnSpec(QStringLiteral("DESCRIP"), QStringLiteral("Descrip")),
+        ColumnSpec(QStringLiteral("TAUX_CLAS"), QStringLiteral("Taux"))
+            .picture(QStringLiteral("0.000"))
+            .chars(10),
+        ColumnSpec(QStringLiteral("DESCRIP"), QStringLiteral("Descrip")).chars(22),
         ColumnSpec(QStringLiteral("TYPE_ACT"), QStringLiteral("Type")).choices(types).chars(12),
     });
     rates_->setMaster(activities_, {{QStringLiteral("CODE_ACT"), QStringLiteral("CODE_ACT")}});

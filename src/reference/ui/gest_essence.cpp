@@ -173,7 +173,7 @@ TGest_essence::TGest_essence(QWidget *parent) : QWidget(parent)
     sv->addWidget(speciesGrid_, 1);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(8, 4, 8, 0);
-    body->addWidget(speciesBox, 3);
+    body->addWidget(speciesBox, 2);
     layout->addLayout(body, 1);
 
     // Rates of the current species.
@@ -187,7 +187,7 @@ TGest_essence::TGest_essence(QWidget *parent) : QWidget(parent)
     tabs_->addTab(rateGrid_, QStringLiteral("Taux par activité"));
     tabs_->addTab(buildStemTab(), QStringLiteral("Taux à la tige"));
     rv->addWidget(tabs_, 1);
-    body->addWidget(rateBox, 4);
+    body->addWidget(rateBox, 3);
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 0, 8, 0);

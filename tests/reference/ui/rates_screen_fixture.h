@@ -15,6 +15,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -47,8 +50,8 @@ protected:
         s.geomaticsPath = dir_.filePath(u("Geo"));
         s.avantagePath = dir_.filePath(u("AVANTAGE/AVA07"));
         s.reportDesignFlag = 0;
-        demo::createPayDatabase(s.payDatabaseFile());
-        demo::createGeomaticsDatabase(s.geomaticsDatabaseFile());
+        copyFile(templateFile(u("pay")), s.payDatabaseFile());
+        copyFile(templateFile(u("geo")), s.geomaticsDatabaseFile());
         data::registerAllRecordRules();
         data::TDataModule1::instance().create();
 
@@ -140,6 +143,29 @@ protected:
 
     QTemporaryDir dir_;
     AppSettings saved_;
+
+private:
+    /// The empty databases, made once per run (their creation is slow) and copied
+    /// for each test.
+    static QString templateFile(const QString &which)
+    {
+        static QTemporaryDir dir;
+        static const bool made = [] {
+            demo::createPayDatabase(dir.filePath(u("pay")));
+            demo::createGeomaticsDatabase(dir.filePath(u("geo")));
+            return true;
+        }();
+        Q_UNUSED(made);
+        return dir.filePath(which);
+    }
+    static void copyFile(const QString &from, const QString &to)
+    {
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
+        QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+protected:
     std::shared_ptr<reference::FakeAvantageLookups> lookups_;
     QStringList messages_;
     bool answerYes_ = false;

@@ -24,12 +24,13 @@ protected:
     {
         return scalar(u("SELECT %1 FROM CONSTANT").arg(u(column)));
     }
-    /// Types text into a box as the user does (focus, keys).
+    /// Types text into a box as the user does (focus, then the text replacing the
+    /// selection; insert() because QTest types no accented letter).
     static void type(QLineEdit *edit, const QString &text)
     {
         edit->setFocus();
         edit->selectAll();
-        QTest::keyClicks(edit, text);
+        edit->insert(text);
     }
     /// Chooses the row of key in a drop-down as a click in its list does.
     static void choose(LookupCombo *combo, const QString &key)
