@@ -1,0 +1,252 @@
+#include "reference/ui/gest_act_taux.h"
+
+#include "data/data_module.h"
+#include "reference/activities.h"
+#include "reference/avantage_files_lookups.h"
+#include "reference/current_rows.h"
+#include "reference/prints.h"
+#include "reports/report.h"
+#include "reports/sql_pipeline.h"
+#include "reports/ui/report_runner.h"
+#include "widgets/data_grid.h"
+#include "widgets/messages.h"
+#include "widgets/record_navigator.h"
+#include "widgets/record_table_model.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+// The built-in templates live in this static library: register them explicitly,
+// a linker keeps no unreferenced resource initialiser.
+static void initActivityReports()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(activities_species_reports);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+namespace lumbra::ui {
+
+namespace {
+
+const QString kPipeline = QStringLiteral("activites");
+
+QLabel *titleStrip(const QString &caption, QWidget *parent)
+{
+    auto *title = new QLabel(caption, parent);
+    QFont f = title->font();
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    f.setBold(true);
+    title->setFont(f);
+    title->setContentsMargins(8, 6, 8, 6);
+    title->setAutoFillBackground(true);
+    QPalette pal = title->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Highlight));
+    pal.setColor(QPalette::WindowText, pal.color(QPalette::HighlightedText));
+    title->setPalette(pal);
+    return title;
+}
+
+constexpr RecordNavigator::Buttons kNavigatorButtons =
+    RecordNavigator::Prior | RecordNavigator::Next | RecordNavigator::Insert
+    | RecordNavigator::Delete | RecordNavigator::Edit | RecordNavigator::Post
+    | RecordNavigator::Cancel;
+
+}  // namespace
+
+TGest_act_taux::TGest_act_taux(QWidget *parent) : QWidget(parent)
+{
+    initActivityReports();
+    setWindowTitle(QStringLiteral("Gestion des activités et des taux"));
+
+    contracts_ = new QStandardItemModel(0, 2, this);
+    contracts_->setHorizontalHeaderLabels({QStringLiteral("Contrat"), QStringLiteral("Nom")});
+    contracts_->appendRow({new QStandardItem(), new QStandardItem()});
+    guarded(this, [this] {
+        for (const reference::AvantageContract &c : reference::avantageLookups().contracts()) {
+            contracts_->appendRow({new QStandardItem(c.conum.trimmed()),
+                                   new QStandardItem(c.conom.trimmed())});
+        }
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(titleStrip(windowTitle(), this));
+
+    auto *content = new QHBoxLayout;
+    content->setContentsMargins(8, 4, 8, 0);
+    auto *activityBox = new QGroupBox(QStringLiteral("Activités"), this);
+    auto *av = new QVBoxLayout(activityBox);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(QStringLiteral("Rechercher "), activityBox));
+    search_ = new QLineEdit(activityBox);
+    searchRow->addWidget(search_, 1);
+    av->addLayout(searchRow);
+    activityNav_ = new RecordNavigator(activityBox);
+    activityNav_->setButtons(kNavigatorButtons);
+    av->addWidget(activityNav_);
+    activityGrid_ = new DataGrid(activityBox);
+    av->addWidget(activityGrid_, 1);
+    content->addWidget(activityBox, 3);
+
+    auto *rateBox = new QGroupBox(QStringLiteral("Taux"), this);
+    auto *rv = new QVBoxLayout(rateBox);
+    rateNav_ = new RecordNavigator(rateBox);
+    rateNav_->setButtons(kNavigatorButtons);
+    rv->addWidget(rateNav_);
+    rateGrid_ = new DataGrid(rateBox);
+    rv->addWidget(rateGrid_, 1);
+    content->addWidget(rateBox, 2);
+    layout->addLayout(content, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(8, 0, 8, 0);
+    buttons->addStretch();
+    print_ = new QPushButton(QStringLiteral("Imprimer"), this);
+    close_ = new QPushButton(QStringLiteral("X"), this);
+    close_->setToolTip(QStringLiteral("Fermer"));
+    buttons->addWidget(print_);
+    buttons->addWidget(close_);
+    layout->addLayout(buttons);
+    connect(print_, &QPushButton::clicked, this, &TGest_act_taux::print);
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+
+    data::RecordWriter *writer = nullptr;
+    guarded(this, [&] { writer = &data::TDataModule1::instance().writer(); });
+    if (!writer)
+        return;
+
+    activities_ = new RecordTableModel(*writer, this);
+    activities_->setTable(QStringLiteral("ACTIVITE"));
+    activities_->setOrderBy(QStringLiteral("CODE_ACT"));
+    activities_->setColumns({
+        ColumnSpec(QStringLiteral("CODE_ACT"), QStringLiteral("Code act.")),
+        ColumnSpec(QStringLiteral("NOM_ACT"), QStringLiteral("Nom")).chars(26),
+        ColumnSpec(QStringLiteral("CONTRAT"), QStringLiteral("Contrat"))
+            .lookup(contracts_, 0)
+            .chars(12),
+        ColumnSpec(QStringLiteral("CODE_KORVO"), QStringLiteral("Code Korvo")),
+        ColumnSpec(QStringLiteral("NO_CSST"), QStringLiteral("No CSST")).number().chars(8),
+    });
+    // Deleting an activity takes its rates with it (the ACTIVITE rule): say so.
+    activities_->setDeleteQuestion(
+        QStringLiteral("Désirez-vous réellement supprimer cette activité et tous ses taux ?"));
+
+    std::vector<Choice> types;
+    for (const QString &caption : reference::rateTypeCaptions())
+        types.push_back({caption.left(1), caption});
+    rates_ = new RecordTableModel(*writer, this);
+    rates_->setTable(QStringLiteral("TAUX"));
+    rates_->setColumns({
+        ColumnSpec(QStringLiteral("TAUX_CLAS"), QStringLiteral("Taux"))
+            .picture(QStringLiteral("0.000"))
+            .chars(10),
+        ColumnSpec(QStringLiteral("DESCRIP"), QStringLiteral("Descrip")).chars(22),
+        ColumnSpec(QStringLiteral("TYPE_ACT"), QStringLiteral("Type")).choices(types).chars(12),
+    });
+    rates_->setMaster(activities_, {{QStringLiteral("CODE_ACT"), QStringLiteral("CODE_ACT")}});
+    // Read-only until the screen shows: only this screen types rates.
+    setRatesEditable(false);
+
+    connect(activities_, &RecordTableModel::currentRowChanged, this,
+            &TGest_act_taux::followActivity);
+    connect(activities_, &RecordTableModel::rowPosted, this, &TGest_act_taux::followActivity);
+
+    activities_->select();
+    activityGrid_->setRecordModel(activities_);
+    activityGrid_->setSearchEdit(search_);
+    activityGrid_->fitColumns();
+    rateGrid_->setRecordModel(rates_);
+    rateGrid_->fitColumns();
+    activityNav_->setModel(activities_);
+    rateNav_->setModel(rates_);
+    if (activities_->rowCount() > 0 && activities_->currentRow() < 0)
+        activities_->setCurrentRow(0);
+    followActivity();
+}
+
+TGest_act_taux::~TGest_act_taux()
+{
+    reference::CurrentRows::instance().setActivity({});
+}
+
+void TGest_act_taux::followActivity()
+{
+    // New rates take the current activity's code from here (the TAUX rule).
+    const int row = activities_->currentRow();
+    reference::CurrentRows::instance().setActivity(
+        row >= 0 ? activities_->value(row, QStringLiteral("CODE_ACT")).toString() : QString());
+}
+
+void TGest_act_taux::setRatesEditable(bool editable)
+{
+    if (!rates_)
+        return;
+    for (const QString &column : reference::editableRateColumns())
+        rates_->setColumnReadOnly(column, !editable);
+}
+
+void TGest_act_taux::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    setRatesEditable(true);
+    followActivity();
+}
+
+void TGest_act_taux::closeEvent(QCloseEvent *event)
+{
+    // Closing posts what is pending, as closing a dataset does; a refusal (its
+    // message shown) keeps the screen open on the row.
+    if (rates_ && !rates_->post()) {
+        event->ignore();
+        return;
+    }
+    if (activities_ && !activities_->post()) {
+        event->ignore();
+        return;
+    }
+    setRatesEditable(false);
+    reference::CurrentRows::instance().setActivity({});
+    QWidget::closeEvent(event);
+}
+
+std::unique_ptr<reports::Report> TGest_act_taux::makeReport() const
+{
+    const reference::PrintSource source = reference::activitiesAndRatesPrint();
+    auto report =
+        std::make_unique<reports::Report>(QFileInfo(source.templateName).completeBaseName());
+    QSqlDatabase db = data::TDataModule1::instance().pay();
+    report->setDatabase(db);
+    // The print's statement takes no value: nothing to bind.
+    report->addPipeline(std::make_shared<reports::SqlPipeline>(kPipeline, db, source.query.sql));
+    report->setParameter(QStringLiteral("title"), source.title);
+    return report;
+}
+
+void TGest_act_taux::print()
+{
+    // Rows typed but not posted would be missing from the list.
+    if ((rates_ && !rates_->post()) || (activities_ && !activities_->post()))
+        return;
+    guarded(this, [this] {
+        std::unique_ptr<reports::Report> report = makeReport();
+        reports::ReportRunner::run(*report, this);
+    });
+}
+
+bool TGest_act_taux::printToPdf(const QString &file) const
+{
+    std::unique_ptr<reports::Report> report = makeReport();
+    return reports::ReportRunner::printToPdf(*report, file);
+}
+
+}  // namespace lumbra::ui
