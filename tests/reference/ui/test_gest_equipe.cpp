@@ -116,6 +116,8 @@ TEST_F(GestEquipe, CrewListPrintsToPdf)
 {
     const QString file = dir_.filePath(u("equipes.pdf"));
     ASSERT_TRUE(screen_->printToPdf(file));
+    if (!qEnvironmentVariableIsEmpty("LUMBRA_SCREENSHOTS"))
+        QFile::copy(file, qEnvironmentVariable("LUMBRA_SCREENSHOTS") + u("/equipes.pdf"));
     const QString text = pdfText(file);
     if (text.isEmpty())
         GTEST_SKIP() << "pdftotext is not available";
