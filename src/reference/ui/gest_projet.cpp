@@ -60,6 +60,7 @@ TGest_projet::TGest_projet(QWidget *parent)
     loadContracts();
     species_->select();
     owners_->select();
+    ownerCombo_->setCurrentIndex(-1);  // no owner until one is chosen
     projects_->select();
     projectMoved();
 }
@@ -176,7 +177,10 @@ void TGest_projet::buildLayout()
     ownerLayout->addWidget(transfer, 2, 5);
     ownerLayout->setColumnStretch(1, 2);
     ownerLayout->setColumnStretch(5, 2);
-    root->addWidget(ownerBox);
+    auto *ownerRow = new QHBoxLayout;
+    ownerRow->setContentsMargins(8, 4, 8, 0);
+    ownerRow->addWidget(ownerBox);
+    root->addLayout(ownerRow);
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(8, 0, 8, 0);
