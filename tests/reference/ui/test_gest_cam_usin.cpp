@@ -89,7 +89,7 @@ TEST_F(GestCamUsin, RatesFollowMillTruckAndPlace)
     EXPECT_EQ(shownRates(), QStringList());
     moveTo("cadastre", "Code_cadas", "C0101");
     EXPECT_EQ(shownRates(), QStringList({u("PET")}));
-    moveTo("municipality", "CODE_MUNIC", "34128");
+    moveTo("municipality", "CODE_MUNIC", "34048");
     EXPECT_EQ(shownRates(), QStringList());
 }
 
