@@ -176,7 +176,12 @@ void TGest_cam_usin::buildLayout()
     orLabel->setFont(bold);
     bottom->addWidget(orLabel);
     bottom->addWidget(gridBox(s("Cadstre"), s("cadastre"), cadastres_, false, this), 2);
-    bottom->addWidget(gridBox(s("Taux transp."), s("rate"), rates_, true, this), 2);
+    QGroupBox *rateBox = gridBox(s("Taux transp."), s("rate"), rates_, true, this);
+    place_ = new QLabel(rateBox);
+    place_->setObjectName(s("placeLabel"));
+    place_->setWordWrap(true);
+    static_cast<QVBoxLayout *>(rateBox->layout())->insertWidget(0, place_);
+    bottom->addWidget(rateBox, 2);
     root->addLayout(bottom, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -219,6 +224,13 @@ void TGest_cam_usin::reloadRates()
     const reference::BoundSql rates = cursor_.ratesQuery();
     rates_->setQuery(rates.sql, rates.values, s("Taux_tr"));
     rates_->select();
+    if (place_) {
+        place_->setText(s("Usine %1, camion %2, %3 %4")
+                            .arg(cursor_.mill(), cursor_.truck(),
+                                 cursor_.municipalityChosen() ? s("municipalité")
+                                                              : s("cadastre"),
+                                 cursor_.place()));
+    }
 }
 
 }  // namespace lumbra::ui

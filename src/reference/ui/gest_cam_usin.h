@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QStandardItemModel;
 
 namespace lumbra::ui {
@@ -49,6 +50,7 @@ private:
     QStandardItemModel *clients_ = nullptr;
     QStandardItemModel *suppliers_ = nullptr;
     QStandardItemModel *accounts_ = nullptr;
+    QLabel *place_ = nullptr;  ///< which mill, truck and place the rates belong to
 };
 
 }  // namespace lumbra::ui
