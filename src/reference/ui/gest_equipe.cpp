@@ -1,0 +1,269 @@
+#include "reference/ui/gest_equipe.h"
+
+#include "data/data_module.h"
+#include "reference/activities.h"
+#include "reference/avantage_files_lookups.h"
+#include "reference/prints.h"
+#include "reference/ui/screens2_support.h"
+#include "reports/report.h"
+#include "reports/ui/report_runner.h"
+#include "widgets/data_grid.h"
+#include "widgets/lookup_combo.h"
+#include "widgets/record_form.h"
+#include "widgets/record_navigator.h"
+#include "widgets/record_table_model.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace lumbra::ui {
+
+namespace {
+
+const QString kTemplate = QStringLiteral("Liste_equipe");
+const QString kPipeline = QStringLiteral("equipes");
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+TGest_equipe::TGest_equipe(QWidget *parent)
+    : QWidget(parent),
+      interaction_(this),
+      writer_(data::TDataModule1::instance().pay(), interaction_)
+{
+    setWindowTitle(s("Gestion des équipes"));
+    screens2::registerTemplates();
+    buildModels();
+    buildLayout();
+    loadEmployees();
+    crews_->select();
+    activities_->select();
+    form_->refresh();
+}
+
+TGest_equipe::~TGest_equipe() = default;
+
+void TGest_equipe::buildModels()
+{
+    const reference::BoundSql crews = reference::crewsQuery();
+    crews_ = new RecordTableModel(writer_, this);
+    crews_->setQuery(crews.sql, crews.values, s("EQUIPE"));
+    crews_->setColumns({ColumnSpec(s("EQUIPE"), s("Équipe")).chars(8)});
+    crews_->setMessageParent(this);
+
+    const reference::BoundSql activities = reference::activitiesQuery();
+    activities_ = new RecordTableModel(writer_, this);
+    activities_->setQuery(activities.sql, activities.values);
+    activities_->setColumns({{s("CODE_ACT"), s("Code")}, {s("NOM_ACT"), s("Nom")}});
+    activities_->setReadOnly(true);
+
+    employeeList_ = screens2::listModel({s("No."), s("Nom"), s("Prénom")}, this);
+    employeeChoice_ =
+        screens2::listModel({s("Nom"), s("Prénom"), s("No."), s("Adresse")}, this);
+}
+
+void TGest_equipe::loadEmployees()
+{
+    guarded(this, [this] {
+        for (const reference::AvantageEmployee &e :
+             reference::avantageLookups().employees()) {
+            screens2::appendRow(employeeList_, {e.epnum, e.epnom, e.epnom2});
+            screens2::appendRow(employeeChoice_, {e.epnom, e.epnom2, e.epnum, e.eadr});
+        }
+    });
+    employeeGrid_->resizeColumnsToContents();
+}
+
+void TGest_equipe::buildLayout()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 8);
+    root->addWidget(screens2::titleStrip(s("Gestion des équipes"), this));
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(8, 4, 8, 0);
+    root->addLayout(body, 1);
+
+    // The crews: a short list to move from one crew to another.
+    auto *crewBox = new QGroupBox(s("Équipes"), this);
+    auto *crewLayout = new QVBoxLayout(crewBox);
+    crewGrid_ = new DataGrid(crewBox);
+    crewGrid_->setObjectName(s("crewGrid"));
+    crewGrid_->setRecordModel(crews_);
+    crewGrid_->setMinimumWidth(120);
+    crewGrid_->setMaximumWidth(160);
+    crewLayout->addWidget(crewGrid_);
+    body->addWidget(crewBox);
+
+    // The current crew and its six roles.
+    auto *crewForm = new QGroupBox(s("Équipe"), this);
+    auto *formLayout = new QVBoxLayout(crewForm);
+    navigator_ = new RecordNavigator(crewForm);
+    navigator_->setModel(crews_);
+    formLayout->addWidget(navigator_);
+
+    form_ = new RecordForm(crews_, this);
+    auto *numberRow = new QHBoxLayout;
+    numberRow->addWidget(new QLabel(s("Numéro d'équipe :"), crewForm));
+    auto *number = new QLineEdit(crewForm);
+    number->setObjectName(s("crewNumber"));
+    number->setMaximumWidth(90);
+    form_->bindLineEdit(number, s("EQUIPE"));
+    numberRow->addWidget(number);
+    numberRow->addStretch(1);
+    formLayout->addLayout(numberRow);
+
+    auto *roles = new QGridLayout;
+    roles->setHorizontalSpacing(8);
+    const QStringList headings = {s("Rôle"), s("Employé"), s("Activité"), s("Part")};
+    for (int c = 0; c < headings.size(); ++c) {
+        auto *heading = new QLabel(headings.at(c), crewForm);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        roles->addWidget(heading, 0, c);
+    }
+    int line = 1;
+    for (const reference::CrewRoleColumns &role : reference::crewRoles()) {
+        auto *button = new QPushButton(role.caption, crewForm);
+        button->setObjectName(s("role_") + role.employeeColumn);
+        button->setToolTip(s("Affecte à ce rôle l'employé choisi dans la liste des employés, "
+                             "ou libère le rôle s'il est occupé"));
+        button->setMinimumWidth(140);
+        const reference::CrewRole which = role.role;
+        connect(button, &QPushButton::clicked, this, [this, which] { toggleRole(which); });
+        roles->addWidget(button, line, 0);
+
+        auto *employee = new LookupCombo(crewForm);
+        employee->setObjectName(s("employee_") + role.employeeColumn);
+        employee->setLookupModel(employeeChoice_, 2, 0);
+        employee->setMinimumWidth(180);
+        form_->bindLookup(employee, role.employeeColumn);
+        roles->addWidget(employee, line, 1);
+
+        auto *activity = new LookupCombo(crewForm);
+        activity->setObjectName(s("activity_") + role.activityColumn);
+        activity->setLookupModel(activities_, 0);
+        activity->setMinimumWidth(90);
+        form_->bindLookup(activity, role.activityColumn);
+        roles->addWidget(activity, line, 2);
+
+        auto *share = new QLineEdit(crewForm);
+        share->setObjectName(s("share_") + role.shareColumn);
+        share->setMaximumWidth(80);
+        form_->bindNumber(share, ColumnSpec(role.shareColumn, s("Part")).number());
+        roles->addWidget(share, line, 3);
+        ++line;
+    }
+    roles->setColumnStretch(1, 1);
+    formLayout->addLayout(roles);
+    formLayout->addStretch(1);
+    body->addWidget(crewForm, 2);
+
+    // AVANTAGE's employees: the one selected goes into a role.
+    auto *employeeBox = new QGroupBox(s("Employés AVANTAGE"), this);
+    auto *employeeLayout = new QVBoxLayout(employeeBox);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(s("Rechercher "), employeeBox));
+    employeeSearch_ = new QLineEdit(employeeBox);
+    employeeSearch_->setObjectName(s("employeeSearch"));
+    employeeSearch_->setPlaceholderText(s("Nom de l'employé"));
+    searchRow->addWidget(employeeSearch_);
+    employeeLayout->addLayout(searchRow);
+    employeeGrid_ = new QTableView(employeeBox);
+    employeeGrid_->setObjectName(s("employeeGrid"));
+    screens2::setUpListView(employeeGrid_);
+    employeeGrid_->setModel(employeeList_);
+    employeeGrid_->setMinimumWidth(260);
+    employeeLayout->addWidget(employeeGrid_);
+    body->addWidget(employeeBox, 1);
+
+    connect(employeeSearch_, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (text.isEmpty())
+            return;
+        for (int r = 0; r < employeeList_->rowCount(); ++r) {
+            if (employeeList_->item(r, 1)->text().startsWith(text, Qt::CaseInsensitive)) {
+                employeeGrid_->selectRow(r);
+                employeeGrid_->scrollTo(employeeList_->index(r, 1));
+                return;
+            }
+        }
+    });
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(8, 0, 8, 0);
+    auto *printButton = new QPushButton(s("Imprimer la liste des équipes"), this);
+    printButton->setObjectName(s("printButton"));
+    connect(printButton, &QPushButton::clicked, this, &TGest_equipe::print);
+    buttons->addWidget(printButton);
+    buttons->addStretch(1);
+    auto *closeButton = new QPushButton(s("Fermer"), this);
+    closeButton->setObjectName(s("closeButton"));
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    buttons->addWidget(closeButton);
+    root->addLayout(buttons);
+
+    setTabOrder(crewGrid_, number);
+}
+
+QString TGest_equipe::selectedEmployee() const
+{
+    const QModelIndexList rows = employeeGrid_->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return {};
+    return employeeList_->item(rows.first().row(), 0)->text();
+}
+
+void TGest_equipe::toggleRole(reference::CrewRole role)
+{
+    const int row = crews_->currentRow();
+    if (row < 0)
+        return;
+    // A crew typed but not saved is saved first, so the role goes to a stored row.
+    if (!crews_->post())
+        return;
+    const qint64 id = crews_->rowId(crews_->currentRow());
+    guarded(this, [&] {
+        data::Record crew = writer_.load(s("EQUIPE"), id);
+        reference::toggleCrewRole(writer_, crew, role, selectedEmployee());
+    });
+    crews_->select();
+}
+
+void TGest_equipe::print()
+{
+    if (!crews_->post())
+        return;
+    guarded(this, [this] {
+        auto report = screens2::makeReport(reference::crewListPrint(), kTemplate, kPipeline,
+                                           writer_.database());
+        reports::ReportRunner::run(*report, this);
+    });
+}
+
+bool TGest_equipe::printToPdf(const QString &file)
+{
+    bool done = false;
+    if (!crews_->post())
+        return false;
+    guarded(this, [&] {
+        auto report = screens2::makeReport(reference::crewListPrint(), kTemplate, kPipeline,
+                                           writer_.database());
+        done = reports::ReportRunner::printToPdf(*report, file);
+    });
+    return done;
+}
+
+}  // namespace lumbra::ui

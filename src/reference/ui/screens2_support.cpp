@@ -1,0 +1,102 @@
+#include "reference/ui/screens2_support.h"
+
+#include "reports/memory_pipeline.h"
+#include "reports/report.h"
+#include "reports/template_store.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardItemModel>
+#include <QTableView>
+
+// Resources of a static library are linked only when named from the program.
+static void initReports2Resources()
+{
+    Q_INIT_RESOURCE(reports2);
+}
+
+namespace lumbra::ui::screens2 {
+
+QLabel *titleStrip(const QString &caption, QWidget *parent)
+{
+    auto *label = new QLabel(caption, parent);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    font.setBold(true);
+    label->setFont(font);
+    label->setAutoFillBackground(true);
+    label->setStyleSheet(QStringLiteral(
+        "QLabel { background: #34506b; color: white; padding: 6px 10px; }"));
+    return label;
+}
+
+QStandardItemModel *listModel(const QStringList &titles, QWidget *parent)
+{
+    auto *model = new QStandardItemModel(0, int(titles.size()), parent);
+    model->setHorizontalHeaderLabels(titles);
+    return model;
+}
+
+void appendRow(QStandardItemModel *model, const QStringList &values)
+{
+    QList<QStandardItem *> items;
+    for (const QString &v : values) {
+        auto *item = new QStandardItem(v);
+        item->setEditable(false);
+        items << item;
+    }
+    model->appendRow(items);
+}
+
+void setUpListView(QTableView *view)
+{
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->setVisible(false);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setAlternatingRowColors(true);
+    view->setWordWrap(false);
+}
+
+std::unique_ptr<reports::Report> makeReport(const reference::PrintSource &source,
+                                            const QString &templateName,
+                                            const QString &pipelineName, QSqlDatabase db)
+{
+    // The rows are read here, with the source's values bound, so the template
+    // needs no statement of its own; the lists are small.
+    QSqlQuery q = source.query.run(db);
+    QStringList fields;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        fields << rec.fieldName(i);
+    auto rows = std::make_shared<reports::MemoryPipeline>(pipelineName, fields);
+    while (q.next()) {
+        QVector<QVariant> values;
+        values.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            values << q.value(i);
+        rows->addRow(std::move(values));
+    }
+    auto report = std::make_unique<reports::Report>(templateName);
+    report->setDatabase(db);
+    report->addPipeline(rows);
+    report->setParameter(QStringLiteral("title"), source.title);
+    return report;
+}
+
+void registerTemplates()
+{
+    static const bool done = [] {
+        initReports2Resources();
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace lumbra::ui::screens2
