@@ -5,6 +5,7 @@
 // what the settings, activities and species screens need to run offscreen.
 
 #include "app/settings.h"
+#include "data/avantage/stand_in.h"
 #include "data/data_module.h"
 #include "data/demo/demo_installation.h"
 #include "data/record_rules.h"
@@ -48,7 +49,8 @@ protected:
         saved_ = s;
         s.lumbraDataPath = dir_.filePath(u("Lumbra/07"));
         s.geomaticsPath = dir_.filePath(u("Geo"));
-        s.avantagePath = dir_.filePath(u("AVANTAGE/AVA07"));
+        // An empty stand-in company, only read by the data module's copy.
+        s.avantagePath = templateFile(u("AVANTAGE/AVA07"));
         s.reportDesignFlag = 0;
         copyFile(templateFile(u("pay")), s.payDatabaseFile());
         copyFile(templateFile(u("geo")), s.geomaticsDatabaseFile());
@@ -153,6 +155,7 @@ private:
         static const bool made = [] {
             demo::createPayDatabase(dir.filePath(u("pay")));
             demo::createGeomaticsDatabase(dir.filePath(u("geo")));
+            avantage::createStandInCompany(dir.filePath(u("AVANTAGE")), u("07"), u("Essai"));
             return true;
         }();
         Q_UNUSED(made);

@@ -63,7 +63,8 @@ protected:
         }
         settings().lumbraDataPath = dir_.filePath(u("Lumbra/01"));
         settings().geomaticsPath = dir_.filePath(u("Geomatique"));
-        settings().avantagePath = dir_.filePath(u("AVANTAGE"));
+        // The demo's AVANTAGE company is only read (the copy of employees and contracts).
+        settings().avantagePath = demoRoot() + u("/AVANTAGE/AVA01");
         settings().reportDesignFlag = 0;
         data::registerAllRecordRules();
         data::TDataModule1::instance().create();
