@@ -106,11 +106,17 @@ void TDataModule1::create()
 {
     AppSettings &s = settings();
 
-    writer_.reset();
+    // Let go of the old connection before it is closed and opened again.
+    if (writer_)
+        writer_->setDatabase(QSqlDatabase());
     removeConnection(geoName());
     QSqlDatabase payDb = openDatabase(s.payDatabaseFile(), payName(), false,
                                       QStringLiteral("base de données de paie"));
-    writer_ = std::make_unique<RecordWriter>(payDb, *interaction_);
+    // One writer for the whole run: screens hold references to it.
+    if (writer_)
+        writer_->setDatabase(payDb);
+    else
+        writer_ = std::make_unique<RecordWriter>(payDb, *interaction_);
 
     UpdateStructure();
     ensureSingleRows();
@@ -210,7 +216,8 @@ void TDataModule1::attachGeomatics(const QString &file)
 
 void TDataModule1::close()
 {
-    writer_.reset();
+    if (writer_)
+        writer_->setDatabase(QSqlDatabase());
     removeConnection(geoName());
     removeConnection(payName());
 }
@@ -232,7 +239,7 @@ bool TDataModule1::isOpen() const
 
 RecordWriter &TDataModule1::writer()
 {
-    if (!writer_)
+    if (!writer_ || !isOpen())
         throw UserError(QStringLiteral("La base de données de paie n'est pas ouverte."));
     return *writer_;
 }
@@ -240,8 +247,9 @@ RecordWriter &TDataModule1::writer()
 void TDataModule1::setInteraction(Interaction *interaction)
 {
     interaction_ = interaction ? interaction : &silent_;
+    // The writer stays the same object: screens and models hold references to it.
     if (writer_)
-        writer_ = std::make_unique<RecordWriter>(pay(), *interaction_);
+        writer_->setInteraction(*interaction_);
 }
 
 QStringList TDataModule1::UpdateStructure()

@@ -32,13 +32,13 @@ QString quoted(const QString &identifier)
 
 RecordWriter::RecordWriter(QSqlDatabase db, Interaction &interaction, const RecordRules &rules,
                            const db::SchemaDef *schema)
-    : db_(db), interaction_(interaction), rules_(rules), schema_(schema ? schema : &db::paySchema())
+    : db_(db), interaction_(&interaction), rules_(rules), schema_(schema ? schema : &db::paySchema())
 {
 }
 
 RuleContext RecordWriter::context()
 {
-    return RuleContext{db_, *this, interaction_, ImportModeScope::active()};
+    return RuleContext{db_, *this, *interaction_, ImportModeScope::active()};
 }
 
 QVariant RecordWriter::storedValue(const QString &table, const QString &column,

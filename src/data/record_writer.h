@@ -25,7 +25,11 @@ public:
                  const db::SchemaDef *schema = nullptr);
 
     QSqlDatabase database() const { return db_; }
-    Interaction &interaction() const { return interaction_; }
+    /// Points the writer at another connection (the data module's re-creation).
+    void setDatabase(QSqlDatabase db) { db_ = db; }
+    Interaction &interaction() const { return *interaction_; }
+    /// Changes who answers the rules' questions (the writer stays the same object).
+    void setInteraction(Interaction &interaction) { interaction_ = &interaction; }
 
     /// Starts a new row of table: fires BeforeInsert, NewRecord (defaults), AfterInsert.
     Record newRecord(const QString &table);
@@ -45,7 +49,7 @@ private:
     QVariant storedValue(const QString &table, const QString &column, const QVariant &value) const;
 
     QSqlDatabase db_;
-    Interaction &interaction_;
+    Interaction *interaction_;
     const RecordRules &rules_;
     const db::SchemaDef *schema_;
 };
