@@ -1,13 +1,18 @@
 #include "app/config_file.h"
 #include "app/paths.h"
 #include "app/settings.h"
+#include "app/ui/main_menu.h"
 #include "app/ui/menu_princ.h"
+#include "app/ui/screen_opening.h"
+#include "reference/ui/gest_essence.h"
 #include "data/data_module.h"
 #include "data/demo/demo_installation.h"
 #include "widgets/lookup_combo.h"
 #include "widgets/messages.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QLabel>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -107,4 +112,40 @@ TEST_F(CompanyChangeTest, AFailedChangeIsShownAndThePanelIsReadAgain)
     ASSERT_EQ(shown_.size(), 1);
     EXPECT_TRUE(shown_[0].contains(QStringLiteral("introuvable"))) << shown_[0].toStdString();
     EXPECT_TRUE(w.periodLabel()->text().startsWith(QStringLiteral("Période du ")));
+}
+
+TEST_F(CompanyChangeTest, UtilitiesMenuOpensTheReferenceScreens)
+{
+    TMenu_princ w;
+    ui::buildMainMenus(w);
+    start(w);
+    w.show();
+    QStringList captions;
+    QAction *species = nullptr;
+    for (QAction *a : w.menuUtilities()->actions()) {
+        if (a->isSeparator())
+            continue;
+        captions << a->text();
+        if (a->text() == QStringLiteral("Gestion des essences"))
+            species = a;
+    }
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Gestion des constantes et numéro de grand livre"),
+                                     QStringLiteral("Gestion des activités forestières"),
+                                     QStringLiteral("Gestion des essences"),
+                                     QStringLiteral("Gestion des équipes"),
+                                     QStringLiteral("Gestion des projets"),
+                                     QStringLiteral("Gestion des usines et des camions")}));
+    ASSERT_NE(species, nullptr);
+    species->trigger();
+    species->trigger();
+    // Two windows over the work area; the global reference names the newer.
+    const auto screens = w.workArea()->findChildren<ui::TGest_essence *>();
+    ASSERT_EQ(screens.size(), 2);
+    EXPECT_EQ(ui::currentScreen<ui::TGest_essence>()->geometry(), w.workArea()->rect());
+    EXPECT_TRUE(shown_.isEmpty()) << shown_.join(QLatin1Char('\n')).toStdString();
+    // A company change closes them: they show the other company's rows.
+    w.chooseCompany(QStringLiteral("02"));
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.workArea()->findChildren<ui::TGest_essence *>().size(), 0);
 }

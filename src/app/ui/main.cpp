@@ -4,6 +4,7 @@
 #include "app/paths.h"
 #include "app/program_settings.h"
 #include "app/settings.h"
+#include "app/ui/main_menu.h"
 #include "app/ui/menu_princ.h"
 #include "app/ui/start_up.h"
 #include "data/data_module.h"
@@ -42,6 +43,7 @@ int main(int argc, char *argv[])
     lumbra::data::registerAllRecordRules();
 
     lumbra::ui::TMenu_princ window;
+    lumbra::ui::buildMainMenus(window);
     window.loadConfiguration(QDir::currentPath(), programDir);
 
     lumbra::ui::MessageBoxInteraction interaction(&window);

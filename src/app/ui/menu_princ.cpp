@@ -142,6 +142,9 @@ void TMenu_princ::chooseCompany(const QString &code)
 {
     if (code.isEmpty() || code == settings().companyCode)
         return;
+    // The screens over the work area show the old company's rows: close them first.
+    for (QWidget *screen : workArea_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        screen->close();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     guarded(this, [&] { changeCompany(code, currentDir_, programDir_); });
     QApplication::restoreOverrideCursor();

@@ -1,0 +1,50 @@
+#include "app/ui/main_menu.h"
+
+#include "app/ui/menu_princ.h"
+#include "app/ui/screen_opening.h"
+#include "reference/ui/constante.h"
+#include "reference/ui/gest_act_taux.h"
+#include "reference/ui/gest_cam_usin.h"
+#include "reference/ui/gest_equipe.h"
+#include "reference/ui/gest_essence.h"
+#include "reference/ui/gest_projet.h"
+#include "widgets/messages.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace lumbra::ui {
+
+namespace {
+
+template <class T>
+void docked(QMenu *menu, const QString &caption, TMenu_princ &w)
+{
+    QAction *a = menu->addAction(caption);
+    QObject::connect(a, &QAction::triggered, &w,
+                     [&w] { guarded(&w, [&w] { openDocked<T>(w.workArea()); }); });
+}
+
+template <class T>
+void modal(QMenu *menu, const QString &caption, TMenu_princ &w)
+{
+    QAction *a = menu->addAction(caption);
+    QObject::connect(a, &QAction::triggered, &w,
+                     [&w] { guarded(&w, [&w] { openModal<T>(&w); }); });
+}
+
+}  // namespace
+
+void buildMainMenus(TMenu_princ &w)
+{
+    QMenu *u = w.menuUtilities();
+    modal<TConstante>(u, QStringLiteral("Gestion des constantes et numéro de grand livre"), w);
+    docked<TGest_act_taux>(u, QStringLiteral("Gestion des activités forestières"), w);
+    docked<TGest_essence>(u, QStringLiteral("Gestion des essences"), w);
+    docked<TGest_equipe>(u, QStringLiteral("Gestion des équipes"), w);
+    docked<TGest_projet>(u, QStringLiteral("Gestion des projets"), w);
+    docked<TGest_cam_usin>(u, QStringLiteral("Gestion des usines et des camions"), w);
+    u->addSeparator();
+}
+
+}  // namespace lumbra::ui
