@@ -46,7 +46,7 @@ public:
     /// A text box with an input mask or hidden input ("*" for each character).
     void bindMasked(QLineEdit *edit, const QString &field, const QString &inputMask,
                     QLineEdit::EchoMode echo = QLineEdit::Normal);
-    /// A number box shown and read through the spec's format (number, money, picture).
+    /// A number box shown and read through the column's format (number, money, picture).
     void bindNumber(QLineEdit *edit, const ColumnSpec &spec);
     /// A date picker; text dates are stored "yyyy/mm/dd".
     void bindDate(DateEdit *edit, const QString &field);
