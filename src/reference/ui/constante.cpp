@@ -7,6 +7,7 @@
 #include "widgets/date_edit.h"
 #include "widgets/lookup_combo.h"
 #include "widgets/messages.h"
+#include "widgets/title_strip.h"
 #include "widgets/record_form.h"
 #include "widgets/record_table_model.h"
 
@@ -36,22 +37,6 @@ constexpr int kRowsPerColumn = 10;
 /// Every revenue row, in the percentage box and in the "Vacance" box, has this
 /// height, so the two boxes line up row by row.
 constexpr int kRevenueRowHeight = 24;
-
-QLabel *titleStrip(const QString &caption, QWidget *parent)
-{
-    auto *title = new QLabel(caption, parent);
-    QFont f = title->font();
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    f.setBold(true);
-    title->setFont(f);
-    title->setContentsMargins(8, 6, 8, 6);
-    title->setAutoFillBackground(true);
-    QPalette pal = title->palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Highlight));
-    pal.setColor(QPalette::WindowText, pal.color(QPalette::HighlightedText));
-    title->setPalette(pal);
-    return title;
-}
 
 /// A choice list whose first row is blank, so that a box can be emptied.
 QStandardItemModel *lookupList(const QStringList &headers, QObject *parent)

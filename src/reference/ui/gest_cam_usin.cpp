@@ -6,6 +6,7 @@
 #include "reference/mills_trucks.h"
 #include "reference/species.h"
 #include "reference/ui/screens2_support.h"
+#include "widgets/title_strip.h"
 #include "widgets/data_grid.h"
 #include "widgets/record_navigator.h"
 #include "widgets/record_table_model.h"
@@ -157,7 +158,7 @@ void TGest_cam_usin::buildLayout()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
-    root->addWidget(screens2::titleStrip(s("Gestion des camions et usines"), this));
+    root->addWidget(titleStrip(s("Gestion des camions et usines"), this));
 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(8, 4, 8, 0);

@@ -5,6 +5,7 @@
 #include "reference/avantage_files_lookups.h"
 #include "reference/prints.h"
 #include "reference/ui/screens2_support.h"
+#include "widgets/title_strip.h"
 #include "reports/report.h"
 #include "reports/ui/report_runner.h"
 #include "widgets/data_grid.h"
@@ -90,7 +91,7 @@ void TGest_equipe::buildLayout()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
-    root->addWidget(screens2::titleStrip(s("Gestion des équipes"), this));
+    root->addWidget(titleStrip(s("Gestion des équipes"), this));
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(8, 4, 8, 0);

@@ -10,6 +10,7 @@
 #include "reports/ui/report_runner.h"
 #include "widgets/data_grid.h"
 #include "widgets/messages.h"
+#include "widgets/title_strip.h"
 #include "widgets/record_form.h"
 #include "widgets/record_navigator.h"
 #include "widgets/record_table_model.h"
@@ -44,22 +45,6 @@ const QString kTemplate = QStringLiteral("Liste_essences_taux");
 const QString kPipeline = QStringLiteral("essences");
 /// The 45 diameter classes are laid out in three blocks of fifteen.
 constexpr int kClassesPerBlock = 15;
-
-QLabel *titleStrip(const QString &caption, QWidget *parent)
-{
-    auto *title = new QLabel(caption, parent);
-    QFont f = title->font();
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    f.setBold(true);
-    title->setFont(f);
-    title->setContentsMargins(8, 6, 8, 6);
-    title->setAutoFillBackground(true);
-    QPalette pal = title->palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Highlight));
-    pal.setColor(QPalette::WindowText, pal.color(QPalette::HighlightedText));
-    title->setPalette(pal);
-    return title;
-}
 
 constexpr RecordNavigator::Buttons kNavigatorButtons =
     RecordNavigator::First | RecordNavigator::Prior | RecordNavigator::Next

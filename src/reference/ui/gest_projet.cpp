@@ -8,6 +8,7 @@
 #include "reference/projects.h"
 #include "reference/species.h"
 #include "reference/ui/screens2_support.h"
+#include "widgets/title_strip.h"
 #include "reports/report.h"
 #include "reports/ui/report_runner.h"
 #include "widgets/data_grid.h"
@@ -135,7 +136,7 @@ void TGest_projet::buildLayout()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
-    root->addWidget(screens2::titleStrip(s("Gestion des projets"), this));
+    root->addWidget(titleStrip(s("Gestion des projets"), this));
 
     // Owner, property and prescription: what a new project is made from.
     auto *ownerBox = new QGroupBox(s("Propriétaire et propriété forestière"), this);

@@ -21,19 +21,6 @@ static void initReports2Resources()
 
 namespace lumbra::ui::screens2 {
 
-QLabel *titleStrip(const QString &caption, QWidget *parent)
-{
-    auto *label = new QLabel(caption, parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    font.setBold(true);
-    label->setFont(font);
-    label->setAutoFillBackground(true);
-    label->setStyleSheet(QStringLiteral(
-        "QLabel { background: #34506b; color: white; padding: 6px 10px; }"));
-    return label;
-}
-
 QStandardItemModel *listModel(const QStringList &titles, QWidget *parent)
 {
     auto *model = new QStandardItemModel(0, int(titles.size()), parent);

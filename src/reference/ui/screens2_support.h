@@ -23,9 +23,6 @@ class Report;
 
 namespace lumbra::ui::screens2 {
 
-/// The caption strip at the top of a docked screen.
-QLabel *titleStrip(const QString &caption, QWidget *parent);
-
 /// An empty read-only list model with these column titles, for look-ups whose
 /// rows come from AVANTAGE (filled with appendRow()).
 QStandardItemModel *listModel(const QStringList &titles, QWidget *parent);
