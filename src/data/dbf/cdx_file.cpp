@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <tuple>
 
 namespace lumbra::dbf {
 
@@ -253,23 +254,35 @@ void CdxFile::trimCache()
 {
     if (m_cache.size() <= m_options.cachePages)
         return;
-    // Drop the least recently used quarter in one go, so this runs once per many inserts.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> byAge;
+    // Drop a quarter in one go, so this runs once per many inserts: leaves before
+    // interior pages (every descent passes through those, and they are few), clean
+    // pages before dirty ones (dropping those costs a write, maybe a read again),
+    // each group least recently used first.
+    struct Victim {
+        bool interior, dirty;
+        std::uint64_t lastUse;
+        std::uint32_t offset;
+        bool operator<(const Victim &o) const
+        {
+            return std::tie(interior, dirty, lastUse) < std::tie(o.interior, o.dirty, o.lastUse);
+        }
+    };
+    std::vector<Victim> byAge;
     byAge.reserve(m_cache.size());
     for (const auto &[off, n] : m_cache)
-        byAge.emplace_back(n->lastUse, off);
+        byAge.push_back({!n->leaf, n->dirty, n->lastUse, off});
     const std::size_t drop = m_cache.size() - m_options.cachePages * 3 / 4;
     std::nth_element(byAge.begin(), byAge.begin() + static_cast<std::ptrdiff_t>(drop - 1),
                      byAge.end());
     std::vector<CdxNode *> dirty;
     for (std::size_t i = 0; i < drop; ++i) {
-        CdxNode &n = *m_cache.find(byAge[i].second)->second;
+        CdxNode &n = *m_cache.find(byAge[i].offset)->second;
         if (n.dirty)
             dirty.push_back(&n);
     }
     writeNodes(dirty);
     for (std::size_t i = 0; i < drop; ++i)
-        m_cache.erase(byAge[i].second);
+        m_cache.erase(byAge[i].offset);
 }
 
 void CdxFile::writeNodes(std::vector<CdxNode *> &nodes)
