@@ -30,24 +30,22 @@ std::optional<double> parseNumericText(std::string_view text, bool *blank)
         const bool neg = *q == '-';
         if (neg || *q == '+')
             ++q;
+        // Integer digits, then the decimals after the point, in one running mantissa.
         std::int64_t mant = 0;
-        int digits = 0;
-        int frac = -1;
-        bool ok = q < last;
-        for (; ok && q < last; ++q) {
-            if (*q >= '0' && *q <= '9') {
-                mant = mant * 10 + (*q - '0');
-                ++digits;
-                if (frac >= 0)
-                    ++frac;
-            } else if (*q == '.' && frac < 0) {
-                frac = 0;
-            } else {
-                ok = false;
-            }
+        const char *p = q;
+        while (p < last && static_cast<unsigned>(*p - '0') < 10 && p - q < 16)
+            mant = mant * 10 + (*p++ - '0');
+        std::ptrdiff_t digits = p - q;
+        std::ptrdiff_t frac = 0;
+        if (p < last && *p == '.') {
+            const char *f = ++p;
+            while (p < last && static_cast<unsigned>(*p - '0') < 10 && digits + (p - f) < 16)
+                mant = mant * 10 + (*p++ - '0');
+            frac = p - f;
+            digits += frac;
         }
-        if (ok && digits > 0 && digits <= 15) {
-            const double v = static_cast<double>(mant) / kPow10[frac > 0 ? frac : 0];
+        if (p == last && digits > 0 && digits <= 15) {
+            const double v = static_cast<double>(mant) / kPow10[frac];
             return neg ? -v : v;
         }
     }

@@ -147,6 +147,13 @@ TEST(DbfFieldFormat, NumericTextParsing)
         {"stars of an overflow", "******", false, 0},
         {"inner blank", "0   .", false, 0},
         {"letters", "12a", false, 0},
+        {"trailing point", "  12.", true, 12},
+        {"plus sign", "+7.25", true, 7.25},
+        {"sign alone", "-", false, 0},
+        {"two points", "1.2.3", false, 0},
+        // Beyond the 15 digits a double holds exactly: read by the general parser.
+        {"sixteen digits", "1234567890.123456", true, 1234567890.123456},
+        {"eighteen integer digits", "123456789012345678", true, 123456789012345678.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
