@@ -901,6 +901,9 @@ double DbfTable::fieldDouble(int field, const std::uint8_t *rec) const
     switch (f.type) {
     case 'N':
     case 'F':
+        if (const auto v = parseFoxProNumber(raw, f.decimals))
+            return *v;
+        [[fallthrough]];
     case 'C': {
         const auto v = parseNumericText(raw);
         if (!v)

@@ -75,6 +75,72 @@ std::optional<double> parseNumericText(std::string_view text, bool *blank)
 
 namespace {
 
+// True when the eight bytes are all ASCII digits.
+bool allDigits(std::uint64_t chunk)
+{
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull;
+    constexpr std::uint64_t kDigitHigh = 0x3030303030303030ull;
+    return (chunk & kHigh) == kDigitHigh
+           && ((chunk + 0x0606060606060606ull) & kHigh) == kDigitHigh;
+}
+
+// Value of eight ASCII digits, the first in the lowest byte (as loaded on a
+// little-endian machine): pairs, then fours, then the eight, in three multiplications.
+std::uint64_t eightDigits(std::uint64_t chunk)
+{
+    chunk = (chunk & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+    chunk = (chunk & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+    return (chunk & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32;
+}
+
+std::uint64_t loadLittleEndian(const char *p)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+}  // namespace
+
+std::optional<double> parseFoxProNumber(std::string_view text, int decimals)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const std::size_t width = text.size();
+    if (decimals < 0 || decimals > 15 || width > 32)
+        return std::nullopt;
+    const auto dec = static_cast<std::size_t>(decimals);
+    const std::size_t intEnd = dec > 0 ? width - dec - 1 : width;
+    if (dec > 0 && (width < dec + 1 || text[intEnd] != '.'))
+        return std::nullopt;
+    std::size_t intStart = 0;
+    while (intStart < intEnd && text[intStart] == ' ')
+        ++intStart;
+    const bool negative = intStart < intEnd && text[intStart] == '-';
+    if (negative)
+        ++intStart;
+    const std::size_t intDigits = intEnd - intStart;
+    const std::size_t count = intDigits + dec;
+    if (count == 0 || count > 15)
+        return std::nullopt;
+    // The digits right-aligned in sixteen places, zeros in front.
+    char digits[16];
+    std::memset(digits, '0', sizeof digits);
+    std::memcpy(digits + 16 - count, text.data() + intStart, intDigits);
+    std::memcpy(digits + 16 - dec, text.data() + intEnd + 1, dec);
+    const std::uint64_t high = loadLittleEndian(digits);
+    const std::uint64_t low = loadLittleEndian(digits + 8);
+    if (!allDigits(high) || !allDigits(low))
+        return std::nullopt;
+    const std::uint64_t mantissa = eightDigits(high) * 100000000ull + eightDigits(low);
+    // As parseNumericText: an exact integer divided once by an exact power of ten.
+    const double v = static_cast<double>(mantissa) / kPow10[dec];
+    return negative ? -v : v;
+}
+
+namespace {
+
 // Places digits (the integer digits, then the decimals) right-aligned into out.
 bool layOut(bool negative, std::string_view intDigits, std::string_view fracDigits, int width,
             int decimals, std::string &out)

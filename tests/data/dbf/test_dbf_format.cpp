@@ -165,6 +165,47 @@ TEST(DbfFieldFormat, NumericTextParsing)
     }
 }
 
+TEST(DbfFieldFormat, FoxProNumberFastPathAgreesWithTheGeneralParser)
+{
+    // Fields as FoxPro writes them are taken by the fast path, with the same value.
+    struct Case {
+        const char *name;
+        const char *text;
+        int decimals;
+        bool fast;  // expected to be read by the fast path
+    } cases[] = {
+        {"amount", "     9720.00", 2, true},
+        {"negative", "    -1234.56", 2, true},
+        {"no integer digit", "  .50", 2, true},
+        {"negative without integer digit", " -.50", 2, true},
+        {"integer", "       42", 0, true},
+        {"fifteen digits", "123456789012.345", 3, true},
+        {"sixteen digits", "1234567890123.456", 3, false},
+        {"blank", "        ", 2, false},
+        {"point elsewhere", "   12.5 ", 2, false},
+        {"inner blank", "  1 2.00", 2, false},
+        {"stars", "********", 2, false},
+        {"plus sign", "   +1.00", 2, false},
+        {"no point", "    1200", 2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fast = parseFoxProNumber(c.text, c.decimals);
+        EXPECT_EQ(c.fast, fast.has_value());
+        if (fast) {
+            EXPECT_EQ(*parseNumericText(c.text), *fast);
+        }
+    }
+    // Every amount of a wide range, as formatted by the writer.
+    std::string text;
+    for (long long cents = -2000000; cents <= 2000000; cents += 7) {
+        ASSERT_TRUE(formatNumericText(static_cast<double>(cents) / 100, 12, 2, text));
+        const auto fast = parseFoxProNumber(text, 2);
+        ASSERT_TRUE(fast.has_value()) << text;
+        ASSERT_EQ(*parseNumericText(text), *fast) << text;
+    }
+}
+
 TEST(DbfFieldFormat, DatesAndJulianDays)
 {
     EXPECT_EQ(2451545, julianDay({2000, 1, 1}));
