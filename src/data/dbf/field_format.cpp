@@ -1,5 +1,6 @@
 #include "data/dbf/field_format.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -96,8 +97,12 @@ std::uint64_t eightDigits(std::uint64_t chunk)
 std::uint64_t loadLittleEndian(const char *p)
 {
     std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | static_cast<unsigned char>(p[i]);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof v);
+    } else {
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(p[i]);
+    }
     return v;
 }
 
@@ -105,37 +110,60 @@ std::uint64_t loadLittleEndian(const char *p)
 
 std::optional<double> parseFoxProNumber(std::string_view text, int decimals)
 {
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    // Fields narrower than eight bytes, or with more than eight integer digits or
+    // decimals, go to the general parser: the words below are loaded inside the field.
+    static constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
+                                               10000000, 100000000};
     const std::size_t width = text.size();
-    if (decimals < 0 || decimals > 15 || width > 32)
+    if (decimals < 0 || decimals > 8 || width < 8)
         return std::nullopt;
     const auto dec = static_cast<std::size_t>(decimals);
     const std::size_t intEnd = dec > 0 ? width - dec - 1 : width;
-    if (dec > 0 && (width < dec + 1 || text[intEnd] != '.'))
+    const char *p = text.data();
+    if (intEnd < 8 || (dec > 0 && p[intEnd] != '.'))
         return std::nullopt;
+    // First byte that is not a blank, eight at a time (no branch on the digit count).
     std::size_t intStart = 0;
-    while (intStart < intEnd && text[intStart] == ' ')
-        ++intStart;
-    const bool negative = intStart < intEnd && text[intStart] == '-';
+    for (;;) {
+        if (intStart + 8 > intEnd) {
+            while (intStart < intEnd && p[intStart] == ' ')
+                ++intStart;
+            break;
+        }
+        const std::uint64_t word = loadLittleEndian(p + intStart) ^ 0x2020202020202020ull;
+        if (word != 0) {
+            intStart += static_cast<std::size_t>(std::countr_zero(word)) / 8;
+            break;
+        }
+        intStart += 8;
+    }
+    const bool negative = intStart < intEnd && p[intStart] == '-';
     if (negative)
         ++intStart;
     const std::size_t intDigits = intEnd - intStart;
-    const std::size_t count = intDigits + dec;
-    if (count == 0 || count > 15)
+    if (intDigits > 8 || intDigits + dec == 0 || intDigits + dec > 15)
         return std::nullopt;
-    // The digits right-aligned in sixteen places, zeros in front.
-    char digits[16];
-    std::memset(digits, '0', sizeof digits);
-    std::memcpy(digits + 16 - count, text.data() + intStart, intDigits);
-    std::memcpy(digits + 16 - dec, text.data() + intEnd + 1, dec);
-    const std::uint64_t high = loadLittleEndian(digits);
-    const std::uint64_t low = loadLittleEndian(digits + 8);
-    if (!allDigits(high) || !allDigits(low))
+    // Eight bytes ending where the digits end, the bytes before the digits made '0'.
+    auto digitsEndingAt = [&](std::size_t end, std::size_t count, std::uint64_t &value) {
+        if (count == 0) {
+            value = 0;
+            return true;
+        }
+        std::uint64_t word = loadLittleEndian(p + end - 8);
+        const std::uint64_t before =
+            count == 8 ? 0 : (std::uint64_t(1) << (8 * (8 - count))) - 1;
+        word = (word & ~before) | (0x3030303030303030ull & before);
+        if (!allDigits(word))
+            return false;
+        value = eightDigits(word);
+        return true;
+    };
+    std::uint64_t whole = 0, fraction = 0;
+    if (!digitsEndingAt(intEnd, intDigits, whole) || !digitsEndingAt(width, dec, fraction))
         return std::nullopt;
-    const std::uint64_t mantissa = eightDigits(high) * 100000000ull + eightDigits(low);
     // As parseNumericText: an exact integer divided once by an exact power of ten.
-    const double v = static_cast<double>(mantissa) / kPow10[dec];
+    const double v = static_cast<double>(whole * kPow10[dec] + fraction)
+                     / static_cast<double>(kPow10[dec]);
     return negative ? -v : v;
 }
 

@@ -15,10 +15,10 @@ namespace lumbra::dbf {
 std::optional<double> parseNumericText(std::string_view text, bool *blank = nullptr);
 
 /// Reads an N/F field written the way FoxPro writes it: right-aligned, an optional '-',
-/// at most 15 digits, and when decimals > 0 a point followed by exactly that many
-/// digits. Returns nullopt for any other text (blank included): parseNumericText then
-/// reads it. When it returns a value, it is the one parseNumericText gives. This is the
-/// scans' hot path: eight digits are converted at a time.
+/// at most 8 integer digits, and when decimals > 0 (at most 8) a point followed by
+/// exactly that many digits; fields of 8 bytes or more. Returns nullopt for any other
+/// text (blank included): parseNumericText then reads it. When it returns a value, it
+/// is the one parseNumericText gives. The scans' hot path: eight digits at a time.
 std::optional<double> parseFoxProNumber(std::string_view text, int decimals);
 
 /// Writes value as the text of an N/F field of length width with the given decimals:
