@@ -43,12 +43,6 @@ std::string DbfScan::getString(int field) const
     return out;
 }
 
-double DbfScan::getDouble(int field) const
-{
-    table_.fieldAt(field);
-    return table_.fieldDouble(field, current());
-}
-
 bool DbfScan::getBool(int field) const
 {
     table_.fieldAt(field);

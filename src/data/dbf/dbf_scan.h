@@ -4,8 +4,10 @@
 
 #include "data/dbf/dbf_format.h"
 #include "data/dbf/dbf_table.h"
+#include "data/dbf/field_format.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +65,13 @@ public:
     std::string_view rawText(int field) const
     {
         std::string_view v = rawField(field);
+        // Names and labels leave most of their field blank: drop eight blanks at a time.
+        constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+        for (std::uint64_t word; v.size() >= 8; v.remove_suffix(8)) {
+            std::memcpy(&word, v.data() + v.size() - 8, 8);
+            if (word != kBlanks)
+                break;
+        }
         while (!v.empty() && (v.back() == ' ' || v.back() == '\0'))
             v.remove_suffix(1);
         return v;
@@ -72,7 +81,17 @@ public:
     void getString(int field, std::string &out) const;
     std::string getString(int field) const;
     /// As DbfTable::getDouble.
-    double getDouble(int field) const;
+    double getDouble(int field) const
+    {
+        // Amounts as FoxPro writes them, without the detour through the table.
+        const FieldInfo &f = table_.fieldAt(field);
+        if (f.type == 'N' || f.type == 'F') {
+            const auto *text = reinterpret_cast<const char *>(current() + f.offset);
+            if (const auto v = parseFoxProNumber({text, f.length}, f.decimals))
+                return *v;
+        }
+        return table_.fieldDouble(field, current());
+    }
     /// As DbfTable::getBool.
     bool getBool(int field) const;
     /// As DbfTable::isNull.
