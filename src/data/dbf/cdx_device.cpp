@@ -61,7 +61,8 @@ std::size_t FileIndexDevice::readAt(std::uint64_t offset, void *data, std::size_
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw CdxError(m_path, std::string("lecture impossible (") + std::strerror(errno) + ")");
+            throw CdxError(m_path,
+                           std::string("lecture impossible (") + std::strerror(errno) + ")");
         }
         if (n == 0)
             break;
