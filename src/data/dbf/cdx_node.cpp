@@ -278,6 +278,11 @@ void encodeNode(const CdxNode &node, std::uint8_t pad, std::uint8_t *page)
     putLe32(page + 4, node.left);
     putLe32(page + 8, node.right);
     const std::uint16_t kl = node.keyLen;
+    // A node that does not fit would be written over the page's end: refuse it (a
+    // fault of the tree code, never of the file) rather than corrupt memory.
+    if (!nodeFits(node, pad))
+        throw CdxError({}, "page " + std::to_string(node.offset)
+                               + " trop pleine pour être écrite");
     if (!node.leaf) {
         std::uint8_t *p = page + kCdxNodeHeader;
         for (std::size_t i = 0; i < node.count(); ++i, p += kl + 8) {

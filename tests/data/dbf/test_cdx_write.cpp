@@ -156,6 +156,28 @@ TEST(CdxNode, LeafSizeKeptByEntryChangesMatchesAFreshCount)
     }
 }
 
+// Bug 2026-12-12: a leaf over 488 bytes of entries was encoded past the end of the
+// page buffer (heap corruption) instead of being refused.
+TEST(CdxNode, OverfullNodeIsRefusedNotWrittenPastThePage)
+{
+    CdxNode leaf;
+    leaf.keyLen = 20;
+    leaf.pad = ' ';
+    for (std::uint32_t i = 0; i < 40; ++i) {  // 40 distinct 20-byte keys: far over 488 bytes
+        std::string key = std::to_string(1000000 + i * 7919) + "XYZXYZXYZXYZX";
+        leaf.insertEntry(i, reinterpret_cast<const std::uint8_t *>(key.data()), i + 1);
+    }
+    CdxNode interior;
+    interior.leaf = false;
+    interior.keyLen = 20;
+    const std::string key(20, 'K');
+    for (std::uint32_t i = 0; i <= interiorCapacity(20); ++i)
+        interior.insertEntry(i, reinterpret_cast<const std::uint8_t *>(key.data()), i, 512);
+    std::uint8_t page[kCdxPageSize];
+    EXPECT_THROW(encodeNode(leaf, ' ', page), CdxError);
+    EXPECT_THROW(encodeNode(interior, ' ', page), CdxError);
+}
+
 TEST_F(CdxWrite, EditsAndDeleteFlagsKeepEveryTagInStep)
 {
     create(1500);
