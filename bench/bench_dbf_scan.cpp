@@ -1,10 +1,16 @@
-// Full scan of a 1,000,000-record table reading every field, against reading the same
-// file with no parsing (target: at least half its speed) and against Python's dbf module
-// (python3-dbf; target: 20 times faster).
+// Full scan of a 1,000,000-record table against reading the same file with no parsing
+// (target: at least half its speed) and against Python's dbf module (python3-dbf;
+// target: 20 times faster). Scans measured:
+//  - a report's total: the sum of an amount over the records of one supplier (DbfScan,
+//    the filter comparing the name's bytes, the amount parsed only when it matches);
+//  - every field converted (text in UTF-8, numbers, dates, logical), with DbfScan and
+//    with the table's navigation (first/next and getters);
+//  - one numeric field per record (as a filter "RSOLDE <> 0" reads it), both ways.
 //
 //   bench_dbf_scan [--table=/path/scan.dbf] [benchmark options]
 // The table is made once by the engine (a minute at most) and kept for later runs.
 
+#include "data/dbf/dbf_scan.h"
 #include "data/dbf/dbf_table.h"
 
 #include <benchmark/benchmark.h>
@@ -16,17 +22,37 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+using lumbra::dbf::DbfScan;
 using lumbra::dbf::DbfTable;
 
 constexpr std::uint32_t kRecords = 1000000;
 std::string g_table = (std::filesystem::temp_directory_path() / "lumbra_bench_scan.dbf").string();
 double g_rawSeconds = 0;   // best time of one raw read
-double g_scanSeconds = 0;  // best time of one full scan
+double g_scanSeconds = 0;  // best time of one full scan, every field, navigation API
+std::map<std::string, double> g_best;  // best time of each DbfScan variant
+
+// Times the body once per iteration and keeps the best time under name.
+template <typename Body>
+void timed(benchmark::State &state, const std::string &name, Body body)
+{
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto [it, fresh] = g_best.emplace(name, s);
+        if (!fresh)
+            it->second = std::min(it->second, s);
+    }
+    state.counters["records/s"] =
+        benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
+}
 
 void makeTable()
 {
@@ -152,6 +178,75 @@ void BM_ScanReadingOneField(benchmark::State &state)
 }
 BENCHMARK(BM_ScanReadingOneField)->Unit(benchmark::kMillisecond);
 
+// A report's total: the amounts of one supplier. The name sought is put in the table's
+// code page once; each record's name is compared as stored.
+void BM_ScanSumWhereName(benchmark::State &state)
+{
+    timed(state, "sum where name", [] {
+        auto t = DbfTable::open(g_table, lumbra::dbf::OpenMode::ReadOnly);
+        const int nom = t->fieldIndex("PFNOM"), mont = t->fieldIndex("PMONT1");
+        const std::string wanted = t->codec().fromUtf8("Scierie Saint-Éloi");
+        double sum = 0;
+        std::uint32_t matches = 0;
+        DbfScan scan(*t);
+        while (scan.next())
+            if (scan.rawText(nom) == wanted) {
+                sum += scan.getDouble(mont);
+                ++matches;
+            }
+        benchmark::DoNotOptimize(sum);
+        if (matches != kRecords / 3)
+            std::abort();
+    });
+}
+BENCHMARK(BM_ScanSumWhereName)->Unit(benchmark::kMillisecond);
+
+// Every field converted, as a listing or an export reads them.
+void BM_ScanEveryFieldDbfScan(benchmark::State &state)
+{
+    timed(state, "every field (DbfScan)", [] {
+        auto t = DbfTable::open(g_table, lumbra::dbf::OpenMode::ReadOnly);
+        const int compte = t->fieldIndex("PCOMPTE"), nom = t->fieldIndex("PFNOM"),
+                  date = t->fieldIndex("PDATE"), mont = t->fieldIndex("PMONT1"),
+                  total = t->fieldIndex("PTOTAL"), paye = t->fieldIndex("PPAYE"),
+                  calc = t->fieldIndex("PCALCF");
+        std::string text;
+        double sum = 0;
+        std::size_t chars = 0;
+        DbfScan scan(*t);
+        while (scan.next()) {
+            scan.getString(compte, text);
+            chars += text.size();
+            scan.getString(nom, text);
+            chars += text.size();
+            scan.getString(date, text);
+            chars += text.size();
+            sum += scan.getDouble(mont);
+            sum += scan.getDouble(total);
+            scan.getString(paye, text);
+            chars += text.size();
+            sum += scan.getBool(calc) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(chars);
+    });
+}
+BENCHMARK(BM_ScanEveryFieldDbfScan)->Unit(benchmark::kMillisecond);
+
+void BM_ScanOneFieldDbfScan(benchmark::State &state)
+{
+    timed(state, "one numeric field (DbfScan)", [] {
+        auto t = DbfTable::open(g_table, lumbra::dbf::OpenMode::ReadOnly);
+        const int total = t->fieldIndex("PTOTAL");
+        std::uint32_t nonZero = 0;
+        DbfScan scan(*t);
+        while (scan.next())
+            nonZero += scan.getDouble(total) != 0 ? 1 : 0;
+        benchmark::DoNotOptimize(nonZero);
+    });
+}
+BENCHMARK(BM_ScanOneFieldDbfScan)->Unit(benchmark::kMillisecond);
+
 // Python's dbf reads the first `records` records, every field; returns seconds or -1.
 double pythonScanSeconds(std::uint32_t records)
 {
@@ -206,16 +301,27 @@ int main(int argc, char **argv)
     if (g_rawSeconds > 0 && g_oneFieldSeconds > 0)
         std::printf("One-field scan speed / raw read speed: %.2f; scan %.1f ms\n",
                     g_rawSeconds / g_oneFieldSeconds, g_oneFieldSeconds * 1000);
+    for (const auto &[name, seconds] : g_best)
+        if (g_rawSeconds > 0)
+            std::printf("DbfScan, %s: speed / raw read speed %.2f (target >= 0.5); "
+                        "scan %.1f ms\n",
+                        name.c_str(), g_rawSeconds / seconds, seconds * 1000);
     // Python reads a tenth of the table (it takes minutes for all of it); rates compared.
     const std::uint32_t pythonRecords = kRecords / 10;
     const double py = pythonScanSeconds(pythonRecords);
     if (py > 0 && g_scanSeconds > 0) {
+        // Like for like: Python reads every field of every record.
         const double pyPerRecord = py / pythonRecords;
-        const double usPerRecord = g_scanSeconds / kRecords;
-        std::printf("python3-dbf: %u records in %.2f s (%.0f records/s); engine %.0f records/s; "
-                    "ratio %.0fx (target >= 20x)\n",
-                    pythonRecords, py, 1 / pyPerRecord, 1 / usPerRecord,
-                    pyPerRecord / usPerRecord);
+        auto compare = [&](const char *what, double seconds) {
+            const double perRecord = seconds / kRecords;
+            std::printf("python3-dbf: %u records in %.2f s (%.0f records/s); engine, %s, "
+                        "%.0f records/s; ratio %.0fx (target >= 20x)\n",
+                        pythonRecords, py, 1 / pyPerRecord, what, 1 / perRecord,
+                        pyPerRecord / perRecord);
+        };
+        compare("every field, navigation", g_scanSeconds);
+        if (auto it = g_best.find("every field (DbfScan)"); it != g_best.end())
+            compare("every field, DbfScan", it->second);
     } else {
         std::printf("python3 with the dbf module (python3-dbf) not found: no Python comparison\n");
     }

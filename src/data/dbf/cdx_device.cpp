@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumbra::dbf {
 
@@ -27,46 +30,69 @@ void MemoryIndexDevice::writeAt(std::uint64_t offset, const void *data, std::siz
 FileIndexDevice::FileIndexDevice(const std::string &path, Mode mode)
     : m_path(path), m_readOnly(mode == Mode::ReadOnly)
 {
-    const char *how = mode == Mode::ReadOnly ? "rb" : mode == Mode::ReadWrite ? "r+b" : "w+b";
-    m_file = std::fopen(path.c_str(), how);
-    if (!m_file)
+    const int flags = mode == Mode::ReadOnly    ? O_RDONLY
+                      : mode == Mode::ReadWrite ? O_RDWR
+                                                : O_RDWR | O_CREAT | O_TRUNC;
+    m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (m_fd < 0)
         throw CdxError(path, std::string("ouverture impossible (") + std::strerror(errno) + ")");
-    if (std::fseek(m_file, 0, SEEK_END) != 0) {
-        std::fclose(m_file);
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        ::close(m_fd);
         throw CdxError(path, "positionnement impossible");
     }
-    m_size = static_cast<std::uint64_t>(std::ftell(m_file));
+    m_size = static_cast<std::uint64_t>(st.st_size);
 }
 
 FileIndexDevice::~FileIndexDevice()
 {
-    if (m_file)
-        std::fclose(m_file);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 std::size_t FileIndexDevice::readAt(std::uint64_t offset, void *data, std::size_t size)
 {
     if (offset >= m_size)
         return 0;
-    if (std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0)
-        throw CdxError(m_path, "lecture impossible");
-    return std::fread(data, 1, size, m_file);
+    auto *out = static_cast<char *>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, out + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw CdxError(m_path,
+                           std::string("lecture impossible (") + std::strerror(errno) + ")");
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
 }
 
 void FileIndexDevice::writeAt(std::uint64_t offset, const void *data, std::size_t size)
 {
     if (m_readOnly)
         throw CdxError(m_path, "fichier ouvert en lecture seule");
-    if (std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0
-        || std::fwrite(data, 1, size, m_file) != size)
-        throw CdxError(m_path, std::string("écriture impossible (") + std::strerror(errno) + ")");
+    const auto *in = static_cast<const char *>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(m_fd, in + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw CdxError(m_path, std::string("écriture impossible (") + std::strerror(errno)
+                                       + ")");
+        done += static_cast<std::size_t>(n);
+    }
     m_size = std::max<std::uint64_t>(m_size, offset + size);
 }
 
 void FileIndexDevice::flush()
 {
-    if (m_file && !m_readOnly && std::fflush(m_file) != 0)
-        throw CdxError(m_path, "écriture impossible au vidage");
+    // Each write goes straight to the system: nothing is buffered here. (No fsync, as
+    // before with the stream's fflush; the table's own flush syncs its file.)
 }
 
 }  // namespace lumbra::dbf

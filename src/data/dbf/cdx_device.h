@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,7 +46,8 @@ private:
     std::string m_name = "mémoire";
 };
 
-/// An index file on disk.
+/// An index file on disk, read and written with positioned calls (one system call
+/// per page or run of pages, no stream buffer to flush on each seek).
 class FileIndexDevice : public IndexDevice {
 public:
     enum class Mode { ReadOnly, ReadWrite, Create };
@@ -65,7 +65,7 @@ public:
 
 private:
     std::string m_path;
-    std::FILE *m_file = nullptr;
+    int m_fd = -1;
     std::uint64_t m_size = 0;
     bool m_readOnly = false;
 };

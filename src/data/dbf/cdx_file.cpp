@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <tuple>
 
 namespace lumbra::dbf {
 
@@ -249,31 +250,70 @@ void CdxFile::freeNode(CdxNode &n)
     m_cache.erase(off);
 }
 
-void CdxFile::writeNode(CdxNode &n)
-{
-    std::uint8_t page[kCdxPageSize];
-    encodeNode(n, n.pad, page);
-    m_device->writeAt(n.offset, page, kCdxPageSize);
-    ++m_stats.diskWrites;
-    n.dirty = false;
-}
-
 void CdxFile::trimCache()
 {
     if (m_cache.size() <= m_options.cachePages)
         return;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> byAge;
+    // Drop a quarter in one go, so this runs once per many inserts: leaves before
+    // interior pages (every descent passes through those, and they are few), clean
+    // pages before dirty ones (dropping those costs a write, maybe a read again),
+    // each group least recently used first.
+    struct Victim {
+        bool interior, dirty;
+        std::uint64_t lastUse;
+        std::uint32_t offset;
+        bool operator<(const Victim &o) const
+        {
+            return std::tie(interior, dirty, lastUse) < std::tie(o.interior, o.dirty, o.lastUse);
+        }
+    };
+    std::vector<Victim> byAge;
     byAge.reserve(m_cache.size());
     for (const auto &[off, n] : m_cache)
-        byAge.emplace_back(n->lastUse, off);
-    std::sort(byAge.begin(), byAge.end());
+        byAge.push_back({!n->leaf, n->dirty, n->lastUse, off});
     const std::size_t drop = m_cache.size() - m_options.cachePages * 3 / 4;
+    std::nth_element(byAge.begin(), byAge.begin() + static_cast<std::ptrdiff_t>(drop - 1),
+                     byAge.end());
+    std::vector<CdxNode *> dirty;
     for (std::size_t i = 0; i < drop; ++i) {
-        auto it = m_cache.find(byAge[i].second);
-        if (it->second->dirty)
-            writeNode(*it->second);
-        m_cache.erase(it);
+        CdxNode &n = *m_cache.find(byAge[i].offset)->second;
+        if (n.dirty)
+            dirty.push_back(&n);
     }
+    writeNodes(dirty);
+    for (std::size_t i = 0; i < drop; ++i)
+        m_cache.erase(byAge[i].offset);
+}
+
+void CdxFile::writeNodes(std::vector<CdxNode *> &nodes)
+{
+    // In file order, neighbouring pages in one write: far fewer device calls than
+    // one per page when a flush or an eviction writes thousands of pages.
+    std::sort(nodes.begin(), nodes.end(),
+              [](const CdxNode *a, const CdxNode *b) { return a->offset < b->offset; });
+    constexpr std::size_t kRunPages = 128;
+    std::vector<std::uint8_t> run;
+    run.reserve(kRunPages * kCdxPageSize);
+    std::uint32_t runStart = 0;
+    auto put = [&] {
+        if (run.empty())
+            return;
+        m_device->writeAt(runStart, run.data(), run.size());
+        m_stats.diskWrites += run.size() / kCdxPageSize;
+        run.clear();
+    };
+    for (CdxNode *n : nodes) {
+        if (run.empty() || n->offset != runStart + run.size()
+            || run.size() == kRunPages * kCdxPageSize) {
+            put();
+            runStart = n->offset;
+        }
+        const std::size_t at = run.size();
+        run.resize(at + kCdxPageSize);
+        encodeNode(*n, n->pad, run.data() + at);
+        n->dirty = false;
+    }
+    put();
 }
 
 void CdxFile::dropCache()
@@ -360,11 +400,12 @@ void CdxFile::flush()
     if (m_options.readOnly)
         return;
     bool wrote = m_changed || m_headerDirty;
+    std::vector<CdxNode *> dirty;
     for (auto &[off, n] : m_cache)
-        if (n->dirty) {
-            writeNode(*n);
-            wrote = true;
-        }
+        if (n->dirty)
+            dirty.push_back(n.get());
+    wrote = wrote || !dirty.empty();
+    writeNodes(dirty);
     for (auto &t : m_tags)
         if (t->m_headerDirty) {
             m_device->writeAt(t->m_headerOffset, t->m_header.data(), kCdxHeaderSize);

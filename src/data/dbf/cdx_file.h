@@ -123,7 +123,8 @@ private:
     Collation detectCollation(CdxTag &tag);
     void requireWritable() const;
     void trimCache();
-    void writeNode(CdxNode &n);
+    /// Writes the pages (any order given) and marks them clean.
+    void writeNodes(std::vector<CdxNode *> &nodes);
     std::uint32_t allocatePage();
     void removeKey(CdxTag &t, const std::string &key, std::uint32_t recno);
     void refillUnique(CdxTag &t, const std::string &key, std::uint32_t leaving);

@@ -64,6 +64,18 @@ std::size_t dupOf(const std::uint8_t *prev, std::size_t prevTrail, const std::ui
     return d;
 }
 
+// Key bytes entry i of a leaf stores once compressed against entry i - 1.
+std::size_t storedBytes(const CdxNode &n, std::size_t i)
+{
+    const std::uint8_t *k = n.key(i);
+    const std::size_t trail = trailOf(k, n.keyLen, n.pad);
+    if (i == 0)
+        return n.keyLen - trail;
+    const std::uint8_t *prev = n.key(i - 1);
+    const std::size_t dup = dupOf(prev, trailOf(prev, n.keyLen, n.pad), k, trail, n.keyLen);
+    return n.keyLen - dup - trail;
+}
+
 [[noreturn]] void bad(const std::string &file, std::uint32_t offset, const std::string &what)
 {
     throw CdxError(file, "page " + std::to_string(offset) + " endommagée : " + what);
@@ -74,21 +86,40 @@ std::size_t dupOf(const std::uint8_t *prev, std::size_t prevTrail, const std::ui
 void CdxNode::insertEntry(std::size_t at, const std::uint8_t *k, std::uint32_t recno,
                           std::uint32_t child)
 {
+    // The leaf's size changes only around the new entry: itself and the one after it.
+    const bool track = leaf && sizeKnown;
+    if (track && at < count())
+        keyBytes -= storedBytes(*this, at);
     keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(at * keyLen), k, k + keyLen);
     recnos.insert(recnos.begin() + static_cast<std::ptrdiff_t>(at), recno);
     if (!leaf)
         children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), child);
     dirty = true;
+    if (track) {
+        keyBytes += storedBytes(*this, at);
+        if (at + 1 < count())
+            keyBytes += storedBytes(*this, at + 1);
+        maxRecno = std::max(maxRecno, recno);
+    }
 }
 
 void CdxNode::eraseEntry(std::size_t at)
 {
+    const bool track = leaf && sizeKnown && recnos[at] != maxRecno;
+    sizeKnown = track;
+    if (track) {
+        keyBytes -= storedBytes(*this, at);
+        if (at + 1 < count())
+            keyBytes -= storedBytes(*this, at + 1);
+    }
     const auto k = keys.begin() + static_cast<std::ptrdiff_t>(at * keyLen);
     keys.erase(k, k + keyLen);
     recnos.erase(recnos.begin() + static_cast<std::ptrdiff_t>(at));
     if (!leaf)
         children.erase(children.begin() + static_cast<std::ptrdiff_t>(at));
     dirty = true;
+    if (track && at < count())
+        keyBytes += storedBytes(*this, at);
 }
 
 void CdxNode::setEntry(std::size_t at, const std::uint8_t *k, std::uint32_t recno)
@@ -98,6 +129,7 @@ void CdxNode::setEntry(std::size_t at, const std::uint8_t *k, std::uint32_t recn
     std::memcpy(key(at), k, keyLen);
     recnos[at] = recno;
     dirty = true;
+    sizeKnown = false;
 }
 
 void CdxNode::moveTail(std::size_t from, CdxNode &other)
@@ -116,6 +148,8 @@ void CdxNode::moveTail(std::size_t from, CdxNode &other)
         children.resize(from);
     dirty = true;
     other.dirty = true;
+    sizeKnown = false;
+    other.sizeKnown = false;
 }
 
 LeafWidths leafWidths(std::uint16_t keyLen, std::uint32_t maxRecno)
@@ -138,6 +172,8 @@ std::size_t interiorCapacity(std::uint16_t keyLen)
 
 std::size_t leafBytesNeeded(const CdxNode &node, std::uint8_t pad)
 {
+    if (node.leaf && node.sizeKnown && node.pad == pad)
+        return node.count() * leafWidths(node.keyLen, node.maxRecno).kb + node.keyBytes;
     std::uint32_t maxRec = 0;
     for (std::uint32_t r : node.recnos)
         maxRec = std::max(maxRec, r);
@@ -150,6 +186,12 @@ std::size_t leafBytesNeeded(const CdxNode &node, std::uint8_t pad)
         const std::size_t dup = i == 0 ? 0 : dupOf(node.key(i - 1), prevTrail, k, trail, node.keyLen);
         total += w.kb + node.keyLen - dup - trail;
         prevTrail = trail;
+    }
+    if (node.leaf && node.pad == pad) {
+        // Remembered from now on, kept in step by the entry functions.
+        node.keyBytes = total - node.count() * w.kb;
+        node.maxRecno = maxRec;
+        node.sizeKnown = true;
     }
     return total;
 }
@@ -236,6 +278,11 @@ void encodeNode(const CdxNode &node, std::uint8_t pad, std::uint8_t *page)
     putLe32(page + 4, node.left);
     putLe32(page + 8, node.right);
     const std::uint16_t kl = node.keyLen;
+    // A node that does not fit would be written over the page's end: refuse it (a
+    // fault of the tree code, never of the file) rather than corrupt memory.
+    if (!nodeFits(node, pad))
+        throw CdxError({}, "page " + std::to_string(node.offset)
+                               + " trop pleine pour être écrite");
     if (!node.leaf) {
         std::uint8_t *p = page + kCdxNodeHeader;
         for (std::size_t i = 0; i < node.count(); ++i, p += kl + 8) {

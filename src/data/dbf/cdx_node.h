@@ -59,6 +59,12 @@ struct CdxNode {
     bool dirty = false;
     std::uint64_t lastUse = 0;
 
+    // Compressed size of a leaf, kept up to date by the entry functions so that an
+    // insert need not re-measure the whole page; valid only with sizeKnown.
+    mutable std::size_t keyBytes = 0;    ///< sum of keyLen - dup - trail over the entries
+    mutable std::uint32_t maxRecno = 0;  ///< largest record number (decides the entry width)
+    mutable bool sizeKnown = false;
+
     std::size_t count() const { return recnos.size(); }
     const std::uint8_t *key(std::size_t i) const { return keys.data() + i * keyLen; }
     std::uint8_t *key(std::size_t i) { return keys.data() + i * keyLen; }

@@ -194,6 +194,20 @@ int CdxTag::compareEntry(const std::uint8_t *key, std::uint32_t recno, const Cdx
     return recno < n.recnos[i] ? -1 : recno > n.recnos[i] ? 1 : 0;
 }
 
+std::size_t CdxTag::firstNotBelow(const std::uint8_t *key, std::uint32_t recno,
+                                  const CdxNode &n, std::size_t end) const
+{
+    std::size_t lo = 0, hi = end;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (compareEntry(key, recno, n, mid) > 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 CdxNode &CdxTag::leafFor(const std::uint8_t *key, std::uint32_t recno,
                          std::vector<PathStep> &path)
 {
@@ -203,9 +217,7 @@ CdxNode &CdxTag::leafFor(const std::uint8_t *key, std::uint32_t recno,
         if (level > kMaxDepth || n->count() == 0)
             throw CdxError(m_file.fileName(), "étiquette " + m_name + " : page intérieure "
                                                   + std::to_string(n->offset) + " vide ou arbre en boucle");
-        std::size_t i = 0;
-        while (i + 1 < n->count() && compareEntry(key, recno, *n, i) > 0)
-            ++i;
+        const std::size_t i = firstNotBelow(key, recno, *n, n->count() - 1);
         path.push_back({n, i});
         n = &m_file.node(n->children[i], *this);
     }
@@ -221,9 +233,7 @@ bool CdxTag::insert(const std::string &key, std::uint32_t recno)
     std::vector<PathStep> path;
     const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
     CdxNode &leaf = leafFor(k, recno, path);
-    std::size_t i = 0;
-    while (i < leaf.count() && compareEntry(k, recno, leaf, i) > 0)
-        ++i;
+    const std::size_t i = firstNotBelow(k, recno, leaf, leaf.count());
     if (i < leaf.count() && compareEntry(k, recno, leaf, i) == 0)
         return false;  // already there
     const bool atEnd = i == leaf.count() && leaf.right == kCdxNoPage;
@@ -314,9 +324,7 @@ bool CdxTag::remove(const std::string &key, std::uint32_t recno)
     std::vector<PathStep> path;
     const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
     CdxNode *node = &leafFor(k, recno, path);
-    std::size_t i = 0;
-    while (i < node->count() && compareEntry(k, recno, *node, i) > 0)
-        ++i;
+    const std::size_t i = firstNotBelow(k, recno, *node, node->count());
     if (i == node->count() || node->recnos[i] != recno
         || std::memcmp(node->key(i), k, m_keyLen) != 0)
         return false;
@@ -327,6 +335,7 @@ bool CdxTag::remove(const std::string &key, std::uint32_t recno)
             if (!node->leaf) {  // the whole tree emptied: the root becomes an empty leaf
                 node->leaf = true;
                 node->children.clear();
+                node->sizeKnown = false;
                 node->dirty = true;
             }
             return true;
@@ -478,9 +487,10 @@ CdxPosition CdxTag::find(const std::string &key, std::uint32_t recno)
     std::vector<PathStep> path;
     const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
     CdxNode &leaf = leafFor(k, recno, path);
-    for (std::size_t i = 0; i < leaf.count(); ++i)
-        if (compareEntry(k, recno, leaf, i) == 0 && std::memcmp(leaf.key(i), k, m_keyLen) == 0)
-            return {leaf.offset, static_cast<std::uint32_t>(i)};
+    const std::size_t i = firstNotBelow(k, recno, leaf, leaf.count());
+    if (i < leaf.count() && compareEntry(k, recno, leaf, i) == 0
+        && std::memcmp(leaf.key(i), k, m_keyLen) == 0)
+        return {leaf.offset, static_cast<std::uint32_t>(i)};
     return {};
 }
 

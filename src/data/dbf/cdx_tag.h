@@ -144,6 +144,9 @@ private:
     void setCollation(Collation c) { m_collation = c; }
     int compareEntry(const std::uint8_t *key, std::uint32_t recno, const CdxNode &n,
                      std::size_t i) const;
+    /// First entry of n among [0, end) not below (key, recno), or end (binary search).
+    std::size_t firstNotBelow(const std::uint8_t *key, std::uint32_t recno, const CdxNode &n,
+                              std::size_t end) const;
     CdxNode &leafFor(const std::uint8_t *key, std::uint32_t recno, std::vector<PathStep> &path);
     void afterGrow(CdxNode *node, std::vector<PathStep> &path, bool appendAtEnd);
     void updateSeparators(CdxNode *node, std::vector<PathStep> &path);

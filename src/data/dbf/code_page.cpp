@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace lumbra::dbf {
 
@@ -114,8 +115,14 @@ int CodePage::number() const
 
 void CodePage::appendUtf8(std::string_view bytes, std::string &out) const
 {
-    // Most text is plain ASCII: copy it in one go up to the first byte that is not.
+    // Most text is plain ASCII: copy it in one go up to the first byte that is not,
+    // looking at eight bytes at a time.
     std::size_t ascii = 0;
+    for (std::uint64_t word; ascii + 8 <= bytes.size(); ascii += 8) {
+        std::memcpy(&word, bytes.data() + ascii, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
     while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
         ++ascii;
     out.append(bytes.data(), ascii);

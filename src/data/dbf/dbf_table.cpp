@@ -728,8 +728,13 @@ bool DbfTable::isNull(std::string_view name) const
 
 bool DbfTable::isNull(int field) const
 {
-    const FieldInfo &f = fieldAt(field);
-    const std::uint8_t *rec = currentRecord();
+    fieldAt(field);
+    return fieldIsNull(field, currentRecord());
+}
+
+bool DbfTable::fieldIsNull(int field, const std::uint8_t *rec) const
+{
+    const FieldInfo &f = layout_.fields[static_cast<std::size_t>(field)];
     if (rec == nullptr || f.nullBit < 0)
         return false;
     const FieldInfo &flags = layout_.fields[static_cast<std::size_t>(layout_.nullFlagsField)];
@@ -750,10 +755,19 @@ std::string DbfTable::getString(int field) const
 
 void DbfTable::getString(int field, std::string &out) const
 {
+    fieldAt(field);
+    const std::uint8_t *rec = currentRecord();
+    if (rec == nullptr)
+        failNoRecord();
+    fieldString(field, rec, out);
+}
+
+void DbfTable::fieldString(int field, const std::uint8_t *rec, std::string &out) const
+{
     out.clear();
-    const std::string_view raw = rawField(field);
     const FieldInfo &f = layout_.fields[static_cast<std::size_t>(field)];
-    if (f.nullBit >= 0 && isNull(field))
+    const std::string_view raw(reinterpret_cast<const char *>(rec + f.offset), f.length);
+    if (f.nullBit >= 0 && fieldIsNull(field, rec))
         return;
     if (f.type == 'D') {
         // The hot case of scans, without allocation: "YYYYMMDD" → "YYYY-MM-DD".
@@ -824,7 +838,7 @@ void DbfTable::getString(int field, std::string &out) const
     case 'G':
     case 'P':
     case 'W': {
-        const std::string data = memoText(field, currentRecord());
+        const std::string data = memoText(field, rec);
         if (f.type == 'M' && (f.flags & fmt::kFieldFlagBinary) == 0) {
             requireCodec(field);
             codec_.appendUtf8(data, out);
@@ -872,12 +886,24 @@ double DbfTable::getDouble(std::string_view name) const
 
 double DbfTable::getDouble(int field) const
 {
-    const std::string_view raw = rawField(field);
+    fieldAt(field);
+    const std::uint8_t *rec = currentRecord();
+    if (rec == nullptr)
+        failNoRecord();
+    return fieldDouble(field, rec);
+}
+
+double DbfTable::fieldDouble(int field, const std::uint8_t *rec) const
+{
     const FieldInfo &f = layout_.fields[static_cast<std::size_t>(field)];
+    const std::string_view raw(reinterpret_cast<const char *>(rec + f.offset), f.length);
     const auto *p = reinterpret_cast<const std::uint8_t *>(raw.data());
     switch (f.type) {
     case 'N':
     case 'F':
+        if (const auto v = parseFoxProNumber(raw, f.decimals))
+            return *v;
+        [[fallthrough]];
     case 'C': {
         const auto v = parseNumericText(raw);
         if (!v)
@@ -938,8 +964,17 @@ bool DbfTable::getBool(std::string_view name) const
 
 bool DbfTable::getBool(int field) const
 {
-    const std::string_view raw = rawField(field);
+    fieldAt(field);
+    const std::uint8_t *rec = currentRecord();
+    if (rec == nullptr)
+        failNoRecord();
+    return fieldBool(field, rec);
+}
+
+bool DbfTable::fieldBool(int field, const std::uint8_t *rec) const
+{
     const FieldInfo &f = layout_.fields[static_cast<std::size_t>(field)];
+    const std::string_view raw(reinterpret_cast<const char *>(rec + f.offset), f.length);
     if (f.type != 'L')
         failField(field, "n'est pas un champ logique");
     return raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y';

@@ -192,7 +192,14 @@ public:
     void removeObserver(RecordObserver *observer);
 
 private:
+    friend class DbfScan;
     DbfTable() = default;
+    // Field conversions on a record's bytes (field index already checked); the getters
+    // and DbfScan share them so both read a value the same way.
+    bool fieldIsNull(int field, const std::uint8_t *rec) const;
+    void fieldString(int field, const std::uint8_t *rec, std::string &out) const;
+    double fieldDouble(int field, const std::uint8_t *rec) const;
+    bool fieldBool(int field, const std::uint8_t *rec) const;
     void readStructure();
     void createStructure(const std::vector<FieldSpec> &fields, const CreateOptions &options);
 

@@ -1,5 +1,6 @@
 #include "data/dbf/field_format.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -30,24 +31,22 @@ std::optional<double> parseNumericText(std::string_view text, bool *blank)
         const bool neg = *q == '-';
         if (neg || *q == '+')
             ++q;
+        // Integer digits, then the decimals after the point, in one running mantissa.
         std::int64_t mant = 0;
-        int digits = 0;
-        int frac = -1;
-        bool ok = q < last;
-        for (; ok && q < last; ++q) {
-            if (*q >= '0' && *q <= '9') {
-                mant = mant * 10 + (*q - '0');
-                ++digits;
-                if (frac >= 0)
-                    ++frac;
-            } else if (*q == '.' && frac < 0) {
-                frac = 0;
-            } else {
-                ok = false;
-            }
+        const char *p = q;
+        while (p < last && static_cast<unsigned>(*p - '0') < 10 && p - q < 16)
+            mant = mant * 10 + (*p++ - '0');
+        std::ptrdiff_t digits = p - q;
+        std::ptrdiff_t frac = 0;
+        if (p < last && *p == '.') {
+            const char *f = ++p;
+            while (p < last && static_cast<unsigned>(*p - '0') < 10 && digits + (p - f) < 16)
+                mant = mant * 10 + (*p++ - '0');
+            frac = p - f;
+            digits += frac;
         }
-        if (ok && digits > 0 && digits <= 15) {
-            const double v = static_cast<double>(mant) / kPow10[frac > 0 ? frac : 0];
+        if (p == last && digits > 0 && digits <= 15) {
+            const double v = static_cast<double>(mant) / kPow10[frac];
             return neg ? -v : v;
         }
     }
@@ -73,6 +72,99 @@ std::optional<double> parseNumericText(std::string_view text, bool *blank)
     if (r.ec != std::errc() || r.ptr != last)
         return std::nullopt;
     return v;
+}
+
+namespace {
+
+// True when the eight bytes are all ASCII digits.
+bool allDigits(std::uint64_t chunk)
+{
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull;
+    constexpr std::uint64_t kDigitHigh = 0x3030303030303030ull;
+    return (chunk & kHigh) == kDigitHigh
+           && ((chunk + 0x0606060606060606ull) & kHigh) == kDigitHigh;
+}
+
+// Value of eight ASCII digits, the first in the lowest byte (as loaded on a
+// little-endian machine): pairs, then fours, then the eight, in three multiplications.
+std::uint64_t eightDigits(std::uint64_t chunk)
+{
+    chunk = (chunk & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+    chunk = (chunk & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+    return (chunk & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32;
+}
+
+std::uint64_t loadLittleEndian(const char *p)
+{
+    std::uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof v);
+    } else {
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(p[i]);
+    }
+    return v;
+}
+
+}  // namespace
+
+std::optional<double> parseFoxProNumber(std::string_view text, int decimals)
+{
+    // Fields narrower than eight bytes, or with more than eight integer digits or
+    // decimals, go to the general parser: the words below are loaded inside the field.
+    static constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
+                                               10000000, 100000000};
+    const std::size_t width = text.size();
+    if (decimals < 0 || decimals > 8 || width < 8)
+        return std::nullopt;
+    const auto dec = static_cast<std::size_t>(decimals);
+    const std::size_t intEnd = dec > 0 ? width - dec - 1 : width;
+    const char *p = text.data();
+    if (intEnd < 8 || (dec > 0 && p[intEnd] != '.'))
+        return std::nullopt;
+    // First byte that is not a blank, eight at a time (no branch on the digit count).
+    std::size_t intStart = 0;
+    for (;;) {
+        if (intStart + 8 > intEnd) {
+            while (intStart < intEnd && p[intStart] == ' ')
+                ++intStart;
+            break;
+        }
+        const std::uint64_t word = loadLittleEndian(p + intStart) ^ 0x2020202020202020ull;
+        if (word != 0) {
+            intStart += static_cast<std::size_t>(std::countr_zero(word)) / 8;
+            break;
+        }
+        intStart += 8;
+    }
+    const bool negative = intStart < intEnd && p[intStart] == '-';
+    if (negative)
+        ++intStart;
+    const std::size_t intDigits = intEnd - intStart;
+    if (intDigits > 8 || intDigits + dec == 0 || intDigits + dec > 15)
+        return std::nullopt;
+    // Eight bytes ending where the digits end, the bytes before the digits made '0'.
+    auto digitsEndingAt = [&](std::size_t end, std::size_t count, std::uint64_t &value) {
+        if (count == 0) {
+            value = 0;
+            return true;
+        }
+        std::uint64_t word = loadLittleEndian(p + end - 8);
+        const std::uint64_t before =
+            count == 8 ? 0 : (std::uint64_t(1) << (8 * (8 - count))) - 1;
+        word = (word & ~before) | (0x3030303030303030ull & before);
+        if (!allDigits(word))
+            return false;
+        value = eightDigits(word);
+        return true;
+    };
+    std::uint64_t whole = 0, fraction = 0;
+    if (!digitsEndingAt(intEnd, intDigits, whole) || !digitsEndingAt(width, dec, fraction))
+        return std::nullopt;
+    // As parseNumericText: an exact integer divided once by an exact power of ten.
+    const double v = static_cast<double>(whole * kPow10[dec] + fraction)
+                     / static_cast<double>(kPow10[dec]);
+    return negative ? -v : v;
 }
 
 namespace {

@@ -14,6 +14,13 @@ namespace lumbra::dbf {
 /// gives 0 and sets blank. Returns nullopt for anything else ("****", "1 2"…).
 std::optional<double> parseNumericText(std::string_view text, bool *blank = nullptr);
 
+/// Reads an N/F field written the way FoxPro writes it: right-aligned, an optional '-',
+/// at most 8 integer digits, and when decimals > 0 (at most 8) a point followed by
+/// exactly that many digits; fields of 8 bytes or more. Returns nullopt for any other
+/// text (blank included): parseNumericText then reads it. When it returns a value, it
+/// is the one parseNumericText gives. The scans' hot path: eight digits at a time.
+std::optional<double> parseFoxProNumber(std::string_view text, int decimals);
+
 /// Writes value as the text of an N/F field of length width with the given decimals:
 /// rounded half away from zero on its 15 significant digits (what FoxPro shows and
 /// stores), right-aligned. Returns false when the value does not fit (never "****", never

@@ -62,12 +62,13 @@ void expectConsistent(CdxFile &file, const MemoryTable &table, const char *when)
 
 class CdxWrite : public ::testing::Test {
 protected:
-    void create(std::uint32_t initial, Collation c = Collation::Ansi)
+    void create(std::uint32_t initial, Collation c = Collation::Ansi,
+                const CdxOpenOptions &options = {})
     {
         for (std::uint32_t i = 1; i <= initial; ++i)
             table.append(randomRecord(table, rng, static_cast<int>(i)));
         auto dev = std::make_unique<MemoryIndexDevice>(std::vector<std::uint8_t>{}, "TEST.CDX");
-        file = CdxFile::create(std::move(dev), table.layout(), kTags, table, c);
+        file = CdxFile::create(std::move(dev), table.layout(), kTags, table, c, options);
         file->setRecordSource(&table);
     }
 
@@ -100,6 +101,81 @@ TEST_F(CdxWrite, BulkLoadThenAppendsSplitPagesAtSeveralLevels)
     EXPECT_GE(file->tag("LONGTEXT")->depth(), 4);
     reopen();
     expectConsistent(*file, table, "after reopening");
+}
+
+TEST_F(CdxWrite, PagesEvictedFromASmallCacheReachTheFileIntact)
+{
+    // The smallest cache: inserts evict dirty pages (written in file order, in runs)
+    // long before the flush, and evicted pages are read back for later inserts.
+    CdxOpenOptions small;
+    small.cachePages = 64;
+    create(300, Collation::Ansi, small);
+    for (int i = 301; i <= 3000; ++i)
+        table.append(randomRecord(table, rng, i), file.get());
+    for (int i = 0; i < 1000; ++i) {
+        const std::uint32_t r = 1 + rng() % table.recordCount();
+        table.change(r, randomRecord(table, rng, static_cast<int>(r)), file.get());
+    }
+    EXPECT_GT(file->stats().diskWrites, 0u) << "nothing was evicted before the flush";
+    expectConsistent(*file, table, "after appends and edits");
+    reopen();
+    expectConsistent(*file, table, "after reopening");
+}
+
+TEST(CdxNode, LeafSizeKeptByEntryChangesMatchesAFreshCount)
+{
+    // Keys sharing prefixes and trailing blanks, at record numbers whose width changes
+    // the entry size; the largest record number leaves too.
+    std::mt19937 rng(99);
+    CdxNode n;
+    n.keyLen = 12;
+    n.pad = ' ';
+    auto freshCount = [](const CdxNode &node) {
+        CdxNode copy = node;
+        copy.sizeKnown = false;
+        return leafBytesNeeded(copy, ' ');
+    };
+    leafBytesNeeded(n, ' ');  // starts the running count on the empty leaf
+    for (int step = 0; step < 2000; ++step) {
+        if (n.count() > 0 && rng() % 3 == 0) {
+            const std::size_t at = rng() % n.count();
+            const bool dropMax = rng() % 2 == 0;
+            std::size_t i = at;
+            if (dropMax)
+                i = static_cast<std::size_t>(std::max_element(n.recnos.begin(), n.recnos.end())
+                                             - n.recnos.begin());
+            n.eraseEntry(i);
+        } else {
+            std::string key = "AB" + std::string(rng() % 4, 'C') + std::to_string(rng() % 100);
+            key.resize(n.keyLen, ' ');
+            const std::uint32_t recno = rng() % 2 ? rng() % 300 : rng() % 5000000;
+            n.insertEntry(n.count() == 0 ? 0 : rng() % (n.count() + 1),
+                          reinterpret_cast<const std::uint8_t *>(key.data()), recno);
+        }
+        ASSERT_EQ(freshCount(n), leafBytesNeeded(n, ' ')) << "after step " << step;
+    }
+}
+
+// Bug 2026-12-12: a leaf over 488 bytes of entries was encoded past the end of the
+// page buffer (heap corruption) instead of being refused.
+TEST(CdxNode, OverfullNodeIsRefusedNotWrittenPastThePage)
+{
+    CdxNode leaf;
+    leaf.keyLen = 20;
+    leaf.pad = ' ';
+    for (std::uint32_t i = 0; i < 40; ++i) {  // 40 distinct 20-byte keys: far over 488 bytes
+        std::string key = std::to_string(1000000 + i * 7919) + "XYZXYZXYZXYZX";
+        leaf.insertEntry(i, reinterpret_cast<const std::uint8_t *>(key.data()), i + 1);
+    }
+    CdxNode interior;
+    interior.leaf = false;
+    interior.keyLen = 20;
+    const std::string key(20, 'K');
+    for (std::uint32_t i = 0; i <= interiorCapacity(20); ++i)
+        interior.insertEntry(i, reinterpret_cast<const std::uint8_t *>(key.data()), i, 512);
+    std::uint8_t page[kCdxPageSize];
+    EXPECT_THROW(encodeNode(leaf, ' ', page), CdxError);
+    EXPECT_THROW(encodeNode(interior, ' ', page), CdxError);
 }
 
 TEST_F(CdxWrite, EditsAndDeleteFlagsKeepEveryTagInStep)

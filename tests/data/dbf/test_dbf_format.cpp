@@ -147,6 +147,13 @@ TEST(DbfFieldFormat, NumericTextParsing)
         {"stars of an overflow", "******", false, 0},
         {"inner blank", "0   .", false, 0},
         {"letters", "12a", false, 0},
+        {"trailing point", "  12.", true, 12},
+        {"plus sign", "+7.25", true, 7.25},
+        {"sign alone", "-", false, 0},
+        {"two points", "1.2.3", false, 0},
+        // Beyond the 15 digits a double holds exactly: read by the general parser.
+        {"sixteen digits", "1234567890.123456", true, 1234567890.123456},
+        {"eighteen integer digits", "123456789012345678", true, 123456789012345678.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +162,50 @@ TEST(DbfFieldFormat, NumericTextParsing)
         if (v) {
             EXPECT_EQ(c.value, *v);
         }
+    }
+}
+
+TEST(DbfFieldFormat, FoxProNumberFastPathAgreesWithTheGeneralParser)
+{
+    // Fields as FoxPro writes them are taken by the fast path, with the same value.
+    struct Case {
+        const char *name;
+        const char *text;
+        int decimals;
+        bool fast;  // expected to be read by the fast path
+    } cases[] = {
+        {"amount", "     9720.00", 2, true},
+        {"negative", "    -1234.56", 2, true},
+        {"no integer digit", "         .50", 2, true},
+        {"negative without integer digit", "        -.50", 2, true},
+        {"integer", "       42", 0, true},
+        {"eight integer digits", "12345678.345", 3, true},
+        {"nine integer digits", "123456789.345", 3, false},
+        {"narrow field", "  .50", 2, false},
+        {"integer part narrower than a word", "   -12.50", 2, false},
+        {"negative zero", "       -0.00", 2, true},
+        {"blank", "        ", 2, false},
+        {"point elsewhere", "   12.5 ", 2, false},
+        {"inner blank", "  1 2.00", 2, false},
+        {"stars", "********", 2, false},
+        {"plus sign", "   +1.00", 2, false},
+        {"no point", "    1200", 2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fast = parseFoxProNumber(c.text, c.decimals);
+        EXPECT_EQ(c.fast, fast.has_value());
+        if (fast) {
+            EXPECT_EQ(*parseNumericText(c.text), *fast);
+        }
+    }
+    // Every amount of a wide range, as formatted by the writer.
+    std::string text;
+    for (long long cents = -2000000; cents <= 2000000; cents += 7) {
+        ASSERT_TRUE(formatNumericText(static_cast<double>(cents) / 100, 12, 2, text));
+        const auto fast = parseFoxProNumber(text, 2);
+        ASSERT_TRUE(fast.has_value()) << text;
+        ASSERT_EQ(*parseNumericText(text), *fast) << text;
     }
 }
 

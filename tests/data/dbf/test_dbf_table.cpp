@@ -2,6 +2,7 @@
 
 #include "data/dbf/dbf_error.h"
 #include "data/dbf/dbf_format.h"
+#include "data/dbf/dbf_scan.h"
 #include "data/dbf/dbf_table.h"
 #include "test_dbf_support.h"
 
@@ -122,6 +123,100 @@ std::unique_ptr<DbfTable> createAllTypes(MemoryDevice **dev, TableFormat format)
     options.format = format;
     options.structuralCdx = true;
     return DbfTable::create(std::move(table), std::move(memo), fields, options);
+}
+
+TEST(DbfScan, ReadsEveryFieldAsTheGettersDo)
+{
+    MemoryDevice *dev = nullptr;
+    auto t = createAllTypes(&dev, TableFormat::VisualFoxPro);
+    t->beginAppend();
+    t->setString("NOM", "Scierie Saint-Éloi");
+    t->setDouble("MONTANT", -0.125);
+    t->setBool("ACTIF", true);
+    t->setString("DATEPAIE", "2023-12-31");
+    t->setString("NOTE", "Payé le 1er");
+    t->setInt("NBR", -7);
+    t->setDouble("TAUX", 0.1);
+    t->setDouble("PRIX", 1.15);
+    t->setString("QUAND", "2000-01-01 12:30:15");
+    t->post();
+    t->beginAppend();  // blanks and a null
+    t->setNull("OPTION");
+    t->post();
+    t->beginAppend();
+    t->setString("NOM", "Effacé");
+    t->post();
+    t->setDeleted(true);
+
+    auto readAll = [&](bool showDeleted) {
+        t->setShowDeleted(showDeleted);
+        std::vector<std::uint32_t> seen;
+        DbfScan scan(*t);
+        while (scan.next()) {
+            seen.push_back(scan.recno());
+            t->goTo(scan.recno());
+            EXPECT_EQ(t->deleted(), scan.deleted());
+            for (int f = 0; f < static_cast<int>(t->layout().fields.size()); ++f) {
+                const char type = t->layout().fields[static_cast<std::size_t>(f)].type;
+                if (type == '0')
+                    continue;  // _NullFlags
+                SCOPED_TRACE(t->layout().fields[static_cast<std::size_t>(f)].name);
+                EXPECT_EQ(t->getString(f), scan.getString(f));
+                EXPECT_EQ(t->isNull(f), scan.isNull(f));
+                EXPECT_EQ(t->rawField(f), scan.rawField(f));
+                if (type == 'N' || type == 'I' || type == 'B' || type == 'Y') {
+                    EXPECT_EQ(t->getDouble(f), scan.getDouble(f));
+                }
+                if (type == 'L') {
+                    EXPECT_EQ(t->getBool(f), scan.getBool(f));
+                }
+            }
+        }
+        EXPECT_THROW(scan.getString(0), DbfError);  // past the end: no record
+        return seen;
+    };
+    EXPECT_EQ((std::vector<std::uint32_t> {1, 2}), readAll(false));
+    EXPECT_EQ((std::vector<std::uint32_t> {1, 2, 3}), readAll(true));
+
+    // A filter compares the stored bytes with the text put in the code page once.
+    t->setShowDeleted(false);
+    DbfScan scan(*t);
+    EXPECT_THROW(scan.rawField(0), DbfError);  // before the first record
+    ASSERT_TRUE(scan.next());
+    EXPECT_EQ(t->codec().fromUtf8("Scierie Saint-Éloi"), scan.rawText(t->fieldIndex("NOM")));
+    EXPECT_THROW(scan.getDouble(99), DbfError);
+    EXPECT_THROW(scan.getBool(t->fieldIndex("NOM")), DbfError);
+}
+
+TEST(DbfScan, CrossesReadBlocksInOrder)
+{
+    // 5000 records of 31 bytes: several read blocks, the last one partial.
+    auto dev = std::make_unique<MemoryDevice>(std::vector<std::uint8_t> {}, "long.dbf");
+    CreateOptions options;
+    options.format = TableFormat::FoxPro2;
+    auto t = DbfTable::create(std::move(dev), nullptr, {{"NUM", 'N', 10, 0}, {"TEXTE", 'C', 20}},
+                              options);
+    for (int i = 1; i <= 5000; ++i) {
+        t->beginAppend();
+        t->setInt("NUM", i);
+        t->setString("TEXTE", i % 2 ? "impair" : "pair");
+        t->post();
+    }
+    DbfScan scan(*t);
+    std::uint32_t expected = 0;
+    double sum = 0;
+    while (scan.next()) {
+        ASSERT_EQ(++expected, scan.recno());
+        ASSERT_EQ(static_cast<double>(expected), scan.getDouble(0));
+        if (scan.rawText(1) == "pair")
+            sum += scan.getDouble(0);
+    }
+    EXPECT_EQ(5000u, expected);
+    EXPECT_EQ(2501 * 2500.0, sum);  // 2 + 4 + … + 5000
+    auto empty = DbfTable::create(
+        std::make_unique<MemoryDevice>(std::vector<std::uint8_t> {}, "vide.dbf"), nullptr,
+        {{"NUM", 'N', 10, 0}}, options);
+    EXPECT_FALSE(DbfScan(*empty).next());
 }
 
 TEST(DbfTableWrite, CreateGivesTheExactFoxProHeader)
