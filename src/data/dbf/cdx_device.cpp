@@ -91,8 +91,10 @@ void FileIndexDevice::writeAt(std::uint64_t offset, const void *data, std::size_
 
 void FileIndexDevice::flush()
 {
-    // Each write goes straight to the system: nothing is buffered here. (No fsync, as
-    // before with the stream's fflush; the table's own flush syncs its file.)
+    // Writes go straight to the system; flush makes them durable, as the table's own
+    // flush does, so that after a power cut an index is never behind its table.
+    if (m_fd >= 0 && !m_readOnly && ::fsync(m_fd) != 0)
+        throw CdxError(m_path, "écriture du fichier impossible (fsync)");
 }
 
 }  // namespace lumbra::dbf
