@@ -3,9 +3,12 @@
 #include "app/settings.h"
 #include "widgets/messages.h"
 #include "app/ui/menu_princ.h"
+#include "app/ui/start_up.h"
 #include "app/ui/screen_opening.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -135,4 +138,12 @@ TEST(MenuPrinc, DockedScreenTakesTheWorkAreaAndTheNewestWins)
     EXPECT_EQ(ui::currentScreen<DummyScreen>().data(), second);
     EXPECT_NE(first, second);
     EXPECT_TRUE(first->isVisible());
+}
+
+TEST(MenuPrinc, StandardButtonsAreInFrench)
+{
+    ASSERT_TRUE(installFrenchTranslation()) << "qtbase_fr (qt6-translations-l10n) is missing";
+    QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No);
+    EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Oui"));
+    EXPECT_EQ(box.button(QDialogButtonBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Non"));
 }

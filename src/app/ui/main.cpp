@@ -13,9 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -25,11 +23,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Lumbra"));
     QLocale::setDefault(QLocale(QLocale::French, QLocale::Canada));
 
-    // Standard buttons read "Oui"/"Non".
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_fr"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    lumbra::installFrenchTranslation();
 
     const lumbra::StartOptions options = lumbra::parseStartOptions(QApplication::arguments());
     if (options.demo) {

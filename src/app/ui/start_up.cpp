@@ -7,7 +7,10 @@
 #include "data/data_module.h"
 #include "data/demo/demo_installation.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QStandardPaths>
 
 namespace lumbra {
@@ -29,6 +32,14 @@ StartOptions parseStartOptions(const QStringList &arguments)
     if (options.demo && options.demoFolder.isEmpty())
         options.demoFolder = defaultDemoFolder();
     return options;
+}
+
+bool installFrenchTranslation()
+{
+    static QTranslator translator;
+    if (!translator.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
 }
 
 QString defaultDemoFolder()

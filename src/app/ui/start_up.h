@@ -14,6 +14,10 @@ struct StartOptions {
 
 StartOptions parseStartOptions(const QStringList &arguments);
 
+/// Loads Qt's French translation so that standard buttons read "Oui" and "Non".
+/// Returns false when the translation is not installed.
+bool installFrenchTranslation();
+
 /// Default folder of the demo installation, in the user's data folder.
 QString defaultDemoFolder();
 
