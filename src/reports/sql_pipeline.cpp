@@ -18,6 +18,14 @@ SqlPipeline::SqlPipeline(QString name, const QSqlDatabase &db, QString sql, QVar
 {
 }
 
+SqlPipeline::SqlPipeline(QString name, const QSqlDatabase &db, QString sql, QVariantList values)
+    : DataPipeline(std::move(name)),
+      db_(db),
+      sql_(std::move(sql)),
+      positional_(std::move(values))
+{
+}
+
 std::shared_ptr<SqlPipeline> SqlPipeline::forTable(QString name, const QSqlDatabase &db,
                                                    const QString &table,
                                                    const QStringList &orderBy)
@@ -84,6 +92,8 @@ bool SqlPipeline::first()
         throw UserError(QStringLiteral("Erreur SQL dans la source de données « %1 » : %2")
                             .arg(name(), query_->lastError().text()));
     }
+    for (const QVariant &v : positional_)
+        query_->addBindValue(v);
     for (const QString &ph : placeholders_) {
         QVariant value;
         bool found = false;

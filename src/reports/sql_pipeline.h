@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <optional>
@@ -20,6 +21,9 @@ namespace lumbra::reports {
 class SqlPipeline : public DataPipeline {
 public:
     SqlPipeline(QString name, const QSqlDatabase &db, QString sql, QVariantMap bindings = {});
+    /// A statement with "?" placeholders bound to values, in order (not filtered by
+    /// placeholders: a sub-detail filter is applied to the rows read).
+    SqlPipeline(QString name, const QSqlDatabase &db, QString sql, QVariantList values);
 
     /// "SELECT * FROM table [ORDER BY …]" with the identifiers checked and quoted.
     /// Throws UserError when a name is not a plain identifier.
@@ -46,6 +50,7 @@ private:
     QString sql_;
     QStringList placeholders_;
     QVariantMap bindings_;
+    QVariantList positional_;
     QList<QPair<QString, QVariant>> filter_;
     std::optional<QSqlQuery> query_;
     std::shared_ptr<const FieldIndex> fields_;

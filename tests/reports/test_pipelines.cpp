@@ -70,6 +70,22 @@ TEST_F(SqlPipelineTest, TemplateDeclaredTableAndBoundSubDetail)
                            QStringLiteral("30.00 $")}));
 }
 
+TEST_F(SqlPipelineTest, PositionalValuesAreBoundInOrder)
+{
+    // A value with a quote stays a value.
+    SqlPipeline rows(QStringLiteral("travaux"), db_,
+                     QStringLiteral("SELECT MONTANT FROM TRA_REAL WHERE EPNUM = ? AND MONTANT >= ? "
+                                    "ORDER BY MONTANT"),
+                     QVariantList{QStringLiteral("0001"), 1.0});
+    QList<double> amounts;
+    for (bool ok = rows.first(); ok; ok = rows.next())
+        amounts << rows.record().value(QStringLiteral("MONTANT")).toDouble();
+    EXPECT_EQ(amounts, QList<double>{10.0});
+    SqlPipeline none(QStringLiteral("x"), db_, QStringLiteral("SELECT * FROM EMPLOY WHERE EPNUM = ?"),
+                     QVariantList{QStringLiteral("0001' OR '1'='1")});
+    EXPECT_FALSE(none.first());
+}
+
 TEST_F(SqlPipelineTest, ErrorsAreFrench)
 {
     struct Case {

@@ -11,6 +11,7 @@
 #include "widgets/data_grid.h"
 #include "widgets/messages.h"
 #include "widgets/title_strip.h"
+#include "reference/ui/screen_support.h"
 #include "widgets/record_navigator.h"
 #include "widgets/record_table_model.h"
 
@@ -207,14 +208,8 @@ void TGest_act_taux::closeEvent(QCloseEvent *event)
 std::unique_ptr<reports::Report> TGest_act_taux::makeReport() const
 {
     const reference::PrintSource source = reference::activitiesAndRatesPrint();
-    auto report =
-        std::make_unique<reports::Report>(QFileInfo(source.templateName).completeBaseName());
-    QSqlDatabase db = data::TDataModule1::instance().pay();
-    report->setDatabase(db);
-    // The print's statement takes no value: nothing to bind.
-    report->addPipeline(std::make_shared<reports::SqlPipeline>(kPipeline, db, source.query.sql));
-    report->setParameter(QStringLiteral("title"), source.title);
-    return report;
+    return screen_support::makeReport(source, QFileInfo(source.templateName).completeBaseName(),
+                                      kPipeline, data::TDataModule1::instance().pay());
 }
 
 void TGest_act_taux::print()

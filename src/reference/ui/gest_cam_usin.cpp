@@ -5,7 +5,7 @@
 #include "reference/avantage_files_lookups.h"
 #include "reference/mills_trucks.h"
 #include "reference/species.h"
-#include "reference/ui/screens2_support.h"
+#include "reference/ui/screen_support.h"
 #include "widgets/title_strip.h"
 #include "widgets/data_grid.h"
 #include "widgets/record_navigator.h"
@@ -84,11 +84,11 @@ QString TGest_cam_usin::code(const RecordTableModel *model, const QString &field
 
 void TGest_cam_usin::buildModels()
 {
-    clients_ = screens2::listModel(
+    clients_ = screen_support::listModel(
         {s("No. client"), s("Nom"), s("Adresse"), s("Ville"), s("Code postal")}, this);
-    suppliers_ = screens2::listModel(
+    suppliers_ = screen_support::listModel(
         {s("No. fournisseur"), s("Nom"), s("Adresse"), s("Ville"), s("Code postal")}, this);
-    accounts_ = screens2::listModel({s("No.Gl"), s("Nom"), s("Type")}, this);
+    accounts_ = screen_support::listModel({s("No.Gl"), s("Nom"), s("Type")}, this);
 
     const reference::BoundSql species = reference::speciesQuery();
     species_ = new RecordTableModel(writer_, this);
@@ -146,11 +146,11 @@ void TGest_cam_usin::loadAvantageLists()
     guarded(this, [this] {
         reference::AvantageLookups &lookups = reference::avantageLookups();
         for (const reference::AvantageClient &c : lookups.clients())
-            screens2::appendRow(clients_, {c.cnum, c.cnom, c.cadr, c.cvil, c.ccod});
+            screen_support::appendRow(clients_, {c.cnum, c.cnom, c.cadr, c.cvil, c.ccod});
         for (const reference::AvantageSupplier &f : lookups.suppliers())
-            screens2::appendRow(suppliers_, {f.fnum, f.fnom, f.fadr, f.fvil, f.fcod});
+            screen_support::appendRow(suppliers_, {f.fnum, f.fnom, f.fadr, f.fvil, f.fcod});
         for (const reference::LedgerAccount &a : lookups.accounts())
-            screens2::appendRow(accounts_, {a.lnum, a.lnom, a.ltyp});
+            screen_support::appendRow(accounts_, {a.lnum, a.lnom, a.ltyp});
     });
 }
 

@@ -4,7 +4,7 @@
 #include "reference/activities.h"
 #include "reference/avantage_files_lookups.h"
 #include "reference/prints.h"
-#include "reference/ui/screens2_support.h"
+#include "reference/ui/screen_support.h"
 #include "widgets/title_strip.h"
 #include "reports/report.h"
 #include "reports/ui/report_runner.h"
@@ -45,7 +45,7 @@ TGest_equipe::TGest_equipe(QWidget *parent)
       writer_(data::TDataModule1::instance().pay(), interaction_)
 {
     setWindowTitle(s("Gestion des équipes"));
-    screens2::registerTemplates();
+    screen_support::registerTemplates();
     buildModels();
     buildLayout();
     loadEmployees();
@@ -70,9 +70,9 @@ void TGest_equipe::buildModels()
     activities_->setColumns({{s("CODE_ACT"), s("Code")}, {s("NOM_ACT"), s("Nom")}});
     activities_->setReadOnly(true);
 
-    employeeList_ = screens2::listModel({s("No."), s("Nom"), s("Prénom")}, this);
+    employeeList_ = screen_support::listModel({s("No."), s("Nom"), s("Prénom")}, this);
     employeeChoice_ =
-        screens2::listModel({s("Nom"), s("Prénom"), s("No."), s("Adresse")}, this);
+        screen_support::listModel({s("Nom"), s("Prénom"), s("No."), s("Adresse")}, this);
 }
 
 void TGest_equipe::loadEmployees()
@@ -80,8 +80,8 @@ void TGest_equipe::loadEmployees()
     guarded(this, [this] {
         for (const reference::AvantageEmployee &e :
              reference::avantageLookups().employees()) {
-            screens2::appendRow(employeeList_, {e.epnum, e.epnom, e.epnom2});
-            screens2::appendRow(employeeChoice_, {e.epnom, e.epnom2, e.epnum, e.eadr});
+            screen_support::appendRow(employeeList_, {e.epnum, e.epnom, e.epnom2});
+            screen_support::appendRow(employeeChoice_, {e.epnom, e.epnom2, e.epnum, e.eadr});
         }
     });
     employeeGrid_->resizeColumnsToContents();
@@ -185,7 +185,7 @@ void TGest_equipe::buildLayout()
     employeeLayout->addLayout(searchRow);
     employeeGrid_ = new QTableView(employeeBox);
     employeeGrid_->setObjectName(s("employeeGrid"));
-    screens2::setUpListView(employeeGrid_);
+    screen_support::setUpListView(employeeGrid_);
     employeeGrid_->setModel(employeeList_);
     employeeGrid_->setMinimumWidth(260);
     employeeLayout->addWidget(employeeGrid_);
@@ -248,7 +248,7 @@ void TGest_equipe::print()
     if (!crews_->post())
         return;
     guarded(this, [this] {
-        auto report = screens2::makeReport(reference::crewListPrint(), kTemplate, kPipeline,
+        auto report = screen_support::makeReport(reference::crewListPrint(), kTemplate, kPipeline,
                                            writer_.database());
         reports::ReportRunner::run(*report, this);
     });
@@ -260,7 +260,7 @@ bool TGest_equipe::printToPdf(const QString &file)
     if (!crews_->post())
         return false;
     guarded(this, [&] {
-        auto report = screens2::makeReport(reference::crewListPrint(), kTemplate, kPipeline,
+        auto report = screen_support::makeReport(reference::crewListPrint(), kTemplate, kPipeline,
                                            writer_.database());
         done = reports::ReportRunner::printToPdf(*report, file);
     });

@@ -11,6 +11,7 @@
 #include "widgets/data_grid.h"
 #include "widgets/messages.h"
 #include "widgets/title_strip.h"
+#include "reference/ui/screen_support.h"
 #include "widgets/record_form.h"
 #include "widgets/record_navigator.h"
 #include "widgets/record_table_model.h"
@@ -312,14 +313,8 @@ QLineEdit *TGest_essence::stemEdit(const QString &column) const
 
 std::unique_ptr<reports::Report> TGest_essence::makeReport() const
 {
-    const reference::PrintSource source = reference::speciesAndRatesPrint();
-    auto report = std::make_unique<reports::Report>(kTemplate);
-    QSqlDatabase db = data::TDataModule1::instance().pay();
-    report->setDatabase(db);
-    // The print's statement takes no value: nothing to bind.
-    report->addPipeline(std::make_shared<reports::SqlPipeline>(kPipeline, db, source.query.sql));
-    report->setParameter(QStringLiteral("title"), source.title);
-    return report;
+    return screen_support::makeReport(reference::speciesAndRatesPrint(), kTemplate, kPipeline,
+                                      data::TDataModule1::instance().pay());
 }
 
 void TGest_essence::print()

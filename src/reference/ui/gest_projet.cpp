@@ -7,7 +7,7 @@
 #include "reference/prints.h"
 #include "reference/projects.h"
 #include "reference/species.h"
-#include "reference/ui/screens2_support.h"
+#include "reference/ui/screen_support.h"
 #include "widgets/title_strip.h"
 #include "reports/report.h"
 #include "reports/ui/report_runner.h"
@@ -55,7 +55,7 @@ TGest_projet::TGest_projet(QWidget *parent)
                  data::RecordRules::global(), &db::geomaticsSchema())
 {
     setWindowTitle(s("Gestion des projets"));
-    screens2::registerTemplates();
+    screen_support::registerTemplates();
     buildModels();
     buildLayout();
     loadContracts();
@@ -74,7 +74,7 @@ TGest_projet::~TGest_projet()
 
 void TGest_projet::buildModels()
 {
-    contracts_ = screens2::listModel({s("Contrat"), s("Nom")}, this);
+    contracts_ = screen_support::listModel({s("Contrat"), s("Nom")}, this);
 
     const reference::BoundSql species = reference::speciesQuery();
     species_ = new RecordTableModel(writer_, this);
@@ -128,7 +128,7 @@ void TGest_projet::loadContracts()
 {
     guarded(this, [this] {
         for (const reference::AvantageContract &c : reference::avantageLookups().contracts())
-            screens2::appendRow(contracts_, {c.conum, c.conom});
+            screen_support::appendRow(contracts_, {c.conum, c.conom});
     });
 }
 
@@ -394,7 +394,7 @@ void TGest_projet::print()
     if (!projects_->post())
         return;
     guarded(this, [this] {
-        auto report = screens2::makeReport(reference::projectListPrint(onlyWithoutContract_),
+        auto report = screen_support::makeReport(reference::projectListPrint(onlyWithoutContract_),
                                            kTemplate, kPipeline, writer_.database());
         reports::ReportRunner::run(*report, this);
     });
@@ -406,7 +406,7 @@ bool TGest_projet::printToPdf(const QString &file)
         return false;
     bool done = false;
     guarded(this, [&] {
-        auto report = screens2::makeReport(reference::projectListPrint(onlyWithoutContract_),
+        auto report = screen_support::makeReport(reference::projectListPrint(onlyWithoutContract_),
                                            kTemplate, kPipeline, writer_.database());
         done = reports::ReportRunner::printToPdf(*report, file);
     });

@@ -1,6 +1,7 @@
-#include "reference/ui/screens2_support.h"
+#include "reference/ui/screen_support.h"
 
-#include "reports/memory_pipeline.h"
+#include "reports/sql_pipeline.h"
+
 #include "reports/report.h"
 #include "reports/template_store.h"
 
@@ -19,7 +20,7 @@ static void initReports2Resources()
     Q_INIT_RESOURCE(reports2);
 }
 
-namespace lumbra::ui::screens2 {
+namespace lumbra::ui::screen_support {
 
 QStandardItemModel *listModel(const QStringList &titles, QWidget *parent)
 {
@@ -55,24 +56,10 @@ std::unique_ptr<reports::Report> makeReport(const reference::PrintSource &source
                                             const QString &templateName,
                                             const QString &pipelineName, QSqlDatabase db)
 {
-    // The rows are read here, with the source's values bound, so the template
-    // needs no statement of its own; the lists are small.
-    QSqlQuery q = source.query.run(db);
-    QStringList fields;
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        fields << rec.fieldName(i);
-    auto rows = std::make_shared<reports::MemoryPipeline>(pipelineName, fields);
-    while (q.next()) {
-        QVector<QVariant> values;
-        values.reserve(rec.count());
-        for (int i = 0; i < rec.count(); ++i)
-            values << q.value(i);
-        rows->addRow(std::move(values));
-    }
     auto report = std::make_unique<reports::Report>(templateName);
     report->setDatabase(db);
-    report->addPipeline(rows);
+    report->addPipeline(std::make_shared<reports::SqlPipeline>(pipelineName, db, source.query.sql,
+                                                               source.query.values));
     report->setParameter(QStringLiteral("title"), source.title);
     return report;
 }
@@ -86,4 +73,4 @@ void registerTemplates()
     (void)done;
 }
 
-}  // namespace lumbra::ui::screens2
+}  // namespace lumbra::ui::screen_support

@@ -1,8 +1,7 @@
 #pragma once
 
-// Pieces shared by the crew, project and mills-and-trucks screens: the title strip,
-// the look-up lists read from AVANTAGE, and the prints fed from a reference print
-// source.
+// Pieces shared by the reference screens: the look-up lists read from AVANTAGE and
+// the prints fed from a reference print source.
 
 #include "reference/prints.h"
 
@@ -21,7 +20,7 @@ namespace lumbra::reports {
 class Report;
 }
 
-namespace lumbra::ui::screens2 {
+namespace lumbra::ui::screen_support {
 
 /// An empty read-only list model with these column titles, for look-ups whose
 /// rows come from AVANTAGE (filled with appendRow()).
@@ -32,9 +31,9 @@ void appendRow(QStandardItemModel *model, const QStringList &values);
 /// A read-only grid over a list model: whole rows selected, one at a time.
 void setUpListView(QTableView *view);
 
-/// The report of a reference print: its rows, read now from db with the source's
-/// bound values, in the pipeline the template names. templateName is the base name
-/// of the template ("Liste_equipe").
+/// The report of a reference print: the source's statement with its values bound,
+/// in the pipeline the template names. templateName is the base name of the
+/// template ("Liste_equipe").
 std::unique_ptr<reports::Report> makeReport(const reference::PrintSource &source,
                                             const QString &templateName,
                                             const QString &pipelineName, QSqlDatabase db);
@@ -42,4 +41,4 @@ std::unique_ptr<reports::Report> makeReport(const reference::PrintSource &source
 /// Makes the built-in templates of these screens known to the report engine.
 void registerTemplates();
 
-}  // namespace lumbra::ui::screens2
+}  // namespace lumbra::ui::screen_support
