@@ -6,6 +6,7 @@
 #include "data/dbf/admin_check.h"
 #include "data/demo/demo_installation.h"
 #include "data/schema.h"
+#include "reference/ui/screen_support.h"
 #include "reports/ui/report_command.h"
 
 #include <QFileInfo>
@@ -100,8 +101,10 @@ int run(const QStringList &arguments)
             return schemaCheck(arguments);
         if (command == QLatin1String("dbf-check"))
             return dbfCheck(arguments);
-        if (command == QLatin1String("report"))
+        if (command == QLatin1String("report")) {
+            ui::screen_support::registerTemplates();
             return reports::runReportCommand(arguments.mid(1));
+        }
     } catch (const UserError &e) {
         err() << e.message() << "\n";
         return 1;

@@ -2,6 +2,7 @@
 #include "app/settings.h"
 #include "reports/memory_pipeline.h"
 #include "reports/report.h"
+#include "reports/report_catalog.h"
 #include "reports/ui/designer_window.h"
 #include "reports/ui/preview_window.h"
 #include "reports/ui/report_command.h"
@@ -208,6 +209,30 @@ TEST_F(ReportOutputTest, CommandLineWritesThePdf)
         EXPECT_TRUE(text.contains(QStringLiteral("Liste des essences"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Sapin baumier"))) << text.toStdString();
     }
+}
+
+// A report whose rows the program feeds (its template names a pipeline without a
+// statement) prints from the command line through the report catalogue.
+TEST_F(ReportOutputTest, CommandPrintsAReportOfTheCatalogue)
+{
+    writeUserTemplate(QStringLiteral("rap_catalogue"),
+                      "<report><pipeline name=\"lignes\"/>"
+                      "<body pipeline=\"lignes\"><detail height=\"5\"><field field=\"NOM\"/>"
+                      "</detail></body></report>");
+    registerReport(QStringLiteral("rap_catalogue"), [](QSqlDatabase, const QVariantMap &values) {
+        auto report = std::make_unique<Report>(QStringLiteral("rap_catalogue"));
+        auto rows = std::make_shared<MemoryPipeline>(QStringLiteral("lignes"), QStringList{QStringLiteral("NOM")});
+        rows->addRow({values.value(QStringLiteral("nom"))});
+        report->addPipeline(rows);
+        return report;
+    });
+    const QString pdf = dir_.filePath(QStringLiteral("catalogue.pdf"));
+    EXPECT_EQ(runReportCommand({QStringLiteral("RAP_CATALOGUE"), QStringLiteral("--pdf"), pdf,
+                                QStringLiteral("--param"), QStringLiteral("nom=Épinette noire")}),
+              0);
+    ASSERT_TRUE(QFile::exists(pdf));
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Épinette noire")));
 }
 
 TEST_F(ReportOutputTest, DesignerPreviewsShowsErrorsAndSaves)

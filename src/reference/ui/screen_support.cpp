@@ -1,5 +1,6 @@
 #include "reference/ui/screen_support.h"
 
+#include "reports/report_catalog.h"
 #include "reports/sql_pipeline.h"
 
 #include "reports/report.h"
@@ -18,6 +19,7 @@
 static void initReports2Resources()
 {
     Q_INIT_RESOURCE(reports2);
+    Q_INIT_RESOURCE(activities_species_reports);
 }
 
 namespace lumbra::ui::screen_support {
@@ -68,6 +70,32 @@ void registerTemplates()
 {
     static const bool done = [] {
         initReports2Resources();
+        // The prints of the reference screens, by template name, for the command line.
+        const struct {
+            const char *name;
+            const char *pipeline;
+            reference::PrintSource (*source)();
+        } prints[] = {
+            {"ActTrav", "activites", &reference::activitiesAndRatesPrint},
+            {"Liste_essences_taux", "essences", &reference::speciesAndRatesPrint},
+            {"Liste_equipe", "equipes", &reference::crewListPrint},
+        };
+        for (const auto &p : prints) {
+            const QString name = QString::fromLatin1(p.name);
+            const QString pipeline = QString::fromLatin1(p.pipeline);
+            const auto source = p.source;
+            reports::registerReport(name, [name, pipeline, source](QSqlDatabase db, const QVariantMap &) {
+                return makeReport(source(), name, pipeline, db);
+            });
+        }
+        reports::registerReport(QStringLiteral("Liste_projets"),
+                                [](QSqlDatabase db, const QVariantMap &values) {
+                                    const bool withoutContract =
+                                        values.value(QStringLiteral("sans_contrat")).toBool();
+                                    return makeReport(reference::projectListPrint(withoutContract),
+                                                      QStringLiteral("Liste_projets"),
+                                                      QStringLiteral("projets"), db);
+                                });
         return true;
     }();
     (void)done;

@@ -2,7 +2,9 @@
 
 #include "app/errors.h"
 #include "app/settings.h"
+#include "data/text_collation.h"
 #include "reports/report.h"
+#include "reports/report_catalog.h"
 #include "reports/ui/report_output.h"
 
 #include <QDir>
@@ -68,9 +70,6 @@ int runWithApp(const QStringList &args)
         return 2;
     }
 
-    Report report(name);
-    for (const auto &p : params)
-        report.setParameter(p.first, p.second);
     QString dbFile = db;
     if (dbFile.isEmpty() && !QSqlDatabase::database(QSqlDatabase::defaultConnection, false).isOpen()
         && QFile::exists(settings().payDatabaseFile()))
@@ -89,9 +88,29 @@ int runWithApp(const QStringList &args)
                          .arg(QDir::toNativeSeparators(dbFile), conn.lastError().text()));
             return 1;
         }
-        report.setDatabase(conn);
     }
     try {
+        // The program's own comparison of text, as the indexes of its files expect.
+        QSqlDatabase conn = QSqlDatabase::contains(kConnection)
+                                ? QSqlDatabase::database(kConnection, false)
+                                : QSqlDatabase::database(QSqlDatabase::defaultConnection, false);
+        if (conn.isOpen())
+            db::installTextCollation(conn);
+        QVariantMap values;
+        for (const auto &p : params)
+            values.insert(p.first, p.second);
+        // A report of the program is built with its pipelines; otherwise the
+        // template must hold its own statements.
+        std::unique_ptr<Report> built;
+        if (const ReportFactory *factory = findReport(name))
+            built = (*factory)(conn, values);
+        else
+            built = std::make_unique<Report>(name);
+        Report &report = *built;
+        for (const auto &p : params)
+            report.setParameter(p.first, p.second);
+        if (conn.isOpen())
+            report.setDatabase(conn);
         switch (writeReportPdf(report, pdf)) {
         case OutputStatus::Done:
             return 0;
