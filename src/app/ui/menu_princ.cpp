@@ -96,7 +96,7 @@ void TMenu_princ::buildCentralArea()
     panelLayout->setContentsMargins(10, 2, 10, 2);
     periodLabel_ = new QLabel(periodPanel_);
     periodLabel_->setObjectName(QStringLiteral("periodLabel"));
-    periodLabel_->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-style: italic;"));
+    periodLabel_->setTextFormat(Qt::RichText);
     panelLayout->addWidget(periodLabel_);
     panelLayout->addSpacing(16);
     payCountLabel_ = new QLabel(QStringLiteral("----"), periodPanel_);
@@ -172,7 +172,13 @@ void TMenu_princ::refreshCompanyAndPeriod()
             // Shown empty: the error was reported when the database was opened.
         }
     }
-    periodLabel_->setText(QStringLiteral("Période du %1 au %2").arg(debut, fin));
+    // Only the dates are in red, bold italic: they are what the clerk checks.
+    const auto date = [](const QString &text) {
+        return QStringLiteral("<span style=\"color: red; font-weight: bold; font-style: italic;\">"
+                              "%1</span>")
+            .arg(text.toHtmlEscaped());
+    };
+    periodLabel_->setText(QStringLiteral("Période du %1 au %2").arg(date(debut), date(fin)));
 }
 
 void TMenu_princ::setPayCount(int count)
