@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSet>
@@ -200,7 +201,7 @@ TEST_P(ScreenCaptionsTest, ShowsItsCaptions)
 {
     const CaptionCase &c = GetParam();
     std::unique_ptr<QWidget> screen = c.open();
-    screen->resize(1180, 760);
+    screen->resize(1280, 780);  // the work area of the main window at its least
     screen->show();
     // The demo's AVANTAGE files are all there: opening reports nothing.
     EXPECT_EQ(QStringList(), messages_);
@@ -210,8 +211,18 @@ TEST_P(ScreenCaptionsTest, ShowsItsCaptions)
         EXPECT_TRUE(texts.contains(caption)) << "missing: " << caption.toStdString();
 
     const QString folder = qEnvironmentVariable("LUMBRA_SCREENSHOTS");
-    if (!folder.isEmpty())
-        screen->grab().save(folder + u("/") + QLatin1String(c.name) + u(".png"));
+    if (!folder.isEmpty()) {
+        // One picture per page of every tab widget, to look at the layouts.
+        const QString base = folder + u("/") + QLatin1String(c.name);
+        screen->grab().save(base + u(".png"));
+        for (QTabWidget *tabs : screen->findChildren<QTabWidget *>()) {
+            for (int i = 1; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                QApplication::processEvents();
+                screen->grab().save(base + QStringLiteral("_%1.png").arg(i));
+            }
+        }
+    }
     screen->close();
 }
 
