@@ -146,7 +146,10 @@ const CaptionCase kCases[] = {
       u("Report Inv."), u("Droit de coupe"), u("Essence"), u("Prix"), u("Vol.est."),
       u("Choisir un propriétaire et une propriété forestière avant d'ajouter un projet"),
       u("Afficher seulement les projets sans contrat"),
-      u("Transferer à ce nouveau propriétaire"), u("Élimination complète du projet")}},
+      u("Transferer à ce nouveau propriétaire"), u("Élimination complète du projet"),
+      // The owner and property drop-downs.
+      u("No.Act"), u("No. prod"), u("Adresse"), u("Ville"), u("Code postal"), u("Tél."),
+      u("No.prop"), u("Cadastre"), u("Rang"), u("Lot"), u("Municipalite")}},
     {"TGest_cam_usin", open<ui::TGest_cam_usin>,
      {u("Gestion des camions et usines"), u("Usines"), u("Camions"), u("Code"), u("Nom"),
       u("No. Client"), u("Trans.fact."), u("Fact.Usine"), u("No.Gl"), u("No. fournisseur"),
