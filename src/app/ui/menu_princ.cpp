@@ -111,6 +111,9 @@ void TMenu_princ::buildCentralArea()
     workArea_->setStyleSheet(QStringLiteral(
         "#workArea { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
         " stop:0 #dfe9df, stop:1 #a9c2a5); }"));
+    // The docked screens follow the work area when the main window is resized
+    // (restored from maximised, for one): they keep covering it exactly.
+    workArea_->installEventFilter(this);
     layout->addWidget(workArea_, 1);
     setCentralWidget(central);
     refreshCompanyAndPeriod();
@@ -200,6 +203,13 @@ bool TMenu_princ::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == accessCodeBox_ && event->type() == QEvent::FocusOut)
         applyAccessCode();
+    if (watched == workArea_ && event->type() == QEvent::Resize) {
+        for (QWidget *screen :
+             workArea_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!screen->isWindow())
+                screen->setGeometry(workArea_->rect());
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
