@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -148,4 +149,29 @@ TEST_F(CompanyChangeTest, UtilitiesMenuOpensTheReferenceScreens)
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(w.workArea()->findChildren<ui::TGest_essence *>().size(), 0);
+}
+
+TEST_F(CompanyChangeTest, CompanyBandCaptions)
+{
+    TMenu_princ w;
+    ui::buildMainMenus(w);
+    start(w);
+    w.resize(1280, 860);
+    w.show();
+    QStringList labels;
+    for (QLabel *label : w.findChildren<QLabel *>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Compagnie")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Mot de passe")));
+    // The dates are set apart in colour; the words read as the clerks know them.
+    QTextDocument period;
+    period.setHtml(w.periodLabel()->text());
+    EXPECT_EQ(period.toPlainText(), QStringLiteral("Période du 2026/12/06 au 2026/12/12"));
+
+    const QString folder = qEnvironmentVariable("LUMBRA_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        ui::openDocked<ui::TGest_essence>(w.workArea());
+        QApplication::processEvents();
+        w.grab().save(folder + QStringLiteral("/TMenu_princ.png"));
+    }
 }

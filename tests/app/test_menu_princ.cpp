@@ -138,6 +138,11 @@ TEST(MenuPrinc, DockedScreenTakesTheWorkAreaAndTheNewestWins)
     EXPECT_EQ(ui::currentScreen<DummyScreen>().data(), second);
     EXPECT_NE(first, second);
     EXPECT_TRUE(first->isVisible());
+    // Resizing the main window keeps both covering the work area.
+    w.resize(w.width() - 120, w.height() - 80);
+    QApplication::processEvents();
+    EXPECT_EQ(first->geometry(), w.workArea()->rect());
+    EXPECT_EQ(second->geometry(), w.workArea()->rect());
 }
 
 TEST(MenuPrinc, StandardButtonsAreInFrench)

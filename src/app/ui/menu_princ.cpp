@@ -96,7 +96,7 @@ void TMenu_princ::buildCentralArea()
     panelLayout->setContentsMargins(10, 2, 10, 2);
     periodLabel_ = new QLabel(periodPanel_);
     periodLabel_->setObjectName(QStringLiteral("periodLabel"));
-    periodLabel_->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-style: italic;"));
+    periodLabel_->setTextFormat(Qt::RichText);
     panelLayout->addWidget(periodLabel_);
     panelLayout->addSpacing(16);
     payCountLabel_ = new QLabel(QStringLiteral("----"), periodPanel_);
@@ -111,6 +111,9 @@ void TMenu_princ::buildCentralArea()
     workArea_->setStyleSheet(QStringLiteral(
         "#workArea { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
         " stop:0 #dfe9df, stop:1 #a9c2a5); }"));
+    // The docked screens follow the work area when the main window is resized
+    // (restored from maximised, for one): they keep covering it exactly.
+    workArea_->installEventFilter(this);
     layout->addWidget(workArea_, 1);
     setCentralWidget(central);
     refreshCompanyAndPeriod();
@@ -172,7 +175,13 @@ void TMenu_princ::refreshCompanyAndPeriod()
             // Shown empty: the error was reported when the database was opened.
         }
     }
-    periodLabel_->setText(QStringLiteral("Période du %1 au %2").arg(debut, fin));
+    // Only the dates are in red, bold italic: they are what the clerk checks.
+    const auto date = [](const QString &text) {
+        return QStringLiteral("<span style=\"color: red; font-weight: bold; font-style: italic;\">"
+                              "%1</span>")
+            .arg(text.toHtmlEscaped());
+    };
+    periodLabel_->setText(QStringLiteral("Période du %1 au %2").arg(date(debut), date(fin)));
 }
 
 void TMenu_princ::setPayCount(int count)
@@ -194,6 +203,13 @@ bool TMenu_princ::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == accessCodeBox_ && event->type() == QEvent::FocusOut)
         applyAccessCode();
+    if (watched == workArea_ && event->type() == QEvent::Resize) {
+        for (QWidget *screen :
+             workArea_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!screen->isWindow())
+                screen->setGeometry(workArea_->rect());
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -27,6 +27,9 @@ T *openDocked(QWidget *workArea, const std::function<void(T *)> &init = {})
     auto *screen = new T(workArea);
     screen->setAttribute(Qt::WA_DeleteOnClose);
     screen->setWindowFlags(Qt::Widget);
+    // A child widget is transparent by default: the work area's picture would show
+    // through the screen's empty parts.
+    screen->setAutoFillBackground(true);
     screen->setGeometry(workArea->rect());
     currentScreen<T>() = screen;
     if (init)

@@ -252,6 +252,15 @@ QWidget *TConstante::buildPayTab()
     auto *sf = new QFormLayout(shortcuts);
     for (int i = 1; i <= 3; ++i)
         sf->addRow(QStringLiteral("%1.").arg(i), textEdit(QStringLiteral("RECH_PROJ%1").arg(i)));
+
+    // Tab runs down the twenty percentages, then the vacation buttons, then the
+    // boxes below (the rows were built percentage and button side by side).
+    QList<QWidget *> chain(percentEdits_.begin(), percentEdits_.end());
+    for (QAbstractButton *button : vacation_->buttons())
+        chain << button;
+    chain << editors_.value(QStringLiteral("RECH_PROJ1"));
+    for (int i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
     grid->addWidget(shortcuts, 1, 0);
 
     auto *ledger = new QGroupBox(QStringLiteral("Numéros de grand livre"), page);

@@ -188,8 +188,10 @@ void TGest_cam_usin::buildLayout()
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 0, 8, 0);
     buttons->addStretch(1);
-    auto *closeButton = new QPushButton(s("Fermer"), this);
+    // The screen's own close button, as the clerks know it.
+    auto *closeButton = new QPushButton(s("X"), this);
     closeButton->setObjectName(s("closeButton"));
+    closeButton->setToolTip(s("Fermer"));
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     buttons->addWidget(closeButton);
     root->addLayout(buttons);

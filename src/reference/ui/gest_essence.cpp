@@ -44,8 +44,9 @@ namespace {
 
 const QString kTemplate = QStringLiteral("Liste_essences_taux");
 const QString kPipeline = QStringLiteral("essences");
-/// The 45 diameter classes are laid out in three blocks of fifteen.
-constexpr int kClassesPerBlock = 15;
+/// The 45 diameter classes are laid out in four blocks of twelve (the last
+/// nine), short enough to show without scrolling on the docked screen.
+constexpr int kClassesPerBlock = 12;
 
 constexpr RecordNavigator::Buttons kNavigatorButtons =
     RecordNavigator::First | RecordNavigator::Prior | RecordNavigator::Next
@@ -58,7 +59,7 @@ std::vector<ColumnSpec> speciesColumns()
         return ColumnSpec(QLatin1String(field), title);
     };
     std::vector<ColumnSpec> c = {
-        col("CODEARB", QStringLiteral("Code")),
+        col("CODEARB", QStringLiteral("Code")).chars(8),
         col("ARBRE", QStringLiteral("Description")).chars(25),
         col("UNITE_PAIE", QStringLiteral("Unité paie")),
         col("UNITE_CLI", QStringLiteral("Unité client")),
@@ -159,7 +160,7 @@ TGest_essence::TGest_essence(QWidget *parent) : QWidget(parent)
     sv->addWidget(speciesGrid_, 1);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(8, 4, 8, 0);
-    body->addWidget(speciesBox, 2);
+    body->addWidget(speciesBox, 1);
     layout->addLayout(body, 1);
 
     // Rates of the current species.
@@ -173,7 +174,7 @@ TGest_essence::TGest_essence(QWidget *parent) : QWidget(parent)
     tabs_->addTab(rateGrid_, QStringLiteral("Taux par activité"));
     tabs_->addTab(buildStemTab(), QStringLiteral("Taux à la tige"));
     rv->addWidget(tabs_, 1);
-    body->addWidget(rateBox, 3);
+    body->addWidget(rateBox, 2);
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 0, 8, 0);
@@ -224,10 +225,11 @@ QWidget *TGest_essence::buildStemTab()
     scroll->setFrameShape(QFrame::NoFrame);
     auto *classes = new QWidget(scroll);
     auto *blocks = new QHBoxLayout(classes);
+    blocks->setContentsMargins(4, 4, 4, 4);
     if (rates_)
         stemForm_ = new RecordForm(rates_, this);
     const QList<int> diameters = reference::stemDiameterClasses();
-    const int boxWidth = fontMetrics().horizontalAdvance(QLatin1Char('0')) * 7 + 10;
+    const int boxWidth = fontMetrics().horizontalAdvance(QLatin1Char('0')) * 6 + 10;
     for (int first = 0; first < diameters.size(); first += kClassesPerBlock) {
         auto *block = new QGridLayout;
         block->setVerticalSpacing(2);
@@ -251,7 +253,7 @@ QWidget *TGest_essence::buildStemTab()
         }
         block->setRowStretch(kClassesPerBlock + 1, 1);
         blocks->addLayout(block);
-        blocks->addSpacing(18);
+        blocks->addSpacing(10);
     }
     blocks->addStretch();
     scroll->setWidget(classes);

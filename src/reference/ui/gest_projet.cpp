@@ -272,7 +272,8 @@ void TGest_projet::buildLayout()
 
     setTabOrder(ownerCombo_, propertyCombo_);
     setTabOrder(propertyCombo_, codeCombo_);
-    setTabOrder(codeCombo_, searchCode_);
+    setTabOrder(codeCombo_, transfer);
+    setTabOrder(transfer, searchCode_);
     setTabOrder(searchCode_, searchName_);
     setTabOrder(searchName_, withoutContract_);
     setTabOrder(withoutContract_, projectGrid_);

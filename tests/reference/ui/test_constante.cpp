@@ -96,6 +96,31 @@ TEST_F(Constante, ChangesAreSavedWhenTheScreenCloses)
     }
 }
 
+TEST_F(Constante, TabRunsDownTheTwentyPercentagesBeforeTheVacationButtons)
+{
+    exec(u("UPDATE CONSTANT SET POS_VAC = '1'"));
+    TConstante w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const struct {
+        const char *name;
+        QWidget *from;
+        QWidget *to;
+    } cases[] = {
+        {"1. to 2.", w.revenuePercentEdit(1), w.revenuePercentEdit(2)},
+        {"10. to 11.", w.revenuePercentEdit(10), w.revenuePercentEdit(11)},
+        {"20. to the vacation buttons", w.revenuePercentEdit(20),
+         w.vacationButtons()->button(0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.from->setFocus();
+        QTest::keyClick(c.from, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), c.to);
+    }
+}
+
 TEST_F(Constante, CumulativeUpdateCountsTheReferenceWindowEnds)
 {
     insert(u("Invpe"), {{u("ID_TRANSAC"), u("INVP")}, {u("PROVENANCE"), u("P")}});

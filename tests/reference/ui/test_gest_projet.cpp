@@ -6,8 +6,10 @@
 #include "widgets/lookup_combo.h"
 #include "widgets/record_navigator.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -252,3 +254,19 @@ TEST_F(GestProjet, ProjectListPrintsTheFilteredProjects)
 }
 
 }  // namespace
+
+TEST_F(GestProjet, TabGoesFromTheOwnerChoiceToTheTransferThenToTheSearch)
+{
+    open();
+    screen_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen_.get()));
+    auto *code = screen_->findChild<QComboBox *>(u("projectCodeCombo"));
+    auto *transfer = screen_->findChild<QPushButton *>(u("transferButton"));
+    auto *search = screen_->findChild<QLineEdit *>(u("searchCode"));
+    ASSERT_TRUE(code && transfer && search);
+    code->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), transfer);
+    QTest::keyClick(transfer, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), search);
+}
