@@ -89,7 +89,13 @@ void FolderSql::load(const QString &table, const QString &file)
         types.push_back(f.type);
     }
     QSqlQuery q(db);
-    q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(table)));
+    // SQLite refuses to drop a table a query still reads: say so rather than
+    // failing later on "already exists".
+    if (!q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(table)))) {
+        throw UserError(QStringLiteral("La table « %1 » a changé mais une lecture précédente est "
+                                       "encore ouverte : fermez-la avant de relire.")
+                            .arg(file));
+    }
     if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table), columns.join(QStringLiteral(", ")))))
         throw UserError(QStringLiteral("Lecture SQL de « %1 » : %2").arg(file, q.lastError().text()));
 
@@ -154,6 +160,17 @@ QSqlQuery FolderSql::select(const QString &sql, const QVariantList &values)
                                 .arg(name + QStringLiteral(".DBF"), folder_));
         }
         load(name, file);
+    }
+    // Tables listed after a comma ("FROM EMPLOY e, CONTRA c") escape the pattern
+    // above: any other word that names a table file of the folder is loaded too.
+    static const QRegularExpression words(QStringLiteral("'[^']*'|([A-Za-z_][A-Za-z0-9_]*)"));
+    for (auto it = words.globalMatch(sql); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (name.isEmpty())
+            continue;
+        const QString file = findFileNoCase(folder_, name + QStringLiteral(".DBF"));
+        if (!file.isEmpty())
+            load(name, file);
     }
 
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
