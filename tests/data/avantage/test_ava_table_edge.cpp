@@ -7,7 +7,10 @@
 #include "data/avantage/stand_in.h"
 #include "data/dbf/dbf_table.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -309,6 +312,23 @@ TEST_F(AvaEdgeTest, FolderSqlSeesEveryChangeOfTheFile)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), QStringLiteral("Après"));
     }
+    // A file system keeping coarse times (FAT, shares): an edit in place may leave
+    // both the size and the time as they were.
+    const QString file = findFileNoCase(folder_, QStringLiteral("EMPLOY.DBF"));
+    const QDateTime before = QFileInfo(file).lastModified();
+    employ->edit();
+    employ->setValue(QStringLiteral("EPNOM"), QStringLiteral("Encore"));
+    employ->post();
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(before, QFileDevice::FileModificationTime));
+    }
+    {
+        QSqlQuery q = sql.select(QStringLiteral("SELECT EPNOM FROM EMPLOY"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("Encore"));
+    }
     // A subquery, and a comma join naming a second table.
     {
         QSqlQuery q = sql.select(QStringLiteral(
@@ -324,25 +344,21 @@ TEST_F(AvaEdgeTest, FolderSqlSeesEveryChangeOfTheFile)
     }
 }
 
-// A query still open while the file changes: the reload is refused plainly, and
-// done once that query is closed.
-TEST_F(AvaEdgeTest, FolderSqlReloadUnderAnOpenQueryIsRefusedPlainly)
+// A query still open while the file changes: the next statement sees the change,
+// the open one keeps the rows it had.
+TEST_F(AvaEdgeTest, FolderSqlReloadsUnderAnOpenQuery)
 {
     auto employ = open("EMPLOY");
     addEmployee(*employ, QStringLiteral("0001"), QStringLiteral("Un"));
     addEmployee(*employ, QStringLiteral("0002"), QStringLiteral("Deux"));
     FolderSql sql(folder_);
-    QSqlQuery open1 = sql.select(QStringLiteral("SELECT EPNOM FROM EMPLOY"));
+    QSqlQuery open1 = sql.select(QStringLiteral("SELECT EPNOM FROM EMPLOY ORDER BY EPNUM"));
     ASSERT_TRUE(open1.next());
     addEmployee(*employ, QStringLiteral("0003"), QStringLiteral("Trois"));
-    try {
-        sql.select(QStringLiteral("SELECT COUNT(*) FROM EMPLOY"));
-        FAIL() << "no error";
-    } catch (const UserError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("encore ouverte"))) << e.message().toStdString();
-    }
-    open1.finish();
     QSqlQuery q = sql.select(QStringLiteral("SELECT COUNT(*) FROM EMPLOY"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 3);
+    ASSERT_TRUE(open1.next());
+    EXPECT_EQ(open1.value(0).toString(), QStringLiteral("Deux"));
+    EXPECT_FALSE(open1.next());
 }
