@@ -322,7 +322,9 @@ bool CdxFile::refresh()
     if (m_device->readAt(8, onDisk, sizeof onDisk) != sizeof onDisk
         || std::memcmp(onDisk, m_header.data() + 8, sizeof onDisk) == 0)
         return false;
-    bool pending = m_changed || m_headerDirty || m_directory->m_headerDirty;
+    // Only bytes not yet written count: a change that moved no key (a delete flag)
+    // leaves nothing to lose.
+    bool pending = m_headerDirty || m_directory->m_headerDirty;
     for (const auto &t : m_tags)
         pending = pending || t->m_headerDirty;
     for (const auto &[off, n] : m_cache)

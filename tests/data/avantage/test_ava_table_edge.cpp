@@ -362,3 +362,23 @@ TEST_F(AvaEdgeTest, FolderSqlReloadsUnderAnOpenQuery)
     EXPECT_EQ(open1.value(0).toString(), QStringLiteral("Deux"));
     EXPECT_FALSE(open1.next());
 }
+
+// One object deletes (the delete flag, no key changes), the other then writes; the
+// first goes on reading and writing.
+TEST_F(AvaEdgeTest, TwoObjectsDeleteThenWrite)
+{
+    auto a = open("EMPLOY");
+    for (int i = 1; i <= 3; ++i)
+        addEmployee(*a, num4(i), QStringLiteral("Nom%1").arg(i));
+    auto b = open("EMPLOY");
+    b->setOrder(QStringLiteral("EPNUM"));
+    ASSERT_TRUE(b->findKey({num4(2)}));
+    b->dbf().setDeleted(true);
+    addEmployee(*a, num4(4), QStringLiteral("Nom4"));
+    EXPECT_EQ(column(*b, "EPNUM"), (QStringList{num4(1), num4(3), num4(4)}));
+    addEmployee(*b, num4(5), QStringLiteral("Nom5"));
+    EXPECT_EQ(column(*a, "EPNUM").size(), 4);
+    a.reset();
+    b.reset();
+    expectConsistent("EMPLOY");
+}
