@@ -182,9 +182,18 @@ QSqlQuery FolderSql::select(const QString &sql, const QVariantList &values)
     static const QRegularExpression tableNames(
         QStringLiteral("\\b(?:FROM|JOIN)\\s+\"?([A-Za-z_][A-Za-z0-9_]*)"),
         QRegularExpression::CaseInsensitiveOption);
+    // Names a WITH clause defines are no files.
+    static const QRegularExpression commonTables(
+        QStringLiteral("\\b([A-Za-z_][A-Za-z0-9_]*)\\s*(?:\\([^()]*\\))?\\s+AS\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList defined;
+    for (auto it = commonTables.globalMatch(sql); it.hasNext();)
+        defined << it.next().captured(1).toUpper();
     for (auto it = tableNames.globalMatch(sql); it.hasNext();) {
         const QString name = it.next().captured(1);
         const QString file = findFileNoCase(folder_, name + QStringLiteral(".DBF"));
+        if (file.isEmpty() && defined.contains(name.toUpper()))
+            continue;
         if (file.isEmpty()) {
             throw UserError(QStringLiteral("La table « %1 » est introuvable dans le dossier « %2 ».")
                                 .arg(name + QStringLiteral(".DBF"), folder_));

@@ -338,6 +338,12 @@ TEST_F(AvaEdgeTest, FolderSqlSeesEveryChangeOfTheFile)
         EXPECT_EQ(q.value(0).toInt(), 1);
     }
     {
+        QSqlQuery q = sql.select(QStringLiteral(
+            "WITH noms(n) AS (SELECT EPNOM FROM EMPLOY) SELECT n FROM noms WHERE n = ?"),
+                                 {QStringLiteral("Encore")});
+        ASSERT_TRUE(q.next());
+    }
+    {
         QSqlQuery q = sql.select(QStringLiteral("SELECT COUNT(*) FROM EMPLOY e, CONTRA c"));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 0);
