@@ -148,6 +148,13 @@ struct AvaTable::Impl {
             changed = index->refresh() || changed;
         table->refresh(dropWindow || changed);
     }
+    // Before a step: only the current order's file is read on the way (the others
+    // are looked at again before any write), and a physical scan reads no index.
+    void refreshForStep()
+    {
+        if (tag && tag->file().refresh())
+            table->refresh(true);
+    }
 
     // Blank record with the key values of the current order's leading fields.
     std::string searchKey(const QVariantList &values) const;
@@ -322,7 +329,7 @@ bool AvaTable::last()
 bool AvaTable::next()
 {
     return engine([&] {
-        d->refresh(false);
+        d->refreshForStep();
         if (d->atEnd)
             return false;
         if (d->cursor) {
@@ -339,7 +346,7 @@ bool AvaTable::next()
 bool AvaTable::prior()
 {
     return engine([&] {
-        d->refresh(false);
+        d->refreshForStep();
         if (d->cursor) {
             d->cursor->prev();
             d->syncFromCursor();
