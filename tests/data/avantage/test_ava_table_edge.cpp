@@ -388,3 +388,27 @@ TEST_F(AvaEdgeTest, TwoObjectsDeleteThenWrite)
     b.reset();
     expectConsistent("EMPLOY");
 }
+
+// A reader half-way through an order while another object splits its pages: it
+// goes on from where it stood, in order, and sees the keys added after it.
+TEST_F(AvaEdgeTest, ReaderStepsOnWhileAnotherWriterSplitsPages)
+{
+    auto writer = open("EMPLOY");
+    for (int i = 2; i <= 200; i += 2)
+        addEmployee(*writer, num4(i), QStringLiteral("Pair"));
+    auto reader = AvaTable::open(folder_, QStringLiteral("EMPLOY"), true);
+    reader->setOrder(QStringLiteral("EPNUM"));
+    ASSERT_TRUE(reader->first());
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(reader->next());
+    ASSERT_EQ(reader->text(QStringLiteral("EPNUM")), num4(22));
+    for (int i = 1; i <= 199; i += 2)
+        addEmployee(*writer, num4(i), QStringLiteral("Impair, un nom assez long"));
+    QStringList seen;
+    while (reader->next())
+        seen << reader->text(QStringLiteral("EPNUM"));
+    QStringList expected;
+    for (int i = 23; i <= 200; ++i)
+        expected << num4(i);
+    EXPECT_EQ(seen, expected);
+}
