@@ -2,6 +2,8 @@
 
 #include "data/dbf/cdx_error.h"
 
+#include <cstring>
+
 namespace lumbra::dbf {
 
 CdxCursor::CdxCursor(CdxTag &tag, const RecordSource *records) : m_tag(tag), m_records(records) {}
@@ -136,7 +138,27 @@ bool CdxCursor::seek(const std::string &key, bool soft)
         p = after.valid() ? m_tag.prevPosition(after) : m_tag.lastPosition();
     }
     settle(p, true);
-    const bool found = m_valid && m_tag.comparePrefixAt(m_pos, key) == 0;
+    bool found = m_valid && m_tag.comparePrefixAt(m_pos, key) == 0;
+    if (!found && m_valid && m_tag.collation() != Collation::Machine
+        && key.size() < m_tag.keyLength()) {
+        // Keys alike at the first level are ordered by all their bytes, not by their
+        // leading ones: "ÉTHIER ÇA" comes before "ETHIER LUC". Look through them all
+        // for one whose leading bytes are the key's.
+        const std::size_t n = key.size();
+        const auto *want = reinterpret_cast<const std::uint8_t *>(key.data());
+        for (CdxPosition q = stepPhys(m_pos, true); q.valid(); q = stepPhys(q, true)) {
+            const std::string k = m_tag.keyAt(q);
+            const auto *have = reinterpret_cast<const std::uint8_t *>(k.data());
+            if (comparePrimary(m_tag.collation(), have, want, n) != 0)
+                break;
+            const bool inScope = !(m_low && compareBound(k, *m_low) < 0)
+                                 && !(m_high && compareBound(k, *m_high) > 0);
+            if (std::memcmp(have, want, n) == 0 && inScope && accepted(m_tag.recnoAt(q))) {
+                found = set(q);
+                break;
+            }
+        }
+    }
     if (!found && !soft)
         set({});
     return found;

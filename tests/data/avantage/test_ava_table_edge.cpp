@@ -99,6 +99,10 @@ TEST_F(AvaEdgeTest, AccentedKeysFoundFromLowerCaseInput)
         EXPECT_TRUE(employ->findKey({c.search})) << c.name;
         EXPECT_EQ(employ->text(QStringLiteral("EPNUM")), c.num) << c.name;
     }
+    // Without its accent the name is another one.
+    EXPECT_FALSE(employ->findKey({QStringLiteral("emond")}));
+    ASSERT_TRUE(employ->findKey({QStringLiteral("ethier")}));
+    EXPECT_EQ(employ->text(QStringLiteral("EPNUM")), QStringLiteral("0004"));
     // Both fields of the key: the cedilla of the first name too.
     ASSERT_TRUE(employ->findKey({QStringLiteral("éthier"), QStringLiteral("ça")}));
     EXPECT_EQ(employ->text(QStringLiteral("EPNUM")), QStringLiteral("0002"));
