@@ -61,6 +61,22 @@ bool CdxCursor::set(CdxPosition p)
     return m_valid;
 }
 
+bool CdxCursor::sameFirstLevel(const std::string &key, const std::string &bound) const
+{
+    return m_tag.collation() != Collation::Machine
+           && comparePrimary(m_tag.collation(), reinterpret_cast<const std::uint8_t *>(key.data()),
+                             reinterpret_cast<const std::uint8_t *>(bound.data()),
+                             std::min(bound.size(), key.size()))
+                  == 0;
+}
+
+CdxPosition CdxCursor::pastFirstLevel(CdxPosition p, const std::string &bound)
+{
+    while (p.valid() && sameFirstLevel(m_tag.keyAt(p), bound))
+        p = m_tag.nextPosition(p);
+    return p;
+}
+
 bool CdxCursor::settle(CdxPosition p, bool forward)
 {
     // From p, moving in the given logical direction, find an accepted record in scope.
@@ -70,9 +86,12 @@ bool CdxCursor::settle(CdxPosition p, bool forward)
         const bool below = m_low && compareBound(k, *m_low) < 0;
         const bool above = m_high && compareBound(k, *m_high) > 0;
         if (below || above) {
-            if (rising ? above : below)
-                break;  // past the scope
-            continue;   // not there yet
+            // Past the scope; but keys alike at the first level follow all their
+            // bytes, so one beyond the bound by its leading bytes alone may be
+            // followed by one within it ("ÉTHIER ÇA", "ETHIER LUC").
+            if ((rising ? above : below) && !sameFirstLevel(k, rising ? *m_high : *m_low))
+                break;
+            continue;
         }
         if (accepted(m_tag.recnoAt(p)))
             return set(p);
@@ -85,7 +104,7 @@ bool CdxCursor::first()
     if (m_low && !m_tag.isDescending())
         return settle(m_tag.lowerBound(*m_low), true);
     if (m_high && m_tag.isDescending()) {
-        CdxPosition p = m_tag.upperBound(*m_high);
+        CdxPosition p = pastFirstLevel(m_tag.upperBound(*m_high), *m_high);
         return settle(p.valid() ? m_tag.prevPosition(p) : m_tag.lastPosition(), true);
     }
     return settle(m_tag.isDescending() ? m_tag.lastPosition() : m_tag.firstPosition(), true);
@@ -94,7 +113,7 @@ bool CdxCursor::first()
 bool CdxCursor::last()
 {
     if (m_high && !m_tag.isDescending()) {
-        CdxPosition p = m_tag.upperBound(*m_high);
+        CdxPosition p = pastFirstLevel(m_tag.upperBound(*m_high), *m_high);
         return settle(p.valid() ? m_tag.prevPosition(p) : m_tag.lastPosition(), false);
     }
     if (m_low && m_tag.isDescending())

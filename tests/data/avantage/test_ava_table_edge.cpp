@@ -416,3 +416,32 @@ TEST_F(AvaEdgeTest, ReaderStepsOnWhileAnotherWriterSplitsPages)
         expected << num4(i);
     EXPECT_EQ(seen, expected);
 }
+
+// A range on the leading field of an ANSI tag, where the names differ only by accents.
+TEST_F(AvaEdgeTest, RangeOnAccentedLeadingField)
+{
+    {
+        auto employ = open("EMPLOY");
+        addEmployee(*employ, QStringLiteral("0001"), QStringLiteral("Éthier"), QStringLiteral("Ça"));
+        addEmployee(*employ, QStringLiteral("0002"), QStringLiteral("Ethier"), QStringLiteral("Luc"));
+        addEmployee(*employ, QStringLiteral("0003"), QStringLiteral("Éthier"), QStringLiteral("Zoé"));
+        addEmployee(*employ, QStringLiteral("0004"), QStringLiteral("Ethier"), QStringLiteral("Marc"));
+        addEmployee(*employ, QStringLiteral("0005"), QStringLiteral("Fortin"));
+    }
+    auto employ = open("EMPLOY");
+    employ->setRange({QStringLiteral("ethier")}, {QStringLiteral("ethier")});
+    QStringList nums;
+    for (bool ok = !employ->eof(); ok; ok = employ->next())
+        nums << employ->text(QStringLiteral("EPNUM"));
+    EXPECT_EQ(nums, (QStringList{QStringLiteral("0002"), QStringLiteral("0004")}));
+    nums.clear();
+    for (bool ok = employ->last(); ok; ok = employ->prior())
+        nums << employ->text(QStringLiteral("EPNUM"));
+    EXPECT_EQ(nums, (QStringList{QStringLiteral("0004"), QStringLiteral("0002")}));
+    // Accented bounds take the accented names only.
+    employ->setRange({QStringLiteral("éthier")}, {QStringLiteral("éthier")});
+    nums.clear();
+    for (bool ok = employ->first(); ok; ok = employ->next())
+        nums << employ->text(QStringLiteral("EPNUM"));
+    EXPECT_EQ(nums, (QStringList{QStringLiteral("0001"), QStringLiteral("0003")}));
+}
