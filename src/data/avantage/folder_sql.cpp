@@ -66,7 +66,7 @@ void FolderSql::load(const QString &table, const QString &file)
 {
     const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
     const QFileInfo info(file);
-    const Loaded now{info.size(), info.lastModified().toMSecsSinceEpoch()};
+    const Loaded now{info.size(), info.lastModified().toMSecsSinceEpoch(), QString()};
     const auto it = loaded_.constFind(table.toUpper());
     if (it != loaded_.constEnd() && it->size == now.size && it->modified == now.modified)
         return;
