@@ -445,3 +445,21 @@ TEST_F(AvaEdgeTest, RangeOnAccentedLeadingField)
         nums << employ->text(QStringLiteral("EPNUM"));
     EXPECT_EQ(nums, (QStringList{QStringLiteral("0001"), QStringLiteral("0003")}));
 }
+
+// A field outside every key, changed by another object between two steps in an
+// order: the next step reads the new value, not the one read ahead.
+TEST_F(AvaEdgeTest, StepAfterAnotherObjectsEditReadsTheNewValue)
+{
+    auto a = open("EMPLOY");
+    for (int i = 1; i <= 3; ++i)
+        addEmployee(*a, num4(i), QStringLiteral("Nom%1").arg(i));
+    auto b = AvaTable::open(folder_, QStringLiteral("EMPLOY"), true);
+    b->setOrder(QStringLiteral("EPNUM"));
+    ASSERT_TRUE(b->first());
+    a->goTo(2);
+    a->edit();
+    a->setValue(QStringLiteral("EADR"), QStringLiteral("12, rue Principale"));
+    a->post();
+    ASSERT_TRUE(b->next());
+    EXPECT_EQ(b->text(QStringLiteral("EADR")), QStringLiteral("12, rue Principale"));
+}
