@@ -1,6 +1,7 @@
 #include "app/errors.h"
 #include "app/settings.h"
 #include "data/avantage/ava_table.h"
+#include "data/dbf/dbf_table.h"
 #include "data/avantage/stand_in.h"
 #include "data/data_module.h"
 #include "data/record_rules.h"
@@ -282,4 +283,39 @@ TEST_F(DataModuleTest, AFailedCopyKeepsThePreviousOne)
     EXPECT_THROW(dm.SyncDbfTable(), UserError);
     EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM Employ")), QStringList{QStringLiteral("2")});
     EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM CONTRA")), QStringList{QStringLiteral("1")});
+}
+
+// Values that break statements built as text: a quote in a name, an address filling
+// its field with accents; then a company without any employee.
+TEST_F(DataModuleTest, CopyTakesQuotesFullFieldsAndEmptyTables)
+{
+    const QString folder = root_ + QStringLiteral("/AVANTAGE/AVA07");
+    const QString address = QStringLiteral("1234, rue de l'Église-Sainte-Émérentienn");
+    ASSERT_EQ(address.size(), 40);
+    {
+        auto employ = avantage::AvaTable::open(folder, QStringLiteral("EMPLOY"));
+        employ->append();
+        employ->setValue(QStringLiteral("EPNUM"), QStringLiteral("0003"));
+        employ->setValue(QStringLiteral("EPNOM"), QStringLiteral("D'Amours"));
+        employ->setValue(QStringLiteral("EPNOM2"), QStringLiteral("Jean-\"Zoé\""));
+        employ->setValue(QStringLiteral("EADR"), address);
+        employ->post();
+    }
+    TDataModule1 &dm = TDataModule1::instance();
+    dm.create();
+    EXPECT_EQ(column(QStringLiteral("SELECT EPNOM FROM Employ ORDER BY rowid")),
+              (QStringList{QStringLiteral("Bédard"), QStringLiteral("D'Amours"),
+                           QStringLiteral("Émond")}));
+    EXPECT_EQ(column(QStringLiteral("SELECT EPNOM2 || '|' || EADR FROM Employ WHERE EPNUM = '0003'")),
+              QStringList{QStringLiteral("Jean-\"Zoé\"|") + address});
+
+    // Every employee gone from AVANTAGE: the copy is empty, contracts still there.
+    {
+        auto employ = avantage::AvaTable::open(folder, QStringLiteral("EMPLOY"));
+        for (bool ok = employ->first(); ok; ok = employ->first())
+            employ->dbf().setDeleted(true);
+    }
+    dm.SyncDbfTable();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Employ")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CONTRA")), 1);
 }

@@ -138,6 +138,24 @@ struct AvaTable::Impl {
         }
     }
 
+    // The accounting package (or another object here) may have written the files
+    // since our last look: pages kept from before must neither be read nor written
+    // back over its changes. Moves to a new place also forget the records read ahead.
+    void refresh(bool dropWindow)
+    {
+        bool changed = false;
+        for (auto &index : indexes)
+            changed = index->refresh() || changed;
+        table->refresh(dropWindow || changed);
+    }
+    // Before a step: only the current order's file is read on the way (the others
+    // are looked at again before any write), and a physical scan reads no index.
+    void refreshForStep()
+    {
+        if (tag && tag->file().refresh())
+            table->refresh(true);
+    }
+
     // Blank record with the key values of the current order's leading fields.
     std::string searchKey(const QVariantList &values) const;
     void syncFromCursor()
@@ -281,6 +299,7 @@ QString AvaTable::order() const
 bool AvaTable::first()
 {
     return engine([&] {
+        d->refresh(true);
         if (d->cursor) {
             d->cursor->first();
             d->syncFromCursor();
@@ -295,6 +314,7 @@ bool AvaTable::first()
 bool AvaTable::last()
 {
     return engine([&] {
+        d->refresh(true);
         if (d->cursor) {
             d->cursor->last();
             d->syncFromCursor();
@@ -309,6 +329,7 @@ bool AvaTable::last()
 bool AvaTable::next()
 {
     return engine([&] {
+        d->refreshForStep();
         if (d->atEnd)
             return false;
         if (d->cursor) {
@@ -325,6 +346,7 @@ bool AvaTable::next()
 bool AvaTable::prior()
 {
     return engine([&] {
+        d->refreshForStep();
         if (d->cursor) {
             d->cursor->prev();
             d->syncFromCursor();
@@ -349,6 +371,7 @@ quint32 AvaTable::recno() const
 void AvaTable::goTo(quint32 recno)
 {
     engine([&] {
+        d->refresh(true);
         d->table->goTo(recno);
         d->atEnd = false;
     });
@@ -399,8 +422,13 @@ std::string AvaTable::Impl::searchKey(const QVariantList &values) const
             bytes = dbf::utf8ToCodePage(v.toString().toStdString(), layout.codePageByte);
             break;
         }
+        // Cut to the field, a longer value would find the record of a shorter one.
+        if (f.type != 'I' && bytes.size() > f.length) {
+            throw UserError(QStringLiteral("Valeur de clé trop longue pour « %1 » : %2")
+                                .arg(QString::fromStdString(f.name), v.toString()));
+        }
         if (f.type != 'I')
-            std::memcpy(at, bytes.data(), std::min<std::size_t>(bytes.size(), f.length));
+            std::memcpy(at, bytes.data(), bytes.size());
         // The key's leading part covers the fields given; a field inside a function
         // such as STR() or DTOS() keeps its own width, close enough for the
         // concatenated keys the program searches on.
@@ -417,6 +445,7 @@ bool AvaTable::findKey(const QVariantList &keyValues)
     if (!d->cursor)
         throw UserError(QStringLiteral("Aucun ordre courant pour chercher une clé."));
     return engine([&] {
+        d->refresh(true);
         const bool found = d->cursor->seek(d->searchKey(keyValues), false);
         d->syncFromCursor();
         return found && !d->atEnd;
@@ -428,6 +457,7 @@ bool AvaTable::findNearest(const QVariantList &keyValues)
     if (!d->cursor)
         throw UserError(QStringLiteral("Aucun ordre courant pour chercher une clé."));
     return engine([&] {
+        d->refresh(true);
         const bool found = d->cursor->seek(d->searchKey(keyValues), true);
         d->syncFromCursor();
         return found;
@@ -439,6 +469,7 @@ void AvaTable::setRange(const QVariantList &low, const QVariantList &high)
     if (!d->cursor)
         throw UserError(QStringLiteral("Aucun ordre courant pour limiter les clés."));
     engine([&] {
+        d->refresh(true);
         d->cursor->setScope(d->searchKey(low), d->searchKey(high));
         d->cursor->first();
         d->syncFromCursor();
@@ -497,7 +528,10 @@ bool AvaTable::flag(const QString &field) const
 
 void AvaTable::append()
 {
-    engine([&] { d->table->beginAppend(); });
+    engine([&] {
+        d->refresh(false);
+        d->table->beginAppend();
+    });
 }
 
 void AvaTable::edit()

@@ -5,6 +5,7 @@
 #include "data/dbf/dbf_table.h"
 #include "data/transaction.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -14,6 +15,8 @@
 namespace lumbra::avantage {
 
 namespace {
+
+constexpr qint64 kRacyMsecs = 3000;
 
 QString quoted(const QString &identifier)
 {
@@ -61,8 +64,9 @@ FolderSql::~FolderSql()
 
 void FolderSql::load(const QString &table, const QString &file)
 {
+    const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
     const QFileInfo info(file);
-    const Loaded now{info.size(), info.lastModified().toMSecsSinceEpoch()};
+    const Loaded now{info.size(), info.lastModified().toMSecsSinceEpoch(), QString()};
     const auto it = loaded_.constFind(table.toUpper());
     if (it != loaded_.constEnd() && it->size == now.size && it->modified == now.modified)
         return;
@@ -88,14 +92,19 @@ void FolderSql::load(const QString &table, const QString &file)
         indexes.push_back(static_cast<int>(i));
         types.push_back(f.type);
     }
+    // Each load fills a table of its own, reached through a view named as the file:
+    // a query still reading the previous copy keeps it until it is done (SQLite
+    // cannot drop a table while a statement of the connection is open).
+    const QString upperName = table.toUpper();
+    const QString store = upperName + QLatin1Char('#') + QString::number(++generation_);
+    const QString previous = it != loaded_.constEnd() ? it->data : QString();
     QSqlQuery q(db);
-    q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(table)));
-    if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table), columns.join(QStringLiteral(", ")))))
+    if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(store), columns.join(QStringLiteral(", ")))))
         throw UserError(QStringLiteral("Lecture SQL de « %1 » : %2").arg(file, q.lastError().text()));
 
     data::Transaction tx(db);
     QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoted(table), marks.join(QStringLiteral(", "))));
+    insert.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(quoted(store), marks.join(QStringLiteral(", "))));
     try {
         std::string text;
         for (dbfTable->first(); !dbfTable->eof(); dbfTable->next()) {
@@ -132,8 +141,35 @@ void FolderSql::load(const QString &table, const QString &file)
     } catch (const std::exception &e) {
         throw UserError(QString::fromUtf8(e.what()));
     }
+    insert.finish();
     tx.commit();
-    loaded_.insert(table.toUpper(), now);
+    if (!q.exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(quoted(upperName)))
+        || !q.exec(QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2").arg(quoted(upperName), quoted(store)))) {
+        throw UserError(QStringLiteral("Lecture SQL de « %1 » : %2").arg(file, q.lastError().text()));
+    }
+    if (!previous.isEmpty())
+        stale_ << previous;
+    dropStale();
+    // A file changed within the clock's granularity (2 s on FAT and many shares)
+    // may change again without its time moving: such a copy is not trusted next time.
+    Loaded kept = now;
+    kept.data = store;
+    if (now.modified > startedAt - kRacyMsecs)
+        kept.modified = -1;
+    loaded_.insert(table.toUpper(), kept);
+}
+
+void FolderSql::dropStale()
+{
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlQuery q(db);
+    for (auto it = stale_.begin(); it != stale_.end();) {
+        // Refused while some query is open: tried again after the next statement.
+        if (q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(*it))))
+            it = stale_.erase(it);
+        else
+            ++it;
+    }
 }
 
 QSqlQuery FolderSql::select(const QString &sql, const QVariantList &values)
@@ -146,14 +182,34 @@ QSqlQuery FolderSql::select(const QString &sql, const QVariantList &values)
     static const QRegularExpression tableNames(
         QStringLiteral("\\b(?:FROM|JOIN)\\s+\"?([A-Za-z_][A-Za-z0-9_]*)"),
         QRegularExpression::CaseInsensitiveOption);
+    // Names a WITH clause defines are no files.
+    static const QRegularExpression commonTables(
+        QStringLiteral("\\b([A-Za-z_][A-Za-z0-9_]*)\\s*(?:\\([^()]*\\))?\\s+AS\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList defined;
+    for (auto it = commonTables.globalMatch(sql); it.hasNext();)
+        defined << it.next().captured(1).toUpper();
     for (auto it = tableNames.globalMatch(sql); it.hasNext();) {
         const QString name = it.next().captured(1);
         const QString file = findFileNoCase(folder_, name + QStringLiteral(".DBF"));
+        if (file.isEmpty() && defined.contains(name.toUpper()))
+            continue;
         if (file.isEmpty()) {
             throw UserError(QStringLiteral("La table « %1 » est introuvable dans le dossier « %2 ».")
                                 .arg(name + QStringLiteral(".DBF"), folder_));
         }
         load(name, file);
+    }
+    // Tables listed after a comma ("FROM EMPLOY e, CONTRA c") escape the pattern
+    // above: any other word that names a table file of the folder is loaded too.
+    static const QRegularExpression words(QStringLiteral("'[^']*'|([A-Za-z_][A-Za-z0-9_]*)"));
+    for (auto it = words.globalMatch(sql); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (name.isEmpty())
+            continue;
+        const QString file = findFileNoCase(folder_, name + QStringLiteral(".DBF"));
+        if (!file.isEmpty())
+            load(name, file);
     }
 
     QSqlDatabase db = QSqlDatabase::database(connection_, false);

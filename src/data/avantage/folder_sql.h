@@ -9,8 +9,8 @@ namespace lumbra::avantage {
 
 /// Read-only SQL on the DBF tables of a folder: each table a statement names
 /// after FROM or JOIN is loaded into a private in-memory database (and loaded
-/// again when its file has changed since), then the SELECT runs there with its
-/// values bound. Deleted records are left out; text loses its trailing blanks.
+/// again when its file has changed since, queries still open keeping the rows
+/// they had), then the SELECT runs there with its values bound. Deleted records are left out; text loses its trailing blanks.
 class FolderSql {
 public:
     explicit FolderSql(const QString &folder);
@@ -30,11 +30,17 @@ private:
 
     QString folder_;
     QString connection_;
+    void dropStale();
+
     struct Loaded {
         qint64 size = -1;
         qint64 modified = -1;
+        QString data;  ///< table holding the rows, under a view named as the file
     };
     QHash<QString, Loaded> loaded_;
+    /// Copies replaced while a query still read them, dropped once it is done.
+    QStringList stale_;
+    int generation_ = 0;
 };
 
 }  // namespace lumbra::avantage

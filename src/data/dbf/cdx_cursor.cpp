@@ -2,6 +2,8 @@
 
 #include "data/dbf/cdx_error.h"
 
+#include <cstring>
+
 namespace lumbra::dbf {
 
 CdxCursor::CdxCursor(CdxTag &tag, const RecordSource *records) : m_tag(tag), m_records(records) {}
@@ -59,6 +61,22 @@ bool CdxCursor::set(CdxPosition p)
     return m_valid;
 }
 
+bool CdxCursor::sameFirstLevel(const std::string &key, const std::string &bound) const
+{
+    return m_tag.collation() != Collation::Machine
+           && comparePrimary(m_tag.collation(), reinterpret_cast<const std::uint8_t *>(key.data()),
+                             reinterpret_cast<const std::uint8_t *>(bound.data()),
+                             std::min(bound.size(), key.size()))
+                  == 0;
+}
+
+CdxPosition CdxCursor::pastFirstLevel(CdxPosition p, const std::string &bound)
+{
+    while (p.valid() && sameFirstLevel(m_tag.keyAt(p), bound))
+        p = m_tag.nextPosition(p);
+    return p;
+}
+
 bool CdxCursor::settle(CdxPosition p, bool forward)
 {
     // From p, moving in the given logical direction, find an accepted record in scope.
@@ -68,9 +86,12 @@ bool CdxCursor::settle(CdxPosition p, bool forward)
         const bool below = m_low && compareBound(k, *m_low) < 0;
         const bool above = m_high && compareBound(k, *m_high) > 0;
         if (below || above) {
-            if (rising ? above : below)
-                break;  // past the scope
-            continue;   // not there yet
+            // Past the scope; but keys alike at the first level follow all their
+            // bytes, so one beyond the bound by its leading bytes alone may be
+            // followed by one within it ("ÉTHIER ÇA", "ETHIER LUC").
+            if ((rising ? above : below) && !sameFirstLevel(k, rising ? *m_high : *m_low))
+                break;
+            continue;
         }
         if (accepted(m_tag.recnoAt(p)))
             return set(p);
@@ -83,7 +104,7 @@ bool CdxCursor::first()
     if (m_low && !m_tag.isDescending())
         return settle(m_tag.lowerBound(*m_low), true);
     if (m_high && m_tag.isDescending()) {
-        CdxPosition p = m_tag.upperBound(*m_high);
+        CdxPosition p = pastFirstLevel(m_tag.upperBound(*m_high), *m_high);
         return settle(p.valid() ? m_tag.prevPosition(p) : m_tag.lastPosition(), true);
     }
     return settle(m_tag.isDescending() ? m_tag.lastPosition() : m_tag.firstPosition(), true);
@@ -92,7 +113,7 @@ bool CdxCursor::first()
 bool CdxCursor::last()
 {
     if (m_high && !m_tag.isDescending()) {
-        CdxPosition p = m_tag.upperBound(*m_high);
+        CdxPosition p = pastFirstLevel(m_tag.upperBound(*m_high), *m_high);
         return settle(p.valid() ? m_tag.prevPosition(p) : m_tag.lastPosition(), false);
     }
     if (m_low && m_tag.isDescending())
@@ -136,7 +157,27 @@ bool CdxCursor::seek(const std::string &key, bool soft)
         p = after.valid() ? m_tag.prevPosition(after) : m_tag.lastPosition();
     }
     settle(p, true);
-    const bool found = m_valid && m_tag.comparePrefixAt(m_pos, key) == 0;
+    bool found = m_valid && m_tag.comparePrefixAt(m_pos, key) == 0;
+    if (!found && m_valid && m_tag.collation() != Collation::Machine
+        && key.size() < m_tag.keyLength()) {
+        // Keys alike at the first level are ordered by all their bytes, not by their
+        // leading ones: "ÉTHIER ÇA" comes before "ETHIER LUC". Look through them all
+        // for one whose leading bytes are the key's.
+        const std::size_t n = key.size();
+        const auto *want = reinterpret_cast<const std::uint8_t *>(key.data());
+        for (CdxPosition q = stepPhys(m_pos, true); q.valid(); q = stepPhys(q, true)) {
+            const std::string k = m_tag.keyAt(q);
+            const auto *have = reinterpret_cast<const std::uint8_t *>(k.data());
+            if (comparePrimary(m_tag.collation(), have, want, n) != 0)
+                break;
+            const bool inScope = !(m_low && compareBound(k, *m_low) < 0)
+                                 && !(m_high && compareBound(k, *m_high) > 0);
+            if (std::memcmp(have, want, n) == 0 && inScope && accepted(m_tag.recnoAt(q))) {
+                found = set(q);
+                break;
+            }
+        }
+    }
     if (!found && !soft)
         set({});
     return found;

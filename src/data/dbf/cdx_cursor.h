@@ -43,6 +43,10 @@ private:
     CdxPosition here();
     CdxPosition stepPhys(CdxPosition p, bool forward);
     int compareBound(const std::string &key, const std::string &bound) const;
+    /// Whether key and bound are alike at the collation's first level (never under MACHINE).
+    bool sameFirstLevel(const std::string &key, const std::string &bound) const;
+    /// The first position from p whose key is not alike bound at the first level.
+    CdxPosition pastFirstLevel(CdxPosition p, const std::string &bound);
     bool accepted(std::uint32_t recno);
     bool settle(CdxPosition p, bool forward);
     bool set(CdxPosition p);

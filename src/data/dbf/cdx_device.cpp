@@ -50,6 +50,14 @@ FileIndexDevice::~FileIndexDevice()
         ::close(m_fd);
 }
 
+void FileIndexDevice::refreshSize()
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        throw CdxError(m_path, "positionnement impossible");
+    m_size = std::max<std::uint64_t>(m_size, static_cast<std::uint64_t>(st.st_size));
+}
+
 std::size_t FileIndexDevice::readAt(std::uint64_t offset, void *data, std::size_t size)
 {
     if (offset >= m_size)

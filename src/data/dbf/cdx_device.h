@@ -24,6 +24,8 @@ public:
     virtual void flush() = 0;
     /// Name used in error messages.
     virtual std::string name() const = 0;
+    /// Learns the length again, after another program may have grown the file.
+    virtual void refreshSize() {}
 };
 
 /// An index file held in memory.
@@ -62,6 +64,7 @@ public:
     std::uint64_t size() const override { return m_size; }
     void flush() override;
     std::string name() const override { return m_path; }
+    void refreshSize() override;
 
 private:
     std::string m_path;

@@ -316,6 +316,42 @@ void CdxFile::writeNodes(std::vector<CdxNode *> &nodes)
     put();
 }
 
+bool CdxFile::refresh()
+{
+    std::uint8_t onDisk[4] = {};
+    if (m_device->readAt(8, onDisk, sizeof onDisk) != sizeof onDisk
+        || std::memcmp(onDisk, m_header.data() + 8, sizeof onDisk) == 0)
+        return false;
+    // Only bytes not yet written count: a change that moved no key (a delete flag)
+    // leaves nothing to lose.
+    bool pending = m_headerDirty || m_directory->m_headerDirty;
+    for (const auto &t : m_tags)
+        pending = pending || t->m_headerDirty;
+    for (const auto &[off, n] : m_cache)
+        pending = pending || n->dirty;
+    if (pending)
+        throw CdxError(m_name, "index modifié par un autre programme pendant une écriture");
+    // Every page may have moved: start again from the headers, as on opening.
+    m_cache.clear();
+    m_device->refreshSize();
+    const std::uint64_t size = m_device->size();
+    m_fileEnd = size - size % kCdxPageSize;
+    readPage(0, m_header.data(), kCdxHeaderSize);
+    std::memcpy(m_directory->m_header.data(), m_header.data(), kCdxHeaderSize);
+    m_directory->m_root = le32(m_header.data());
+    ++m_directory->m_changes;
+    for (auto &t : m_tags) {
+        readPage(t->m_headerOffset, t->m_header.data(), kCdxHeaderSize);
+        t->m_root = le32(t->m_header.data());
+        if (t->m_root % kCdxPageSize != 0 || t->m_root < kCdxPageSize || t->m_root >= m_fileEnd)
+            throw CdxError(m_name, "étiquette " + t->name() + " : racine "
+                                       + std::to_string(t->m_root) + " hors du fichier");
+        // Cursors find their place again by key.
+        ++t->m_changes;
+    }
+    return true;
+}
+
 void CdxFile::dropCache()
 {
     for (auto it = m_cache.begin(); it != m_cache.end();)
@@ -335,6 +371,7 @@ void CdxFile::requireWritable() const
 void CdxFile::recordAppended(std::uint32_t recno, const std::uint8_t *record)
 {
     requireWritable();
+    refresh();
     std::vector<std::pair<std::string, bool>> keys;
     for (const auto &t : m_tags)
         keys.emplace_back(t->keyOf(record), t->includes(record));
@@ -349,6 +386,7 @@ void CdxFile::recordChanged(std::uint32_t recno, const std::uint8_t *oldRecord,
                             const std::uint8_t *newRecord)
 {
     requireWritable();
+    refresh();
     struct Change {
         std::string oldKey, newKey;
         bool wasIn, isIn;

@@ -104,6 +104,11 @@ public:
     std::uint32_t freeListHead() const;
     std::uint64_t fileSize() const { return m_fileEnd; }
     std::uint32_t changeCounter() const;
+    /// Re-reads the headers and drops every cached page when the change counter on
+    /// disk differs from ours: another object or program wrote the file since.
+    /// Returns whether it did. Throws CdxError when we hold unwritten changes then
+    /// (they could not be merged).
+    bool refresh();
     CdxStats &stats() { return m_stats; }
     /// Drops every clean decoded page (so the next reads go to the device).
     void dropCache();

@@ -1016,6 +1016,16 @@ void DbfTable::cancel()
     originalRecord_.clear();
 }
 
+void DbfTable::refresh(bool dropWindow)
+{
+    requireOpen();
+    if (state_ != State::Browse)
+        return;
+    refreshCount();
+    if (dropWindow)
+        invalidateCache();
+}
+
 void DbfTable::refreshCount()
 {
     std::uint8_t b[4];

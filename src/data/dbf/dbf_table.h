@@ -184,6 +184,10 @@ public:
 
     /// Writes the files out to disk and flushes the observers.
     void flush();
+    /// Learns the record count again from the header, and with dropWindow forgets the
+    /// records read ahead, so that what another program wrote since is seen. Does
+    /// nothing while a record is being written.
+    void refresh(bool dropWindow = true);
     /// Cancels a pending change, flushes and closes; later calls fail.
     void close();
 
