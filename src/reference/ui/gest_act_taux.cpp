@@ -25,17 +25,6 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
-// The built-in templates live in this static library: register them explicitly,
-// a linker keeps no unreferenced resource initialiser.
-static void initActivityReports()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(activities_species_reports);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-
 namespace lumbra::ui {
 
 namespace {
@@ -51,7 +40,7 @@ constexpr RecordNavigator::Buttons kNavigatorButtons =
 
 TGest_act_taux::TGest_act_taux(QWidget *parent) : QWidget(parent)
 {
-    initActivityReports();
+    screen_support::registerTemplates();
     setWindowTitle(QStringLiteral("Gestion des activités et des taux"));
 
     contracts_ = new QStandardItemModel(0, 2, this);

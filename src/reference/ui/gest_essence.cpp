@@ -27,17 +27,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-// The built-in templates live in this static library: register them explicitly,
-// a linker keeps no unreferenced resource initialiser.
-static void initSpeciesReports()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(activities_species_reports);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-
 namespace lumbra::ui {
 
 namespace {
@@ -87,7 +76,7 @@ std::vector<ColumnSpec> speciesColumns()
 
 TGest_essence::TGest_essence(QWidget *parent) : QWidget(parent)
 {
-    initSpeciesReports();
+    screen_support::registerTemplates();
     setWindowTitle(QStringLiteral("Gestion des essences"));
 
     data::RecordWriter *writer = nullptr;
