@@ -6,8 +6,8 @@
 #include "data/dbf/admin_check.h"
 #include "data/demo/demo_installation.h"
 #include "data/schema.h"
-#include "reference/ui/screen_support.h"
 #include "reports/ui/report_command.h"
+#include "wiring/registration.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -102,7 +102,7 @@ int run(const QStringList &arguments)
         if (command == QLatin1String("dbf-check"))
             return dbfCheck(arguments);
         if (command == QLatin1String("report")) {
-            ui::screen_support::registerTemplates();
+            wiring::registerAllReportTemplates();
             return reports::runReportCommand(arguments.mid(1));
         }
     } catch (const UserError &e) {

@@ -259,6 +259,9 @@ QStringList TDataModule1::UpdateStructure()
     // Only these two tables ever change structure; a file without them is left alone.
     for (const char *table : {"CONST_T", "Employ"})
         added += db::addMissingColumns(db, db::paySchema(), QString::fromLatin1(table));
+    // Keys declared since the file was made; duplicates already there are reported
+    // (the clerk corrects them) rather than stopping the program.
+    structureProblems_ = db::createMissingIndexes(db, db::paySchema());
     return added;
 }
 

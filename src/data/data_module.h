@@ -57,6 +57,8 @@ public:
     /// missing. Checks before it alters; never fails on an up-to-date file.
     /// Returns the "TABLE.COLUMN" names added.
     QStringList UpdateStructure();
+    /// What the last upgrade could not do (a key the rows already break), in French.
+    const QStringList &structureProblems() const { return structureProblems_; }
 
     /// Empties Employ and CONTRA and fills them again from the AVANTAGE employee
     /// file (in name order) and contract file of the current company, all in one
@@ -91,6 +93,7 @@ private:
     void readCompanies();
 
     QList<AvantageCompany> companies_;
+    QStringList structureProblems_;
     AvantageCompany current_;
 
     SilentInteraction silent_;

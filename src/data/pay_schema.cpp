@@ -226,7 +226,7 @@ void addReferenceTables(SchemaDef &sc)
                             .family(s("DEBARD"), 4, 98, T::Number, 0, 2)
                             .family(s("CUBE"), 4, 98, T::Number, 0, 2)
                             .integer(s("ID"))
-                            .index(s("COD_ACT"), {s("CODEARB"), s("ACTIVITE")})
+                            .index(s("COD_ACT"), {s("CODEARB"), s("ACTIVITE")}, true)
                             .done());
 
     sc.tables.push_back(Table(s("EQUIPE"))
@@ -241,7 +241,7 @@ void addReferenceTables(SchemaDef &sc)
                             .number(s("PART_DEBH"))
                             .number(s("PART_DEBM"))
                             .dateTime(s("DATE_MAJ"))
-                            .index(s("EQUIPE"), {s("EQUIPE")})
+                            .index(s("EQUIPE"), {s("EQUIPE")}, true)
                             .done());
 
     sc.tables.push_back(Table(s("PROJET"))
@@ -270,6 +270,7 @@ void addReferenceTables(SchemaDef &sc)
                             .text(s("NO_GL"), kLedgerWidth)
                             .yesNo(s("USINE_FACT"))
                             .yesNo(s("TRANS_FACT"))
+                            .index(s("CODE"), {s("CODE")}, true)
                             .done());
 
     sc.tables.push_back(Table(s("Camion"))

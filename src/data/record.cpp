@@ -1,5 +1,7 @@
 #include "data/record.h"
 
+#include "data/schema.h"
+
 namespace lumbra::data {
 
 int Record::indexOf(const QString &column) const
@@ -14,7 +16,15 @@ int Record::indexOf(const QString &column) const
 QVariant Record::value(const QString &column) const
 {
     const int i = indexOf(column);
-    return i < 0 ? QVariant() : entries_[i].value;
+    if (i >= 0)
+        return entries_[i].value;
+    // Not set yet is normal for a new row; not declared is a misspelt name.
+    if (declaration_ && !declaration_->column(column)) {
+        throw UnknownColumn(QStringLiteral("Le champ %1 n'existe pas dans la table %2.")
+                                .arg(column, table_)
+                                .toStdString());
+    }
+    return {};
 }
 
 void Record::setValue(const QString &column, const QVariant &value)

@@ -4,8 +4,8 @@
 // a table of the pay database.
 //
 // Each subsystem keeps the rules of its tables beside its business logic and
-// registers them, by table and event, from one function called in one place
-// (registerAllRecordRules, rule_registration.cpp). Every writer — grid, entry
+// registers them, by table and event, from one function called where the
+// program is assembled (wiring::registerAllRecordRules). Every writer — grid, entry
 // screen, Kizeo import, batch operation — goes through RecordWriter, which fires
 // the rules; a rule that fires from a screen but not from an import is a bug.
 //
@@ -74,7 +74,7 @@ using RuleFunction = std::function<void(RuleContext &, Record &)>;
 /// The registry of rules, by table (without regard to case) and event.
 class RecordRules {
 public:
-    /// The process's registry, filled once by registerAllRecordRules().
+    /// The process's registry, filled once by wiring::registerAllRecordRules().
     static RecordRules &global();
 
     /// Adds a rule; rules of one table and event fire in the order added.
@@ -96,10 +96,6 @@ private:
     };
     std::map<std::pair<QString, RecordEvent>, std::vector<Rule>> rules_;
 };
-
-/// Registers the rules of every subsystem into RecordRules::global(). Idempotent.
-/// Called by the programs at start-up (library lumbra_record_rules).
-void registerAllRecordRules();
 
 /// Import mode: set while an import writes rows (RAII), read by RecordWriter.
 class ImportModeScope {

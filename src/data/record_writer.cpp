@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 #include "app/formats.h"
+#include "data/database_error.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 
@@ -23,9 +24,9 @@ QString quoted(const QString &identifier)
     return QLatin1Char('"') + id + QLatin1Char('"');
 }
 
-[[noreturn]] void fail(const QSqlQuery &q)
+[[noreturn]] void fail(const QSqlQuery &q, const Record *record = nullptr)
 {
-    throw UserError(QStringLiteral("Erreur de la base de données : %1").arg(q.lastError().text()));
+    throwDatabaseError(q.lastError(), record);
 }
 
 }  // namespace
@@ -73,9 +74,12 @@ QVariant RecordWriter::storedValue(const QString &table, const QString &column,
     }
 }
 
-Record RecordWriter::newRecord(const QString &table)
+Record RecordWriter::newRecord(const QString &table, const QVariantMap &known)
 {
     Record record(table);
+    record.setDeclaration(schema_->table(table));
+    for (auto it = known.cbegin(); it != known.cend(); ++it)
+        record.setValue(it.key(), it.value());
     RuleContext ctx = context();
     rules_.fire(table, RecordEvent::BeforeInsert, ctx, record);
     rules_.fire(table, RecordEvent::NewRecord, ctx, record);
@@ -93,6 +97,7 @@ Record RecordWriter::load(const QString &table, qint64 rowId)
     if (!q.next())
         throw UserError(QStringLiteral("L'enregistrement n'existe plus dans la table %1.").arg(table));
     Record record(table);
+    record.setDeclaration(schema_->table(table));
     const QSqlRecord rec = q.record();
     for (int i = 1; i < rec.count(); ++i)
         record.setValue(rec.fieldName(i), q.value(i));
@@ -120,11 +125,30 @@ void RecordWriter::post(Record &record)
     }
 }
 
+void RecordWriter::requireKeys(const Record &record) const
+{
+    const db::TableDef *t = schema_->table(record.table());
+    if (!t)
+        return;
+    for (const db::IndexDef &ix : t->indexes) {
+        if (!ix.unique)
+            continue;
+        for (const QString &column : ix.columns) {
+            // A stored row not touching its key keeps what it has.
+            if (!record.isNew() && !record.changed(column))
+                continue;
+            if (record.value(column).toString().trimmed().isEmpty())
+                throw MissingValue(t->column(column) ? t->column(column)->name : column);
+        }
+    }
+}
+
 void RecordWriter::postInTransaction(Record &record)
 {
     Transaction tx(db_);
     RuleContext ctx = context();
     rules_.fire(record.table(), RecordEvent::BeforePost, ctx, record);
+    requireKeys(record);
 
     QSqlQuery q(db_);
     if (record.isNew()) {
@@ -144,7 +168,7 @@ void RecordWriter::postInTransaction(Record &record)
         for (const QString &c : cols)
             q.addBindValue(storedValue(record.table(), c, record.value(c)));
         if (!q.exec())
-            fail(q);
+            fail(q, &record);
         record.setRowId(q.lastInsertId().toLongLong());
     } else {
         QStringList sets;
@@ -162,7 +186,7 @@ void RecordWriter::postInTransaction(Record &record)
                 q.addBindValue(storedValue(record.table(), c, record.value(c)));
             q.addBindValue(record.rowId());
             if (!q.exec())
-                fail(q);
+                fail(q, &record);
         }
     }
 
@@ -182,7 +206,7 @@ void RecordWriter::remove(Record &record)
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(record.table())));
     q.addBindValue(record.rowId());
     if (!q.exec())
-        fail(q);
+        fail(q, &record);
     rules_.fire(record.table(), RecordEvent::AfterDelete, ctx, record);
     tx.commit();
 }

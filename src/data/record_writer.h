@@ -4,6 +4,7 @@
 #include "data/record_rules.h"
 
 #include <QSqlDatabase>
+#include <QVariantMap>
 
 namespace lumbra::db {
 struct SchemaDef;
@@ -32,13 +33,17 @@ public:
     void setInteraction(Interaction &interaction) { interaction_ = &interaction; }
 
     /// Starts a new row of table: fires BeforeInsert, NewRecord (defaults), AfterInsert.
-    Record newRecord(const QString &table);
+    /// known holds what the inserting operation already knows of the row (the master
+    /// it belongs to ...); the rules see those values and may build on them.
+    Record newRecord(const QString &table, const QVariantMap &known = {});
     /// Reads a stored row by rowid; throws UserError when it no longer exists.
     Record load(const QString &table, qint64 rowId);
     /// Starts editing a stored row: fires BeforeEdit.
     void edit(Record &record);
     /// Writes the row: BeforePost, INSERT (new) or UPDATE of the changed columns,
-    /// AfterPost, all in one transaction. The record then holds its rowid.
+    /// AfterPost, all in one transaction. The record then holds its rowid. A row
+    /// whose key (a unique index of the schema) has an empty column is refused
+    /// with MissingValue.
     void post(Record &record);
     /// Deletes the stored row: BeforeDelete, DELETE, AfterDelete in one transaction.
     void remove(Record &record);
@@ -46,12 +51,25 @@ public:
 private:
     RuleContext context();
     void postInTransaction(Record &record);
+    void requireKeys(const Record &record) const;
     QVariant storedValue(const QString &table, const QString &column, const QVariant &value) const;
 
     QSqlDatabase db_;
     Interaction *interaction_;
     const RecordRules &rules_;
     const db::SchemaDef *schema_;
+};
+
+/// A row refused because a column of one of its table's keys is empty. Screens name
+/// the box showing field; the message names the field itself.
+class MissingValue : public RuleRefusal {
+public:
+    explicit MissingValue(const QString &field)
+        : RuleRefusal(QStringLiteral("Le champ %1 doit être rempli.").arg(field)), field_(field) {}
+    const QString &field() const { return field_; }
+
+private:
+    QString field_;
 };
 
 /// An Interaction that asks nothing: questions answer No, messages are dropped.

@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 
+#include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -155,6 +156,28 @@ void createMissingTables(QSqlDatabase db, const SchemaDef &schema)
         for (const QString &sql : createIndexSql(t))
             exec(db, sql);
     }
+}
+
+QStringList createMissingIndexes(QSqlDatabase db, const SchemaDef &schema)
+{
+    QStringList problems;
+    for (const TableDef &t : schema.tables) {
+        if (!tableExists(db, QString(), t.name))
+            continue;
+        const QStringList statements = createIndexSql(t);
+        for (std::size_t i = 0; i < t.indexes.size(); ++i) {
+            QString sql = statements.at(int(i));
+            sql.replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS "));
+            QSqlQuery q(db);
+            if (q.exec(sql))
+                continue;
+            qWarning().noquote() << "index not created:" << q.lastError().text();
+            problems << QStringLiteral("La clé %1 (%2) n'est pas imposée : la table contient "
+                                       "des doublons à corriger.")
+                            .arg(t.name, t.indexes[i].columns.join(QStringLiteral(", ")));
+        }
+    }
+    return problems;
 }
 
 QStringList addMissingColumns(QSqlDatabase db, const SchemaDef &schema, const QString &onlyTable)

@@ -70,6 +70,11 @@ void createMissingTables(QSqlDatabase db, const SchemaDef &schema);
 QStringList addMissingColumns(QSqlDatabase db, const SchemaDef &schema, const QString &onlyTable = {});
 
 /// Differences between db and schema: "table missing", "column missing",
+/// Creates the declared indexes an existing file lacks. A unique index that the
+/// rows already break (duplicates from before the key was enforced) is not
+/// created: each such one is reported in French, and the rest still go on.
+QStringList createMissingIndexes(QSqlDatabase db, const SchemaDef &schema);
+
 /// "column of another type class". Empty when db holds the whole schema.
 QStringList checkSchema(QSqlDatabase db, const SchemaDef &schema, const QString &dbPrefix = {});
 

@@ -13,7 +13,8 @@ namespace lumbra::db {
 
 namespace {
 
-// Base letters without diacritics, case folded: the primary sort key.
+}  // namespace
+
 QString primaryKey(const QString &s)
 {
     const QString decomposed = s.normalized(QString::NormalizationForm_D);
@@ -25,6 +26,8 @@ QString primaryKey(const QString &s)
     }
     return out.toCaseFolded();
 }
+
+namespace {
 
 int sign(int v)
 {

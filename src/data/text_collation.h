@@ -14,6 +14,10 @@ namespace lumbra::db {
 /// Throws UserError when the connection is not an SQLite one.
 void installTextCollation(QSqlDatabase db);
 
+/// Base letters without diacritics, case folded: the primary key of the comparison,
+/// for searches that ignore accents and case ("Lévesque" → "levesque").
+QString primaryKey(const QString &s);
+
 /// The comparison itself: negative, zero or positive.
 int compareText(const QString &a, const QString &b);
 

@@ -1,20 +1,6 @@
 #include "reference/transport_rate_cursor.h"
 
-#include "reference/current_rows.h"
-
 namespace lumbra::reference {
-
-TransportRateCursor::TransportRateCursor()
-{
-    CurrentRows::instance().transportRates_ = this;
-}
-
-TransportRateCursor::~TransportRateCursor()
-{
-    CurrentRows &rows = CurrentRows::instance();
-    if (rows.transportRates_ == this)
-        rows.transportRates_ = nullptr;
-}
 
 void TransportRateCursor::setCurrentPlaces(const QString &codeMunic, const QString &codeCadas)
 {
@@ -32,6 +18,13 @@ void TransportRateCursor::cadastreMoved(const QString &codeCadas)
 {
     cadastre_ = codeCadas;
     municipalityChosen_ = false;
+}
+
+QVariantMap TransportRateCursor::newRateValues() const
+{
+    return {{QStringLiteral("USINE"), mill_},
+            {QStringLiteral("CAMION"), truck_},
+            {QStringLiteral("NO_MUNICIP"), place()}};
 }
 
 BoundSql TransportRateCursor::ratesQuery() const

@@ -3,6 +3,7 @@
 #include "reference/bound_sql.h"
 
 #include <QString>
+#include <QVariantMap>
 
 namespace lumbra::reference {
 
@@ -12,15 +13,9 @@ namespace lumbra::reference {
 /// either a municipality or a cadastre: the place is the municipality when its
 /// grid moved last, otherwise the cadastre (also before either has moved).
 ///
-/// The screen owns one; while it lives it is registered in CurrentRows, so the
-/// new-record rule of `Taux_tr` fills `Usine`, `Camion` and `No_municip` from it.
-/// Only one may live at a time (the screen is opened once).
+/// The screen owns one and gives newRateValues() to every rate it inserts.
 class TransportRateCursor {
 public:
-    TransportRateCursor();
-    ~TransportRateCursor();
-    TransportRateCursor(const TransportRateCursor &) = delete;
-    TransportRateCursor &operator=(const TransportRateCursor &) = delete;
 
     void setMill(const QString &code) { mill_ = code; }
     void setTruck(const QString &code) { truck_ = code; }
@@ -40,6 +35,9 @@ public:
     const QString &cadastre() const { return cadastre_; }
     /// The code a new rate takes as `No_municip`.
     QString place() const { return municipalityChosen_ ? municipality_ : cadastre_; }
+
+    /// What a new rate takes from here: `Usine`, `Camion` and `No_municip`.
+    QVariantMap newRateValues() const;
 
     /// The transport rates of the current mill, truck and place, by species.
     BoundSql ratesQuery() const;

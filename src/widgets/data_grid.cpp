@@ -2,6 +2,7 @@
 
 #include "widgets/record_delegate.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -80,6 +81,8 @@ DataGrid::DataGrid(QWidget *parent)
     setAlternatingRowColors(true);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(true);
+    // Every grid uses its whole width: the last column takes what is left.
+    horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -113,6 +116,7 @@ void DataGrid::setRecordModel(RecordTableModel *model)
         return;
     model->setMessageParent(this);
     connect(model, &RecordTableModel::currentRowChanged, this, &DataGrid::followModelRow);
+    connect(model, &RecordTableModel::commitEditors, this, &DataGrid::commitOpenEditor);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         fitColumns();
@@ -198,6 +202,22 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
                                                     | QItemSelectionModel::Rows);
         syncing_ = false;
     }
+}
+
+void DataGrid::commitOpenEditor()
+{
+    if (committing_ || state() != QAbstractItemView::EditingState)
+        return;
+    // The open editor is the focus widget, or holds it (a combo's line edit).
+    QWidget *editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != viewport())
+        editor = editor->parentWidget();
+    if (!editor)
+        return;
+    committing_ = true;
+    commitData(editor);
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    committing_ = false;
 }
 
 void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)

@@ -102,6 +102,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    /// Pushes the value of the open cell editor into the row (before a post or a move).
+    void commitOpenEditor();
     class FooterBar;
     void followModelRow(int row);
     void updateFooter();
@@ -121,6 +123,7 @@ private:
     QTableView *frozen_ = nullptr;
     int frozenCount_ = 0;
     bool changingRow_ = false;
+    bool committing_ = false;
     bool syncing_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "widgets/messages.h"
 
 #include "app/errors.h"
+#include "app/version.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -17,11 +18,15 @@ MessageHook &hook()
 
 QString caption()
 {
-    const QString name = QApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("Lumbra") : name;
+    return messageCaption();
 }
 
 }  // namespace
+
+QString messageCaption()
+{
+    return mainWindowTitle();
+}
 
 void setMessageHook(MessageHook h)
 {

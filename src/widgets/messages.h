@@ -17,6 +17,9 @@ namespace lumbra::ui {
 
 enum class MessageKind { Information, Question, Error };
 
+/// The title of every message box: the program's title with its version.
+QString messageCaption();
+
 /// Shows text in a plain message box.
 void showMessage(QWidget *parent, const QString &text);
 /// A Yes/No question ("Désirez-vous …"); true for "Oui". No is the default button.

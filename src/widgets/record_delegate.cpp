@@ -95,6 +95,16 @@ void RecordDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     QVariant value;
     if (auto *lookup = qobject_cast<LookupCombo *>(editor)) {
         value = lookup->value();
+        if (!value.isValid()) {
+            // A code the list does not hold would be stored empty: refuse it, naming
+            // the column, and keep what the cell held.
+            if (!index.data(Qt::EditRole).toString().isEmpty()) {
+                showMessage(editor, QStringLiteral("La valeur saisie n'existe pas dans la liste "
+                                                   "« %1 ».")
+                                        .arg(spec.caption));
+            }
+            return;
+        }
     } else if (auto *combo = qobject_cast<QComboBox *>(editor)) {
         if (combo->currentIndex() < 0)
             return;

@@ -15,6 +15,14 @@ namespace lumbra::ui {
 RecordForm::RecordForm(RecordTableModel *model, QObject *parent) : QObject(parent), model_(model)
 {
     connect(model, &RecordTableModel::currentRowChanged, this, &RecordForm::refresh);
+    // A text box still being typed in gives its text before the row is written or
+    // left (a click on "Enregistrer" does not take the focus from it).
+    connect(model, &RecordTableModel::commitEditors, this, [this] {
+        for (const Binding &b : bindings_) {
+            if (auto *edit = qobject_cast<QLineEdit *>(b.widget.data()); edit && edit->hasFocus())
+                emit edit->editingFinished();
+        }
+    });
     connect(model, &RecordTableModel::stateChanged, this, &RecordForm::refresh);
     connect(model, &QAbstractItemModel::modelReset, this, &RecordForm::refresh);
     connect(model, &QAbstractItemModel::dataChanged, this,

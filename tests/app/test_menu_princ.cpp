@@ -1,6 +1,8 @@
 #include "app/config_file.h"
 #include "app/paths.h"
 #include "app/settings.h"
+#include "app/version.h"
+#include "app/ui/main_menu.h"
 #include "widgets/messages.h"
 #include "app/ui/menu_princ.h"
 #include "app/ui/start_up.h"
@@ -14,6 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QSet>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,7 +80,10 @@ TEST(MenuPrinc, AccessCodeTurnsReportDesignModeOnAndOff)
 TEST(MenuPrinc, CaptionsAndTitle)
 {
     TMenu_princ w;
-    EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Gestion financière de KORVO ")));
+    // Exactly the program's title: no " — Lumbra" suffix, and message boxes carry it too.
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Gestion financière de KORVO ") + runningVersion());
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString());
+    EXPECT_EQ(ui::messageCaption(), w.windowTitle());
     QStringList menus;
     for (QAction *a : w.menuBar()->actions())
         menus << a->text();
@@ -125,7 +133,69 @@ class DummyScreen : public QWidget {
 public:
     using QWidget::QWidget;
 };
+
+/// A screen whose first box is a grid, after a label and a read-only box.
+class BoxScreen : public QWidget {
+public:
+    explicit BoxScreen(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("Titre"), this));
+        auto *shown = new QLineEdit(this);
+        shown->setReadOnly(true);
+        layout->addWidget(shown);
+        grid = new QTableView(this);
+        layout->addWidget(grid);
+        layout->addWidget(new QLineEdit(this));
+    }
+    QTableView *grid = nullptr;
+};
+
+QString withoutMnemonic(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
 }  // namespace
+
+// Keyboard first: every menu and item has its own Alt letter, F10 reaches the menu
+// bar, and a screen opened from the menu takes the focus from "Mot de passe".
+TEST(MenuPrinc, KeyboardReachesMenusAndTheScreensFirstBox)
+{
+    TMenu_princ w;
+    ui::buildMainMenus(w);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    std::vector<QList<QAction *>> lists{w.menuBar()->actions()};
+    for (QAction *a : w.menuBar()->actions())
+        lists.push_back(a->menu()->actions());
+    for (const QList<QAction *> &list : lists) {
+        QSet<QChar> letters;
+        for (const QAction *a : list) {
+            if (a->isSeparator())
+                continue;
+            const qsizetype amp = a->text().indexOf(QLatin1Char('&'));
+            ASSERT_GE(amp, 0) << a->text().toStdString();
+            const QChar letter = a->text().at(amp + 1).toCaseFolded();
+            EXPECT_FALSE(letters.contains(letter)) << a->text().toStdString();
+            letters.insert(letter);
+        }
+    }
+    EXPECT_EQ(withoutMnemonic(w.menuBar()->actions().at(0)->text()), QStringLiteral("Paie forestière"));
+    EXPECT_EQ(withoutMnemonic(w.menuUtilities()->actions().at(3)->text()),
+              QStringLiteral("Gestion des équipes"));
+
+    w.accessCodeBox()->setFocus();
+    QTest::keyClick(&w, Qt::Key_F10);
+    EXPECT_NE(w.menuBar()->activeAction(), nullptr);
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+
+    w.accessCodeBox()->setFocus();
+    BoxScreen *screen = ui::openDocked<BoxScreen>(w.workArea());
+    EXPECT_EQ(QApplication::focusWidget(), screen->grid);
+}
 
 TEST(MenuPrinc, DockedScreenTakesTheWorkAreaAndTheNewestWins)
 {

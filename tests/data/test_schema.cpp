@@ -491,4 +491,25 @@ TEST(SchemaUpgrade, AddsTheMissingColumnsOnceInTheirDeclaredOrder)
     EXPECT_EQ(db::addMissingColumns(old.db(), db::paySchema()), QStringList());
 }
 
+// A file from before the crews and mills had keys: the duplicates already there are
+// reported, not fatal, and the keys that hold are still made.
+TEST(SchemaUpgrade, KeysTheRowsAlreadyBreakAreReportedNotFatal)
+{
+    QTemporaryDir dir;
+    ScratchDb old(dir.filePath(q("old.sqlite")));
+    QSqlQuery query(old.db());
+    ASSERT_TRUE(query.exec(q("CREATE TABLE EQUIPE (EQUIPE TEXT)")));
+    ASSERT_TRUE(query.exec(q("INSERT INTO EQUIPE VALUES ('EQ01'), ('EQ01')")));
+    ASSERT_TRUE(query.exec(q("CREATE TABLE Usine (CODE TEXT, NOM TEXT)")));
+    ASSERT_TRUE(query.exec(q("INSERT INTO Usine VALUES ('BCP', 'Un'), ('BCQ', 'Deux')")));
+
+    QStringList problems;
+    ASSERT_NO_THROW(problems = db::createMissingIndexes(old.db(), db::paySchema()));
+    EXPECT_EQ(problems, QStringList{q("La clé EQUIPE (EQUIPE) n'est pas imposée : la table "
+                                      "contient des doublons à corriger.")});
+    // The mills' key holds from now on; running again changes nothing.
+    EXPECT_FALSE(query.exec(q("INSERT INTO Usine VALUES ('BCP', 'Trois')")));
+    EXPECT_EQ(db::createMissingIndexes(old.db(), db::paySchema()), problems);
+}
+
 }  // namespace

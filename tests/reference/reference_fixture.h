@@ -5,7 +5,6 @@
 #include "data/record_rules.h"
 #include "data/record_writer.h"
 #include "reference/bound_sql.h"
-#include "reference/current_rows.h"
 #include "reference/reference_rules.h"
 
 #include <QFile>
@@ -54,11 +53,9 @@ protected:
         db_ = data::TDataModule1::openDatabaseForCreation(file, connection_);
         reference::registerReferenceRules(rules_);
         writer_ = std::make_unique<data::RecordWriter>(db_, interaction_, rules_);
-        reference::CurrentRows::instance().clear();
     }
     void TearDown() override
     {
-        reference::CurrentRows::instance().clear();
         writer_.reset();
         db_.close();
         db_ = QSqlDatabase();

@@ -2,6 +2,8 @@
 
 #include "reference/activities.h"
 #include "reference/transport_rate_cursor.h"
+#include "reports/report_catalog.h"
+#include "wiring/registration.h"
 
 using namespace lumbra;
 using lumbra::testing::u;
@@ -22,16 +24,16 @@ protected:
 };
 
 // The same rule set whether a screen or an import writes: the reference rules
-// are defaults and a cascade, which import mode does not skip.
-TEST_F(ReferenceRules, NewRateTakesCurrentActivityAndManTypeOnEveryWritePath)
+// are defaults and a cascade, which import mode does not skip. The activity comes
+// with the record from whoever inserts it.
+TEST_F(ReferenceRules, NewRateKeepsItsActivityAndTakesManTypeOnEveryWritePath)
 {
-    reference::CurrentRows::instance().setActivity(u("X"));
     for (const bool import : {false, true}) {
         SCOPED_TRACE(import ? "import" : "screen");
         std::unique_ptr<data::ImportModeScope> scope;
         if (import)
             scope = std::make_unique<data::ImportModeScope>();
-        data::Record rate = writer().newRecord(u("TAUX"));
+        data::Record rate = writer().newRecord(u("TAUX"), {{u("CODE_ACT"), u("X")}});
         EXPECT_EQ(rate.text(u("CODE_ACT")), u("X"));
         EXPECT_EQ(rate.text(u("TYPE_ACT")), u("H"));
         rate.setValue(u("TAUX_CLAS"), 12.5);
@@ -41,7 +43,7 @@ TEST_F(ReferenceRules, NewRateTakesCurrentActivityAndManTypeOnEveryWritePath)
     EXPECT_EQ(count(u("TAUX"), u("TYPE_ACT"), u("H")), 2);
 }
 
-TEST_F(ReferenceRules, NewRateWithNoActivityOnScreenStillGetsManType)
+TEST_F(ReferenceRules, NewRateWithNoActivityGivenStillGetsManType)
 {
     data::Record rate = writer().newRecord(u("taux"));
     EXPECT_FALSE(rate.contains(u("CODE_ACT")));
@@ -83,15 +85,8 @@ TEST_F(ReferenceRules, ActivityDeletionIsUndoneWhenTheActivityCannotGo)
     EXPECT_THROW(reference::deleteActivity(writer(), u("NULLE")), UserError);
 }
 
-TEST_F(ReferenceRules, DetailRowsTakeTheCurrentMaster)
+TEST_F(ReferenceRules, NewMillInvoicesNothing)
 {
-    reference::CurrentRows &current = reference::CurrentRows::instance();
-    current.setSpecies(u("D'AB"));
-    current.setProject(u("P-001"));
-
-    EXPECT_EQ(writer().newRecord(u("Taux_cd")).text(u("CODEARB")), u("D'AB"));
-    EXPECT_EQ(writer().newRecord(u("Droit_c")).text(u("PROJET")), u("P-001"));
-
     data::Record mill = writer().newRecord(u("Usine"));
     EXPECT_EQ(mill.value(u("TRANS_FACT")), QVariant(false));
     EXPECT_EQ(mill.value(u("USINE_FACT")), QVariant(false));
@@ -124,13 +119,13 @@ TEST_F(ReferenceRules, TransportRateTakesThePlaceWhoseGridMovedLast)
             else
                 cursor.cadastreMoved(u(code));
         }
-        data::Record rate = writer().newRecord(u("Taux_tr"));
+        data::Record rate = writer().newRecord(u("Taux_tr"), cursor.newRateValues());
         EXPECT_EQ(rate.text(u("NO_MUNICIP")), u(c.expected));
         EXPECT_EQ(rate.text(u("USINE")), u("U1"));
         EXPECT_EQ(rate.text(u("CAMION")), u("C7"));
         EXPECT_EQ(cursor.ratesQuery().values, (QVariantList{u("U1"), u("C7"), u(c.expected)}));
     }
-    // With the screen closed, the rule has nothing to fill.
+    // Without a cursor nothing fills the place: no hidden screen state.
     EXPECT_FALSE(writer().newRecord(u("Taux_tr")).contains(u("NO_MUNICIP")));
 }
 
@@ -150,14 +145,20 @@ TEST(RateDisplay, ThreeDecimalsAndTheEmployeeRateMark)
 
 namespace {
 
-// The program's registry gets the reference rules from the one registration place.
+// The program's registry gets the reference rules from the one registration place,
+// once however often the programs assemble; no rule depends on a screen's row.
 TEST(ReferenceRegistration, ProgramRegistryHoldsTheReferenceRules)
 {
-    data::registerAllRecordRules();
+    wiring::assembleProgram();
+    wiring::assembleProgram();
     const data::RecordRules &global = data::RecordRules::global();
-    for (const char *table : {"TAUX", "Taux_cd", "Droit_c", "Usine", "Taux_tr"})
-        EXPECT_EQ(global.names(u(table), data::RecordEvent::NewRecord).size(), 1) << table;
+    const std::pair<const char *, int> newRecordRules[] = {
+        {"TAUX", 1}, {"Usine", 1}, {"Taux_cd", 0}, {"Droit_c", 0}, {"Taux_tr", 0}};
+    for (const auto &[table, count] : newRecordRules)
+        EXPECT_EQ(global.names(u(table), data::RecordEvent::NewRecord).size(), count) << table;
     EXPECT_EQ(global.names(u("ACTIVITE"), data::RecordEvent::BeforeDelete).size(), 1);
+    for (const char *report : {"ActTrav", "Liste_essences_taux", "Liste_equipe", "Liste_projets"})
+        EXPECT_TRUE(reports::registeredReports().contains(u(report))) << report;
 }
 
 }  // namespace

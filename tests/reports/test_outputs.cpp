@@ -19,6 +19,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QFileInfo>
+#include <QScreen>
+#include <QProgressDialog>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +311,55 @@ TEST_F(ReportOutputTest, OutputRuleOpensDesignerInDesignModeElsePreview)
             EXPECT_EQ(pages, 3);  // 120 rows of 5 mm in a 259.4 mm body: 51 per page
         }
     }
+}
+
+// Regression: the progress box stayed on top at 50 % once the preview opened, and the
+// preview opened taller than a laptop's screen.
+TEST_F(ReportOutputTest, PreviewOpensAloneAndFitsTheScreen)
+{
+    settings().reportDesignFlag = 0;
+    Report report(QStringLiteral("test_override"));
+    auto rows = std::make_shared<MemoryPipeline>(QStringLiteral("main"),
+                                                 QStringList{QStringLiteral("NOM")});
+    for (int i = 0; i < 120; ++i)
+        rows->addRow({QStringLiteral("Ligne %1").arg(i)});
+    report.addPipeline(rows);
+    int progressBoxes = -1;
+    QSize size;
+    QSize available;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *w = qobject_cast<PreviewWindow *>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        poll.stop();
+        progressBoxes = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            progressBoxes += qobject_cast<QProgressDialog *>(top) ? 1 : 0;
+        size = w->frameGeometry().size();
+        available = w->screen()->availableGeometry().size();
+        w->reject();
+    });
+    poll.start();
+    ReportRunner::run(report, nullptr);
+    EXPECT_EQ(progressBoxes, 0);
+    EXPECT_LE(size.height(), available.height());
+    EXPECT_LE(size.width(), available.width());
+}
+
+TEST(PdfExportName, ProposesTheTitleAndAddsTheSuffix)
+{
+    const QString proposed = PreviewWindow::suggestedPdfName(QStringLiteral("Liste des équipes 1/2"));
+    EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("Liste des équipes 1_2.pdf"));
+    const std::pair<const char *, const char *> typed[] = {
+        {"/tmp/rapport", "/tmp/rapport.pdf"},
+        {"/tmp/rapport.pdf", "/tmp/rapport.pdf"},
+        {"/tmp/rapport.PDF", "/tmp/rapport.PDF"},
+        {"/tmp/rapport.v2", "/tmp/rapport.v2.pdf"},
+    };
+    for (const auto &[in, out] : typed)
+        EXPECT_EQ(PreviewWindow::withPdfSuffix(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }
 
 }  // namespace

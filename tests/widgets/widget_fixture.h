@@ -26,6 +26,7 @@ inline db::SchemaDef widgetTestSchema()
     s.tables.push_back(db::build::Table(QStringLiteral("ACT"))
                            .text(QStringLiteral("CODE_ACT"), 6)
                            .text(QStringLiteral("NOM_ACT"), 30)
+                           .index(QStringLiteral("CODE_ACT"), {QStringLiteral("CODE_ACT")}, true)
                            .done());
     s.tables.push_back(db::build::Table(QStringLiteral("TX"))
                            .text(QStringLiteral("CODE_ACT"), 6)

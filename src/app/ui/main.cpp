@@ -8,8 +8,8 @@
 #include "app/ui/menu_princ.h"
 #include "app/ui/start_up.h"
 #include "data/data_module.h"
-#include "data/record_rules.h"
 #include "widgets/messages.h"
+#include "wiring/registration.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +20,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Korvo"));
     QApplication::setApplicationName(QStringLiteral("Lumbra"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Lumbra"));
+    // No display name: Qt would append it to every window title; the main window's
+    // title and the message boxes carry the program's title themselves.
     QLocale::setDefault(QLocale(QLocale::French, QLocale::Canada));
 
     lumbra::installFrenchTranslation();
@@ -34,7 +35,7 @@ int main(int argc, char *argv[])
     const QString programDir = QApplication::applicationDirPath();
     lumbra::settings().accessCode = lumbra::ProgramSettings::load(programDir).accessCode;
     lumbra::settings().firstArgument = options.firstArgument;
-    lumbra::data::registerAllRecordRules();
+    lumbra::wiring::assembleProgram();
 
     lumbra::ui::TMenu_princ window;
     lumbra::ui::buildMainMenus(window);

@@ -8,10 +8,12 @@
 #include "reference/ui/gest_equipe.h"
 #include "reference/ui/gest_essence.h"
 #include "reference/ui/gest_projet.h"
+#include "widgets/keyboard.h"
 #include "widgets/messages.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 
 namespace lumbra::ui {
 
@@ -45,6 +47,7 @@ void buildMainMenus(TMenu_princ &w)
     docked<TGest_projet>(u, QStringLiteral("Gestion des projets"), w);
     docked<TGest_cam_usin>(u, QStringLiteral("Gestion des usines et des camions"), w);
     u->addSeparator();
+    assignMnemonics(w.menuBar());
 }
 
 }  // namespace lumbra::ui

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -31,6 +32,15 @@ TMenu_princ::TMenu_princ(QWidget *parent) : QMainWindow(parent)
     buildToolBar();
     buildCentralArea();
     resize(1280, 860);
+    // F10 reaches the menu bar, as on other desktops (Alt and the mnemonics too).
+    auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this] {
+        const QList<QAction *> menus = menuBar()->actions();
+        if (!menus.isEmpty()) {
+            menuBar()->setFocus(Qt::ShortcutFocusReason);
+            menuBar()->setActiveAction(menus.first());
+        }
+    });
 }
 
 void TMenu_princ::buildMenus()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "widgets/keyboard.h"
+
 #include <QDialog>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -36,6 +39,8 @@ T *openDocked(QWidget *workArea, const std::function<void(T *)> &init = {})
         init(screen);
     screen->show();
     screen->raise();
+    // Ready for the keyboard: the focus leaves the main window's boxes.
+    focusFirstBox(screen);
     return screen;
 }
 
@@ -49,6 +54,8 @@ int openModal(QWidget *owner, const std::function<void(T *)> &init = {})
     if (init)
         init(screen);
     screen->setWindowModality(Qt::ApplicationModal);
+    // Once shown, the focus goes to the screen's first box.
+    QTimer::singleShot(0, screen, [screen] { focusFirstBox(screen); });
     if (auto *dialog = qobject_cast<QDialog *>(screen))
         return dialog->exec();
     screen->show();

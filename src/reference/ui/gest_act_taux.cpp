@@ -3,11 +3,11 @@
 #include "data/data_module.h"
 #include "reference/activities.h"
 #include "reference/avantage_files_lookups.h"
-#include "reference/current_rows.h"
 #include "reference/prints.h"
 #include "reports/report.h"
 #include "reports/sql_pipeline.h"
 #include "reports/ui/report_runner.h"
+#include "widgets/close_guard.h"
 #include "widgets/data_grid.h"
 #include "widgets/messages.h"
 #include "widgets/title_strip.h"
@@ -40,7 +40,6 @@ constexpr RecordNavigator::Buttons kNavigatorButtons =
 
 TGest_act_taux::TGest_act_taux(QWidget *parent) : QWidget(parent)
 {
-    screen_support::registerTemplates();
     setWindowTitle(QStringLiteral("Gestion des activités et des taux"));
 
     contracts_ = new QStandardItemModel(0, 2, this);
@@ -132,9 +131,6 @@ TGest_act_taux::TGest_act_taux(QWidget *parent) : QWidget(parent)
     // Read-only until the screen shows: only this screen types rates.
     setRatesEditable(false);
 
-    connect(activities_, &RecordTableModel::currentRowChanged, this,
-            &TGest_act_taux::followActivity);
-    connect(activities_, &RecordTableModel::rowPosted, this, &TGest_act_taux::followActivity);
 
     activities_->select();
     activityGrid_->setRecordModel(activities_);
@@ -146,21 +142,10 @@ TGest_act_taux::TGest_act_taux(QWidget *parent) : QWidget(parent)
     rateNav_->setModel(rates_);
     if (activities_->rowCount() > 0 && activities_->currentRow() < 0)
         activities_->setCurrentRow(0);
-    followActivity();
+    guardEditsOnClose(this, {rates_, activities_});
 }
 
-TGest_act_taux::~TGest_act_taux()
-{
-    reference::CurrentRows::instance().setActivity({});
-}
-
-void TGest_act_taux::followActivity()
-{
-    // New rates take the current activity's code from here (the TAUX rule).
-    const int row = activities_->currentRow();
-    reference::CurrentRows::instance().setActivity(
-        row >= 0 ? activities_->value(row, QStringLiteral("CODE_ACT")).toString() : QString());
-}
+TGest_act_taux::~TGest_act_taux() = default;
 
 void TGest_act_taux::setRatesEditable(bool editable)
 {
@@ -174,23 +159,12 @@ void TGest_act_taux::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     setRatesEditable(true);
-    followActivity();
 }
 
 void TGest_act_taux::closeEvent(QCloseEvent *event)
 {
-    // Closing posts what is pending, as closing a dataset does; a refusal (its
-    // message shown) keeps the screen open on the row.
-    if (rates_ && !rates_->post()) {
-        event->ignore();
-        return;
-    }
-    if (activities_ && !activities_->post()) {
-        event->ignore();
-        return;
-    }
+    // Pending edits were settled by the close guard before this runs.
     setRatesEditable(false);
-    reference::CurrentRows::instance().setActivity({});
     QWidget::closeEvent(event);
 }
 

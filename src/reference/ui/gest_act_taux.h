@@ -53,7 +53,6 @@ protected:
 
 private:
     void setRatesEditable(bool editable);
-    void followActivity();
 
     RecordTableModel *activities_ = nullptr;
     RecordTableModel *rates_ = nullptr;

@@ -7,6 +7,7 @@
 #include "reference/species.h"
 #include "reference/ui/screen_support.h"
 #include "widgets/title_strip.h"
+#include "widgets/close_guard.h"
 #include "widgets/data_grid.h"
 #include "widgets/record_navigator.h"
 #include "widgets/record_table_model.h"
@@ -58,6 +59,7 @@ TGest_cam_usin::TGest_cam_usin(QWidget *parent)
 {
     setWindowTitle(s("Gestion des camions et usines"));
     buildModels();
+    guardEditsOnClose(this, {rates_, mills_, trucks_});
     loadAvantageLists();
     species_->select();
     mills_->select();
@@ -139,6 +141,7 @@ void TGest_cam_usin::buildModels()
         ColumnSpec(s("TAUX"), s("Taux")).picture(s("0.00")),
     });
     rates_->setMessageParent(this);
+    rates_->recordSet().setNewRecordValues([this] { return cursor_.newRateValues(); });
 }
 
 void TGest_cam_usin::loadAvantageLists()

@@ -8,6 +8,7 @@
 #include "widgets/title_strip.h"
 #include "reports/report.h"
 #include "reports/ui/report_runner.h"
+#include "widgets/close_guard.h"
 #include "widgets/data_grid.h"
 #include "widgets/lookup_combo.h"
 #include "widgets/record_form.h"
@@ -45,13 +46,13 @@ TGest_equipe::TGest_equipe(QWidget *parent)
       writer_(data::TDataModule1::instance().pay(), interaction_)
 {
     setWindowTitle(s("Gestion des équipes"));
-    screen_support::registerTemplates();
     buildModels();
     buildLayout();
     loadEmployees();
     crews_->select();
     activities_->select();
     form_->refresh();
+    guardEditsOnClose(this, {crews_});
 }
 
 TGest_equipe::~TGest_equipe() = default;

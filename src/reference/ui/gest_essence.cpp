@@ -2,12 +2,12 @@
 
 #include "data/data_module.h"
 #include "reference/activities.h"
-#include "reference/current_rows.h"
 #include "reference/prints.h"
 #include "reference/species.h"
 #include "reports/report.h"
 #include "reports/sql_pipeline.h"
 #include "reports/ui/report_runner.h"
+#include "widgets/close_guard.h"
 #include "widgets/data_grid.h"
 #include "widgets/messages.h"
 #include "widgets/title_strip.h"
@@ -76,7 +76,6 @@ std::vector<ColumnSpec> speciesColumns()
 
 TGest_essence::TGest_essence(QWidget *parent) : QWidget(parent)
 {
-    screen_support::registerTemplates();
     setWindowTitle(QStringLiteral("Gestion des essences"));
 
     data::RecordWriter *writer = nullptr;
@@ -114,9 +113,6 @@ TGest_essence::TGest_essence(QWidget *parent) : QWidget(parent)
                 .money(),
         });
         rates_->setMaster(species_, {{QStringLiteral("CODEARB"), QStringLiteral("CODEARB")}});
-        connect(species_, &RecordTableModel::currentRowChanged, this,
-                &TGest_essence::followSpecies);
-        connect(species_, &RecordTableModel::rowPosted, this, &TGest_essence::followSpecies);
         species_->select();
         if (species_->rowCount() > 0 && species_->currentRow() < 0)
             species_->setCurrentRow(0);
@@ -192,13 +188,10 @@ TGest_essence::TGest_essence(QWidget *parent) : QWidget(parent)
         stemActivityGrid_->setColumnHidden(c, true);
     stemActivityGrid_->fitColumns();
     rateNav_->setModel(rates_);
-    followSpecies();
+    guardEditsOnClose(this, {rates_, species_});
 }
 
-TGest_essence::~TGest_essence()
-{
-    reference::CurrentRows::instance().setSpecies({});
-}
+TGest_essence::~TGest_essence() = default;
 
 QWidget *TGest_essence::buildStemTab()
 {
@@ -250,14 +243,6 @@ QWidget *TGest_essence::buildStemTab()
     return page;
 }
 
-void TGest_essence::followSpecies()
-{
-    // New species rates take the current species' code from here (the Taux_cd rule).
-    const int row = species_ ? species_->currentRow() : -1;
-    reference::CurrentRows::instance().setSpecies(
-        row >= 0 ? species_->value(row, QStringLiteral("CODEARB")).toString() : QString());
-}
-
 void TGest_essence::renameCurrent()
 {
     if (!species_ || species_->currentRow() < 0)
@@ -282,18 +267,12 @@ void TGest_essence::renameCurrent()
     const int row = species_->rowOfId(rowId);
     species_->setCurrentRow(row >= 0 ? row : 0);
     rates_->select();
-    followSpecies();
     newName_->clear();
 }
 
 void TGest_essence::closeEvent(QCloseEvent *event)
 {
-    // Closing posts what is pending; a refusal keeps the screen open on the row.
-    if ((rates_ && !rates_->post()) || (species_ && !species_->post())) {
-        event->ignore();
-        return;
-    }
-    reference::CurrentRows::instance().setSpecies({});
+    // Pending edits were settled by the close guard before this runs.
     QWidget::closeEvent(event);
 }
 

@@ -61,7 +61,6 @@ protected:
 
 private:
     QWidget *buildStemTab();
-    void followSpecies();
     void renameCurrent();
 
     RecordTableModel *species_ = nullptr;

@@ -3,7 +3,6 @@
 #include "data/data_module.h"
 #include "data/schema.h"
 #include "reference/avantage_files_lookups.h"
-#include "reference/current_rows.h"
 #include "reference/prints.h"
 #include "reference/projects.h"
 #include "reference/species.h"
@@ -11,6 +10,7 @@
 #include "widgets/title_strip.h"
 #include "reports/report.h"
 #include "reports/ui/report_runner.h"
+#include "widgets/close_guard.h"
 #include "widgets/data_grid.h"
 #include "widgets/lookup_combo.h"
 #include "widgets/record_navigator.h"
@@ -55,9 +55,9 @@ TGest_projet::TGest_projet(QWidget *parent)
                  data::RecordRules::global(), &db::geomaticsSchema())
 {
     setWindowTitle(s("Gestion des projets"));
-    screen_support::registerTemplates();
     buildModels();
     buildLayout();
+    guardEditsOnClose(this, {rights_, projects_});
     loadContracts();
     species_->select();
     owners_->select();
@@ -66,11 +66,7 @@ TGest_projet::TGest_projet(QWidget *parent)
     projectMoved();
 }
 
-TGest_projet::~TGest_projet()
-{
-    // Only the project this screen stood on: the other screens keep theirs.
-    reference::CurrentRows::instance().setProject(QString());
-}
+TGest_projet::~TGest_projet() = default;
 
 void TGest_projet::buildModels()
 {
@@ -101,6 +97,9 @@ void TGest_projet::buildModels()
         ColumnSpec(s("VOL_ESTIME"), s("Vol.est.")).picture(s("0.00")),
     });
     rights_->setMessageParent(this);
+    // A new cutting right belongs to the project shown.
+    rights_->recordSet().setNewRecordValues(
+        [this] { return QVariantMap{{s("PROJET"), currentProject()}}; });
 
     const reference::BoundSql owners = reference::ownersQuery();
     owners_ = new RecordTableModel(geoReader_, this, &db::geomaticsSchema());
@@ -299,7 +298,6 @@ QString TGest_projet::chosenOwnerName() const
 void TGest_projet::projectMoved()
 {
     const QString code = currentProject();
-    reference::CurrentRows::instance().setProject(code);
     const reference::BoundSql rights = reference::cuttingRightsQuery(code);
     rights_->setQuery(rights.sql, rights.values, s("Droit_c"));
     rights_->select();

@@ -38,7 +38,4 @@ std::unique_ptr<reports::Report> makeReport(const reference::PrintSource &source
                                             const QString &templateName,
                                             const QString &pipelineName, QSqlDatabase db);
 
-/// Makes the built-in templates of these screens known to the report engine.
-void registerTemplates();
-
 }  // namespace lumbra::ui::screen_support

@@ -1,3 +1,4 @@
+#include "app/version.h"
 #include "reports/ui/designer_window.h"
 
 #include "app/errors.h"
@@ -170,7 +171,7 @@ bool DesignerWindow::save()
 {
     const QString folder = settings().reportTemplateFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        QMessageBox::critical(this, QStringLiteral("Erreur"),
+        QMessageBox::critical(this, mainWindowTitle(),
                               QStringLiteral("Impossible de créer le dossier des modèles « %1 »")
                                   .arg(QDir::toNativeSeparators(folder)));
         return false;
@@ -179,7 +180,7 @@ bool DesignerWindow::save()
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(editor_->toPlainText().toUtf8()) < 0
         || !file.commit()) {
-        QMessageBox::critical(this, QStringLiteral("Erreur"),
+        QMessageBox::critical(this, mainWindowTitle(),
                               QStringLiteral("Impossible d'enregistrer le modèle « %1 » : %2")
                                   .arg(QDir::toNativeSeparators(path), file.errorString()));
         return false;
@@ -192,7 +193,7 @@ void DesignerWindow::done(int result)
 {
     if (modified_ && isVisible()) {
         const auto answer = QMessageBox::question(
-            this, QStringLiteral("Conception du rapport"),
+            this, mainWindowTitle(),
             QStringLiteral("Désirez-vous enregistrer les modifications du modèle ?"),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !save()))

@@ -1,3 +1,4 @@
+#include "app/version.h"
 #include "reports/ui/preview_window.h"
 
 #include "app/errors.h"
@@ -5,7 +6,12 @@
 #include "reports/ui/report_output.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -54,7 +60,11 @@ PreviewWindow::PreviewWindow(QList<LayoutPage> pages, const QString &title, QWid
 
     connect(pageBox_, &QSpinBox::valueChanged, this, [this](int n) { showPage(n); });
     connect(zoomBox_, &QComboBox::currentIndexChanged, this, &PreviewWindow::zoomChosen);
-    resize(900, 1000);
+    // The preferred size, within the screen it opens on.
+    QSize size(900, 1000);
+    if (const QScreen *s = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size() * 0.9);
+    resize(size);
     showPage(1);
 }
 
@@ -101,21 +111,40 @@ void PreviewWindow::printPages()
     try {
         renderPages(chosen, printer);
     } catch (const UserError &e) {
-        QMessageBox::critical(this, QStringLiteral("Erreur"), e.message());
+        QMessageBox::critical(this, mainWindowTitle(), e.message());
     }
+}
+
+QString PreviewWindow::suggestedPdfName(const QString &title)
+{
+    // The report's title as a file name: characters no file system takes become "_".
+    QString name = title.trimmed();
+    static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|]"));
+    name.replace(forbidden, QStringLiteral("_"));
+    if (name.isEmpty())
+        name = QStringLiteral("rapport");
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(name + QStringLiteral(".pdf"));
+}
+
+QString PreviewWindow::withPdfSuffix(const QString &file)
+{
+    return file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? file
+                                                                     : file + QStringLiteral(".pdf");
 }
 
 void PreviewWindow::exportPdf()
 {
-    const QString file = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Exporter en PDF"), QString(),
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Exporter en PDF"), suggestedPdfName(title_),
         QStringLiteral("Documents PDF (*.pdf)"));
-    if (file.isEmpty())
+    if (chosen.isEmpty())
         return;
+    const QString file = withPdfSuffix(chosen);
     try {
         writePagesPdf(pages_, file, title_);
     } catch (const UserError &e) {
-        QMessageBox::critical(this, QStringLiteral("Erreur"), e.message());
+        QMessageBox::critical(this, mainWindowTitle(), e.message());
     }
 }
 

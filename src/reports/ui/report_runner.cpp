@@ -5,6 +5,7 @@
 #include "reports/report.h"
 #include "reports/report_layout.h"
 #include "reports/ui/designer_window.h"
+#include "app/version.h"
 #include "reports/ui/preview_window.h"
 #include "reports/ui/qt_text_measurer.h"
 #include "reports/ui/report_output.h"
@@ -35,6 +36,9 @@ public:
         dialog_->setMinimumDuration(500);
     }
 
+    /// Closes the box (the work it followed is over), before a preview opens.
+    void finish() { dialog_.reset(); }
+
     ProgressFn callback()
     {
         return [this](int done, int total) {
@@ -59,7 +63,7 @@ private:
 
 void showError(QWidget *parent, const QString &message)
 {
-    QMessageBox::critical(parent, QStringLiteral("Erreur"), message);
+    QMessageBox::critical(parent, mainWindowTitle(), message);
 }
 
 QString titleOf(const ReportTemplate &tmpl, const Report &report)
@@ -90,10 +94,11 @@ void ReportRunner::run(Report &report, QWidget *parent)
             }))
             return;  // cancelled
         if (pages.isEmpty()) {
-            QMessageBox::information(parent, titleOf(tmpl, report),
+            QMessageBox::information(parent, mainWindowTitle(),
                                      QStringLiteral("Aucune donnée à imprimer."));
             return;
         }
+        progress.finish();
         PreviewWindow preview(std::move(pages), titleOf(tmpl, report), parent);
         preview.exec();
     } catch (const UserError &e) {
@@ -119,7 +124,7 @@ void ReportRunner::print(Report &report, QWidget *parent)
             return;
         Progress progress(parent, titleOf(tmpl, report));
         if (renderReport(report, printer, progress.callback()) == OutputStatus::Empty)
-            QMessageBox::information(parent, titleOf(tmpl, report),
+            QMessageBox::information(parent, mainWindowTitle(),
                                      QStringLiteral("Aucune donnée à imprimer."));
     } catch (const UserError &e) {
         showError(parent, e.message());

@@ -10,9 +10,9 @@
 #include "data/demo/demo_installation.h"
 #include "data/record_rules.h"
 #include "reference/avantage_files_lookups.h"
-#include "reference/current_rows.h"
 #include "reference/fake_avantage_lookups.h"
 #include "widgets/messages.h"
+#include "wiring/registration.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,7 +54,7 @@ protected:
         s.reportDesignFlag = 0;
         copyFile(templateFile(u("pay")), s.payDatabaseFile());
         copyFile(templateFile(u("geo")), s.geomaticsDatabaseFile());
-        data::registerAllRecordRules();
+        wiring::assembleProgram();
         data::TDataModule1::instance().create();
 
         lookups_ = std::make_shared<reference::FakeAvantageLookups>();
@@ -71,14 +71,12 @@ protected:
             messages_ << text;
             return kind == ui::MessageKind::Question && answerYes_;
         });
-        reference::CurrentRows::instance().clear();
     }
 
     void TearDown() override
     {
         ui::setMessageHook({});
         reference::setAvantageLookups(nullptr);
-        reference::CurrentRows::instance().clear();
         data::TDataModule1::instance().close();
         settings() = saved_;
     }

@@ -9,9 +9,9 @@
 #include "data/demo/demo_installation.h"
 #include "data/record_rules.h"
 #include "reference/avantage_files_lookups.h"
-#include "reference/current_rows.h"
 #include "reference/fake_avantage_lookups.h"
 #include "widgets/messages.h"
+#include "wiring/registration.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +66,7 @@ protected:
         // The demo's AVANTAGE company is only read (the copy of employees and contracts).
         settings().avantagePath = demoRoot() + u("/AVANTAGE/AVA01");
         settings().reportDesignFlag = 0;
-        data::registerAllRecordRules();
+        wiring::assembleProgram();
         data::TDataModule1::instance().create();
 
         lookups_ = std::make_shared<reference::FakeAvantageLookups>();
@@ -93,7 +93,6 @@ protected:
     {
         ui::setMessageHook({});
         reference::setAvantageLookups(nullptr);
-        reference::CurrentRows::instance().clear();
         data::TDataModule1::instance().close();
     }
 

@@ -168,12 +168,10 @@ TEST_F(GestActTaux, RateColumnsAreEditableOnlyWhileTheScreenIsShown)
     EXPECT_FALSE(rates->flags(cell) & Qt::ItemIsEditable);
     w.show();
     EXPECT_TRUE(rates->flags(cell) & Qt::ItemIsEditable);
-    EXPECT_EQ(lumbra::reference::CurrentRows::instance().activity(), u("ABA"));
 
     QTest::mouseClick(w.closeButton(), Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(rates->flags(cell) & Qt::ItemIsEditable);
-    EXPECT_TRUE(lumbra::reference::CurrentRows::instance().activity().isEmpty());
 }
 
 TEST_F(GestActTaux, PrintListsTheActivitiesAndTheirRates)

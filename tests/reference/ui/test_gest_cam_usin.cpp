@@ -118,3 +118,20 @@ TEST_F(GestCamUsin, NewRateTakesThePlaceGridThatMovedLast)
 }
 
 }  // namespace
+
+namespace {
+
+// Regression: a mill's box ticked then the window's "X" was dropped without a word.
+TEST_F(GestCamUsin, ClosingTheWindowSavesTheBoxJustTicked)
+{
+    moveTo("mill", "CODE", "BCP");
+    auto *mills = grid("mill")->recordModel();
+    const int column = mills->columnOf(u("USINE_FACT"));
+    const bool before = single(u("SELECT USINE_FACT FROM Usine WHERE CODE = 'BCP'")).toBool();
+    ASSERT_TRUE(mills->setData(mills->index(mills->currentRow(), column),
+                               before ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(screen_->close());
+    EXPECT_EQ(single(u("SELECT USINE_FACT FROM Usine WHERE CODE = 'BCP'")).toBool(), !before);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include "widgets/data_grid.h"
 #include "widgets/lookup_combo.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -126,6 +127,25 @@ TEST_F(GestEquipe, CrewListPrintsToPdf)
     // Role names come from the pay database's copy of the employees.
     EXPECT_TRUE(text.contains(u("Tremblay")));
     EXPECT_TRUE(text.contains(u("Débardage machine")));
+}
+
+}  // namespace
+
+namespace {
+
+// Regression: a share typed then "Fermer" was dropped without a word.
+TEST_F(GestEquipe, ClosingSavesTheShareJustTyped)
+{
+    goToCrew(u("EQ01"));
+    auto *share = screen_->findChild<QLineEdit *>(u("share_PART_BUC1"));
+    ASSERT_NE(share, nullptr);
+    share->setFocus();
+    share->selectAll();
+    QTest::keyClicks(share, u("40"));
+    QTest::mouseClick(screen_->findChild<QPushButton *>(u("closeButton")), Qt::LeftButton);
+    EXPECT_FALSE(screen_->isVisible());
+    EXPECT_EQ(single(u("SELECT PART_BUC1 FROM EQUIPE WHERE EQUIPE = ?"), {u("EQ01")}).toDouble(),
+              40.0);
 }
 
 }  // namespace

@@ -89,7 +89,6 @@ TEST_F(GestEssence, RenameWithAQuotedCodeChangesEveryTable)
     EXPECT_EQ(rowsWithCode(u("Taux_cd"), u("SAB")), 1);
     // The screen stays on the renamed species, with its rates.
     EXPECT_EQ(w.species()->value(w.species()->currentRow(), u("CODEARB")), u("D'AC"));
-    EXPECT_EQ(lumbra::reference::CurrentRows::instance().species(), u("D'AC"));
     EXPECT_EQ(rateActivities(w), (QStringList{u("ABA"), u("DEB")}));
 }
 

@@ -270,3 +270,21 @@ TEST_F(GestProjet, TabGoesFromTheOwnerChoiceToTheTransferThenToTheSearch)
     QTest::keyClick(transfer, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), search);
 }
+
+namespace {
+
+// Regression: a project's name edited then "Fermer" was dropped without a word.
+TEST_F(GestProjet, ClosingSavesTheNameJustEdited)
+{
+    auto *projects = grid_->recordModel();
+    const int row = projects->currentRow();
+    ASSERT_GE(row, 0);
+    const QString code = projects->value(row, u("PROJET")).toString();
+    ASSERT_TRUE(projects->setValue(row, u("NOMPROJ"), u("Nom corrigé")));
+    QTest::mouseClick(screen_->findChild<QPushButton *>(u("closeButton")), Qt::LeftButton);
+    EXPECT_FALSE(screen_->isVisible());
+    EXPECT_EQ(single(u("SELECT NOMPROJ FROM PROJET WHERE PROJET = ?"), {code}).toString(),
+              u("Nom corrigé"));
+}
+
+}  // namespace

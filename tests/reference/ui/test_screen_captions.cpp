@@ -4,7 +4,6 @@
 #include "app/settings.h"
 #include "data/data_module.h"
 #include "data/demo/demo_installation.h"
-#include "reference/current_rows.h"
 #include "reference/ui/constante.h"
 #include "reference/ui/gest_act_taux.h"
 #include "reference/ui/gest_cam_usin.h"
@@ -12,6 +11,7 @@
 #include "reference/ui/gest_essence.h"
 #include "reference/ui/gest_projet.h"
 #include "widgets/messages.h"
+#include "wiring/registration.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -160,6 +160,7 @@ class ScreenCaptionsTest : public ::testing::TestWithParam<CaptionCase> {
 protected:
     static void SetUpTestSuite()
     {
+        wiring::assembleProgram();
         root_ = new QTemporaryDir;
         ASSERT_TRUE(root_->isValid());
         demo::createDemoInstallation(root_->path());
@@ -188,7 +189,6 @@ protected:
     void TearDown() override
     {
         ui::setMessageHook({});
-        reference::CurrentRows::instance().clear();
         data::TDataModule1::instance().close();
         settings() = saved_;
     }

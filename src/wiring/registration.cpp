@@ -1,0 +1,30 @@
+#include "wiring/registration.h"
+
+#include "data/record_rules.h"
+#include "reference/print_reports.h"
+#include "reference/reference_rules.h"
+
+namespace lumbra::wiring {
+
+void registerAllRecordRules()
+{
+    static const bool done = [] {
+        data::RecordRules &rules = data::RecordRules::global();
+        reference::registerReferenceRules(rules);
+        return true;
+    }();
+    (void)done;
+}
+
+void registerAllReportTemplates()
+{
+    reference::registerReferenceReports();
+}
+
+void assembleProgram()
+{
+    registerAllRecordRules();
+    registerAllReportTemplates();
+}
+
+}  // namespace lumbra::wiring

@@ -1,0 +1,230 @@
+// What a clerk types is never lost or stored wrong: the open editor is taken before a
+// save, closing saves (or asks), keys are required and unique with French messages,
+// and search and sort treat accents and case as the database does.
+
+#include "widget_fixture.h"
+
+#include "widgets/close_guard.h"
+#include "widgets/data_grid.h"
+#include "widgets/lookup_combo.h"
+#include "widgets/record_delegate.h"
+#include "widgets/record_navigator.h"
+#include "widgets/record_table_model.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTest>
+
+using namespace lumbra;
+using namespace lumbra::ui;
+using lumbra::test::WidgetTest;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class ClerkEdits : public WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        addRate(u("A"), 1.5, u("Bois franc"));
+        addRate(u("A"), 2.0, u("Abattage"));
+        addActivity(u("ABAT"), u("Travaux"));
+        addActivity(u("ECL"), u("Éclaircie"));
+        addActivity(u("LEV"), u("Lévesque"));
+    }
+    void TearDown() override
+    {
+        grid_.reset();
+        models_.clear();
+        WidgetTest::TearDown();
+    }
+
+    RecordTableModel *rates()
+    {
+        auto *m = model(u("TX"));
+        m->setColumns({ColumnSpec(u("DESCRIP"), u("Description")),
+                       ColumnSpec(u("TAUX_CLAS"), u("Taux")).picture(u("0.000"))});
+        return m;
+    }
+    RecordTableModel *activities()
+    {
+        auto *m = model(u("ACT"));
+        m->setColumns({ColumnSpec(u("CODE_ACT"), u("Code act.")), ColumnSpec(u("NOM_ACT"), u("Nom"))});
+        return m;
+    }
+    RecordTableModel *model(const QString &table)
+    {
+        models_.push_back(std::make_unique<RecordTableModel>(*writer_, nullptr, &schema_));
+        RecordTableModel *m = models_.back().get();
+        m->setTable(table);
+        m->setOrderBy(u("rowid"));
+        EXPECT_TRUE(m->select());
+        return m;
+    }
+    DataGrid *showGrid(RecordTableModel *m)
+    {
+        grid_ = std::make_unique<DataGrid>();
+        grid_->setRecordModel(m);
+        grid_->resize(500, 300);
+        grid_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(grid_.get()));
+        return grid_.get();
+    }
+    /// Opens the cell's editor and types text, leaving the editor open.
+    void typeInto(RecordTableModel *m, int row, int column, const QString &text)
+    {
+        const QModelIndex index = m->index(row, column);
+        grid_->setCurrentIndex(index);
+        grid_->edit(index);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+    }
+    QString storedDescrip(int rowid)
+    {
+        return scalar(u("SELECT DESCRIP FROM TX WHERE rowid = ?"), {rowid}).toString();
+    }
+
+    std::vector<std::unique_ptr<RecordTableModel>> models_;
+    std::unique_ptr<DataGrid> grid_;
+};
+
+// Regression: a rate typed, then a description left in its open editor, then "✓":
+// the description was lost.
+TEST_F(ClerkEdits, SaveTakesTheValueStillInTheOpenEditor)
+{
+    RecordTableModel *m = rates();
+    showGrid(m);
+    RecordNavigator nav;
+    nav.setModel(m);
+    typeInto(m, 1, 1, u("3.5"));
+    typeInto(m, 1, 0, u("Éclaircie"));
+    ASSERT_EQ(m->state(), RecordTableModel::State::Edit);
+    nav.trigger(RecordNavigator::Post);
+    EXPECT_EQ(m->state(), RecordTableModel::State::Browse);
+    EXPECT_EQ(storedDescrip(2), u("Éclaircie"));
+    EXPECT_EQ(scalar(u("SELECT TAUX_CLAS FROM TX WHERE rowid = 2")).toDouble(), 3.5);
+}
+
+// Regression: closing some screens dropped the row being edited without a word.
+TEST_F(ClerkEdits, ClosingSavesThePendingEditOrAsks)
+{
+    RecordTableModel *m = rates();
+    DataGrid *grid = showGrid(m);
+    guardEditsOnClose(grid, {m});
+
+    typeInto(m, 0, 0, u("Fermé"));
+    EXPECT_TRUE(grid->close());
+    EXPECT_EQ(storedDescrip(1), u("Fermé"));
+
+    grid->show();
+    typeInto(m, 0, 0, u("REFUS"));
+    answerYes_ = false;  // "Non": stay on the row
+    messages_.clear();
+    EXPECT_FALSE(grid->close());
+    EXPECT_TRUE(grid->isVisible());
+    ASSERT_EQ(messages_.size(), 2);
+    EXPECT_EQ(messages_[0], u("Description refusée."));
+    EXPECT_TRUE(messages_[1].startsWith(u("Les modifications n'ont pu être enregistrées.")));
+    EXPECT_EQ(m->state(), RecordTableModel::State::Edit);
+
+    answerYes_ = true;  // "Oui": close without saving
+    EXPECT_TRUE(grid->close());
+    EXPECT_EQ(m->state(), RecordTableModel::State::Browse);
+    EXPECT_EQ(storedDescrip(1), u("Fermé"));
+}
+
+// Regression: "+" then "✓" stored a row with no code, and a duplicate code reached the
+// clerk as "UNIQUE constraint failed: …".
+TEST_F(ClerkEdits, KeysAreRequiredAndUniqueWithFrenchMessages)
+{
+    RecordTableModel *m = activities();
+    ASSERT_TRUE(m->insertRecord(true));
+    const int row = m->currentRow();
+    ASSERT_TRUE(m->setValue(row, u("NOM_ACT"), u("Sans code")));
+
+    struct Case {
+        const char *name;
+        QVariant code;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no code", QVariant(), u("Le champ « Code act. » doit être rempli.")},
+        {"blank code", u("  "), u("Le champ « Code act. » doit être rempli.")},
+        {"existing code", u("ABAT"), u("Le code ABAT existe déjà.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.clear();
+        if (c.code.isValid())
+            ASSERT_TRUE(m->setValue(row, u("CODE_ACT"), c.code));
+        EXPECT_FALSE(m->post());
+        EXPECT_EQ(messages_, QStringList{c.message});
+        EXPECT_EQ(m->state(), RecordTableModel::State::Insert);
+        EXPECT_EQ(scalar(u("SELECT count(*) FROM ACT")).toInt(), 3);
+    }
+    ASSERT_TRUE(m->setValue(row, u("CODE_ACT"), u("DEBH")));
+    EXPECT_TRUE(m->post());
+    EXPECT_EQ(scalar(u("SELECT count(*) FROM ACT")).toInt(), 4);
+}
+
+// Regression: a look-up cell given a code its list lacks saved the row with an empty value.
+TEST_F(ClerkEdits, LookupCellRefusesACodeItsListLacks)
+{
+    QStandardItemModel list;
+    for (const char *code : {"A", "B"})
+        list.appendRow(new QStandardItem(u(code)));
+    RecordTableModel *m = model(u("TX"));
+    m->setColumns({ColumnSpec(u("CODE_ACT"), u("Activité")).lookup(&list, 0)});
+    RecordDelegate delegate;
+    const QModelIndex cell = m->index(0, 0);
+    QWidget parent;
+    auto *editor = qobject_cast<LookupCombo *>(delegate.createEditor(&parent, {}, cell));
+    ASSERT_NE(editor, nullptr);
+    delegate.setEditorData(editor, cell);
+    editor->setCurrentIndex(-1);  // what typing "XYZ" leaves in the box
+    delegate.setModelData(editor, m, cell);
+    EXPECT_EQ(messages_, QStringList{u("La valeur saisie n'existe pas dans la liste « Activité ».")});
+    EXPECT_EQ(m->state(), RecordTableModel::State::Browse);
+    EXPECT_EQ(m->value(0, u("CODE_ACT")), QVariant(u("A")));
+}
+
+TEST_F(ClerkEdits, ColumnsStretchToTheGridWidth)
+{
+    DataGrid *grid = showGrid(rates());
+    grid->resize(900, 300);
+    QApplication::processEvents();
+    const QHeaderView *header = grid->horizontalHeader();
+    EXPECT_EQ(header->sectionViewportPosition(1) + header->sectionSize(1),
+              grid->viewport()->width());
+}
+
+// Search and sort in grids follow the database collation: accents and case aside.
+TEST_F(ClerkEdits, SearchAndSortIgnoreAccentsAndCase)
+{
+    RecordTableModel *m = activities();
+    m->sort(1, Qt::AscendingOrder);
+    QStringList names;
+    for (int r = 0; r < m->rowCount(); ++r)
+        names << m->value(r, u("NOM_ACT")).toString();
+    EXPECT_EQ(names, (QStringList{u("Éclaircie"), u("Lévesque"), u("Travaux")}));
+
+    const std::pair<const char *, const char *> searches[] = {
+        {"lev", "Lévesque"}, {"ECL", "Éclaircie"}, {"tr", "Travaux"}, {"é", "Éclaircie"}};
+    for (const auto &[typed, found] : searches) {
+        SCOPED_TRACE(typed);
+        const int row = m->findPrefix(1, u(typed));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(m->value(row, u("NOM_ACT")), QVariant(u(found)));
+    }
+    EXPECT_EQ(m->findPrefix(1, u("zz")), -1);
+}
+
+}  // namespace
