@@ -208,10 +208,19 @@ void DataGrid::commitOpenEditor()
 {
     if (committing_ || state() != QAbstractItemView::EditingState)
         return;
-    // The open editor is the focus widget, or holds it (a combo's line edit).
+    // The open editor is the focus widget, or holds it (a combo's line edit); the
+    // window may not hold the focus at all: then it is the viewport's editor child.
     QWidget *editor = QApplication::focusWidget();
     while (editor && editor->parentWidget() != viewport())
         editor = editor->parentWidget();
+    if (!editor) {
+        for (QWidget *child : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible() && child != indexWidget(currentIndex())) {
+                editor = child;
+                break;
+            }
+        }
+    }
     if (!editor)
         return;
     committing_ = true;

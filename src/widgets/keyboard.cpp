@@ -17,6 +17,13 @@ namespace lumbra::ui {
 
 namespace {
 
+/// The letter a mnemonic on text[i] answers to: its base letter, case folded.
+QChar keyOf(const QString &text, qsizetype i)
+{
+    const QString key = db::primaryKey(text.mid(i, 1));
+    return key.isEmpty() ? QChar() : key.front();
+}
+
 void assignInList(const QList<QAction *> &actions)
 {
     QSet<QChar> taken;
@@ -24,14 +31,14 @@ void assignInList(const QList<QAction *> &actions)
         const QString text = a->text();
         const qsizetype amp = text.indexOf(QLatin1Char('&'));
         if (amp >= 0 && amp + 1 < text.size())
-            taken.insert(db::primaryKey(text.mid(amp + 1, 1)).value(0));
+            taken.insert(keyOf(text, amp + 1));
     }
     for (QAction *a : actions) {
         if (a->isSeparator() || a->text().isEmpty() || a->text().contains(QLatin1Char('&')))
             continue;
         const QString text = a->text();
         for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar key = db::primaryKey(text.mid(i, 1)).value(0);
+            const QChar key = keyOf(text, i);
             if (!key.isLetterOrNumber() || taken.contains(key))
                 continue;
             taken.insert(key);

@@ -19,8 +19,11 @@ RecordForm::RecordForm(RecordTableModel *model, QObject *parent) : QObject(paren
     // left (a click on "Enregistrer" does not take the focus from it).
     connect(model, &RecordTableModel::commitEditors, this, [this] {
         for (const Binding &b : bindings_) {
-            if (auto *edit = qobject_cast<QLineEdit *>(b.widget.data()); edit && edit->hasFocus())
+            auto *edit = qobject_cast<QLineEdit *>(b.widget.data());
+            if (edit && edit->isModified()) {
+                edit->setModified(false);
                 emit edit->editingFinished();
+            }
         }
     });
     connect(model, &RecordTableModel::stateChanged, this, &RecordForm::refresh);

@@ -126,8 +126,10 @@ TEST_F(CompanyChangeTest, UtilitiesMenuOpensTheReferenceScreens)
     for (QAction *a : w.menuUtilities()->actions()) {
         if (a->isSeparator())
             continue;
-        captions << a->text();
-        if (a->text() == QStringLiteral("Gestion des essences"))
+        // The captions as shown: the Alt mnemonic marks aside.
+        const QString caption = QString(a->text()).remove(QLatin1Char('&'));
+        captions << caption;
+        if (caption == QStringLiteral("Gestion des essences"))
             species = a;
     }
     EXPECT_EQ(captions, (QStringList{QStringLiteral("Gestion des constantes et numéro de grand livre"),

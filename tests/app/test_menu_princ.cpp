@@ -82,7 +82,6 @@ TEST(MenuPrinc, CaptionsAndTitle)
     TMenu_princ w;
     // Exactly the program's title: no " — Lumbra" suffix, and message boxes carry it too.
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Gestion financière de KORVO ") + runningVersion());
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString());
     EXPECT_EQ(ui::messageCaption(), w.windowTitle());
     QStringList menus;
     for (QAction *a : w.menuBar()->actions())

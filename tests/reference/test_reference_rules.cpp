@@ -158,7 +158,7 @@ TEST(ReferenceRegistration, ProgramRegistryHoldsTheReferenceRules)
         EXPECT_EQ(global.names(u(table), data::RecordEvent::NewRecord).size(), count) << table;
     EXPECT_EQ(global.names(u("ACTIVITE"), data::RecordEvent::BeforeDelete).size(), 1);
     for (const char *report : {"ActTrav", "Liste_essences_taux", "Liste_equipe", "Liste_projets"})
-        EXPECT_TRUE(reports::registeredReports().contains(u(report))) << report;
+        EXPECT_NE(reports::findReport(u(report)), nullptr) << report;
 }
 
 }  // namespace

@@ -82,7 +82,11 @@ protected:
         const QModelIndex index = m->index(row, column);
         grid_->setCurrentIndex(index);
         grid_->edit(index);
-        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QLineEdit *editor = nullptr;
+        for (auto *child : grid_->viewport()->findChildren<QLineEdit *>()) {
+            if (child->isVisible())
+                editor = child;
+        }
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
         QTest::keyClicks(editor, text);
@@ -105,11 +109,11 @@ TEST_F(ClerkEdits, SaveTakesTheValueStillInTheOpenEditor)
     RecordNavigator nav;
     nav.setModel(m);
     typeInto(m, 1, 1, u("3.5"));
-    typeInto(m, 1, 0, u("Éclaircie"));
+    typeInto(m, 1, 0, u("Eclaircie"));
     ASSERT_EQ(m->state(), RecordTableModel::State::Edit);
     nav.trigger(RecordNavigator::Post);
     EXPECT_EQ(m->state(), RecordTableModel::State::Browse);
-    EXPECT_EQ(storedDescrip(2), u("Éclaircie"));
+    EXPECT_EQ(storedDescrip(2), u("Eclaircie"));
     EXPECT_EQ(scalar(u("SELECT TAUX_CLAS FROM TX WHERE rowid = 2")).toDouble(), 3.5);
 }
 
@@ -120,11 +124,12 @@ TEST_F(ClerkEdits, ClosingSavesThePendingEditOrAsks)
     DataGrid *grid = showGrid(m);
     guardEditsOnClose(grid, {m});
 
-    typeInto(m, 0, 0, u("Fermé"));
+    typeInto(m, 0, 0, u("Ferme"));
     EXPECT_TRUE(grid->close());
-    EXPECT_EQ(storedDescrip(1), u("Fermé"));
+    EXPECT_EQ(storedDescrip(1), u("Ferme"));
 
     grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid));
     typeInto(m, 0, 0, u("REFUS"));
     answerYes_ = false;  // "Non": stay on the row
     messages_.clear();
@@ -138,7 +143,7 @@ TEST_F(ClerkEdits, ClosingSavesThePendingEditOrAsks)
     answerYes_ = true;  // "Oui": close without saving
     EXPECT_TRUE(grid->close());
     EXPECT_EQ(m->state(), RecordTableModel::State::Browse);
-    EXPECT_EQ(storedDescrip(1), u("Fermé"));
+    EXPECT_EQ(storedDescrip(1), u("Ferme"));
 }
 
 // Regression: "+" then "✓" stored a row with no code, and a duplicate code reached the

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLayout>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -64,6 +65,10 @@ PreviewWindow::PreviewWindow(QList<LayoutPage> pages, const QString &title, QWid
     QSize size(900, 1000);
     if (const QScreen *s = parent ? parent->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(s->availableGeometry().size() * 0.9);
+    // The buttons' row may be wider than a small screen: the window may be narrower
+    // than its layout would like rather than overflow the screen.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(0, 0);
     resize(size);
     showPage(1);
 }
