@@ -13,10 +13,17 @@ PACKAGES=(
   poppler-utils xvfb xauth
   python3 python3-dbf python3-dbfread libdbd-xbase-perl
   fonts-dejavu-core
+  locales
 )
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "Lancez ce script en tant que root, ou installez sudo." >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -27,4 +34,15 @@ if [ "${#missing[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The users' locale: the tests run a second time under it (decimal comma in the C
+# library), so that no conversion of numbers depends on the desktop's language.
+if ! locale -a 2>/dev/null | grep -qix 'fr_CA\.utf-\?8'; then
+  if grep -q '^# *fr_CA.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    $SUDO sed -i 's/^# *\(fr_CA.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  elif ! grep -q '^fr_CA.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'fr_CA.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  fi
+  $SUDO locale-gen
 fi

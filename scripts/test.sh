@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and runs every test.
+# Installs the dependencies, builds everything with warnings as errors and runs every
+# test twice: in the C locale, then in the users' locale (fr_CA.UTF-8, decimal comma).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-deps.sh
-cmake -S . -B build -G Ninja -DLUMBRA_BUILD_TESTS=ON
+cmake -S . -B build -G Ninja -DLUMBRA_BUILD_TESTS=ON -DLUMBRA_WERROR=ON
 cmake --build build
 cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j2
+export QT_QPA_PLATFORM=offscreen
+LC_ALL=C.UTF-8 ctest --output-on-failure --timeout 600 -j2
+LC_ALL=fr_CA.UTF-8 LANG=fr_CA.UTF-8 ctest --output-on-failure --timeout 600 -j2

@@ -1,18 +1,28 @@
 #include "app/admin_commands.h"
 
+#include "app/config_file.h"
 #include "app/errors.h"
+#include "app/paths.h"
+#include "app/settings.h"
 #include "data/avantage/ava_table.h"
 #include "data/data_module.h"
 #include "data/dbf/admin_check.h"
+#include "data/dbf/dbf_format.h"
 #include "data/demo/demo_installation.h"
 #include "data/schema.h"
 #include "reports/ui/report_command.h"
 #include "wiring/registration.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QTextStream>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <sstream>
 
 namespace lumbra::admin {
@@ -31,51 +41,201 @@ QTextStream &err()
     return s;
 }
 
-int usage()
+/// Exit codes: done, refused or failed, usage error.
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+const char *const kUsageText =
+    "Usage : lumbra-admin [--config FICHIER] COMMANDE [ARGUMENTS]\n"
+    "\n"
+    "Commandes :\n"
+    "  init-demo DOSSIER          crée l'installation de démonstration\n"
+    "  schema-check FICHIER       vérifie une base de données de paie\n"
+    "  dbf-check TABLE.DBF        vérifie une table DBF et ses index\n"
+    "  report NOM --pdf FICHIER   imprime un rapport dans un fichier PDF\n"
+    "\n"
+    "Options :\n"
+    "  --config FICHIER           le fichier « KorvoAppPath.ini » de l'installation ; sans\n"
+    "                             cette option, celui du dossier courant, puis celui du\n"
+    "                             dossier du programme, puis la variable LUMBRA_CONFIG\n"
+    "  --help                     affiche cette aide ; « COMMANDE --help » celle d'une\n"
+    "                             commande\n"
+    "\n"
+    "Code de sortie : 0 fait, 1 refusé ou en échec, 2 erreur d'utilisation.\n";
+
+struct Command {
+    const char *name;
+    const char *help;
+    int (*run)(const QStringList &args, const QString &config);
+};
+
+int initDemo(const QStringList &args, const QString &);
+int schemaCheck(const QStringList &args, const QString &);
+int dbfCheck(const QStringList &args, const QString &);
+int report(const QStringList &args, const QString &config);
+
+const Command kCommands[] = {
+    {"init-demo",
+     "Usage : lumbra-admin init-demo DOSSIER\n"
+     "Crée dans DOSSIER l'installation de démonstration (deux compagnies, les bases de\n"
+     "données, les tables AVANTAGE et le fichier « KorvoAppPath.ini ») ; ce qui existe\n"
+     "déjà n'est pas touché. Affiche l'option --config à utiliser ensuite.\n",
+     initDemo},
+    {"schema-check",
+     "Usage : lumbra-admin schema-check FICHIER\n"
+     "Vérifie qu'une base de données de paie a toutes les tables et colonnes du\n"
+     "programme. Affiche un problème par ligne ; code 0 sans problème, 1 sinon.\n",
+     schemaCheck},
+    {"dbf-check",
+     "Usage : lumbra-admin dbf-check TABLE.DBF\n"
+     "Vérifie une table DBF et ses fichiers d'index. Affiche un problème par ligne ;\n"
+     "code 0 sans problème, 1 sinon.\n",
+     dbfCheck},
+    {"report",
+     "Usage : lumbra-admin [--config FICHIER] report NOM --pdf FICHIER\n"
+     "                     [--db FICHIER_SQLITE] [--param NOM=VALEUR]...\n"
+     "Imprime le rapport NOM dans le fichier PDF, sans dialogue. Le modèle est cherché\n"
+     "dans le dossier RTM des données de l'installation, puis parmi les modèles du\n"
+     "programme ; les données viennent de la base de paie de l'installation ou de --db.\n",
+     report},
+};
+
+int usageError(const QString &why = {})
 {
-    err() << "Usage : lumbra-admin COMMANDE [ARGUMENTS]\n"
-             "  init-demo DOSSIER          crée l'installation de démonstration\n"
-             "  schema-check FICHIER       vérifie une base de données de paie\n"
-             "  dbf-check TABLE.DBF        vérifie une table DBF et ses index\n"
-             "  report NOM --pdf FICHIER   imprime un rapport dans un fichier PDF\n";
+    if (!why.isEmpty())
+        err() << why << "\n";
+    err() << kUsageText;
     err().flush();
-    return 2;
+    return kUsage;
 }
 
-int initDemo(const QStringList &args)
+/// One French line naming the file, as every refusal of the command line.
+int refuse(const QString &message)
 {
-    if (args.size() != 3)
-        return usage();
-    demo::createDemoInstallation(args[2]);
-    out() << "Installation de démonstration prête : " << args[2] << "\n";
-    return 0;
+    err() << message << "\n";
+    err().flush();
+    return kFailed;
 }
 
-int dbfCheck(const QStringList &args)
+QString shown(const QString &file)
 {
-    if (args.size() != 3)
-        return usage();
+    return QDir::toNativeSeparators(file);
+}
+
+int initDemo(const QStringList &args, const QString &)
+{
+    if (args.size() != 1)
+        return usageError();
+    demo::createDemoInstallation(args[0]);
+    const QString config =
+        QDir(args[0]).absoluteFilePath(QString::fromLatin1(kConfigFileName));
+    err() << "Installation de démonstration prête : " << shown(args[0]) << "\n";
+    out() << "--config " << shown(config) << "\n";
+    return kDone;
+}
+
+/// Refuses what is not a regular file before anything opens it: a FIFO would block
+/// the open, a directory gives library text. Empty when the file can be read.
+QString notARegularFile(const QString &file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return QStringLiteral("Fichier introuvable : « %1 ».").arg(shown(file));
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("« %1 » est un dossier, pas un fichier.").arg(shown(file));
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("« %1 » n'est pas un fichier ordinaire.").arg(shown(file));
+    return {};
+}
+
+std::uint32_t le(const QByteArray &b, int at, int size)
+{
+    std::uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<std::uint8_t>(b[at + i]);
+    return v;
+}
+
+/// True when the file's first bytes can be a DBF header: a header length that holds
+/// at least one field descriptor and its terminator within the file, a record length,
+/// and the terminator where a descriptor would start. A text or other file fails here
+/// instead of being read as a table of a billion records.
+bool looksLikeDbf(const QString &file)
+{
+    namespace fmt = dbf::format;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return true;  // the check itself reports what cannot be read
+    const qint64 size = f.size();
+    const QByteArray head = f.read(fmt::kHeaderSize);
+    if (head.size() < fmt::kHeaderSize)
+        return false;
+    const std::uint32_t headerLength = le(head, 8, 2);
+    const std::uint32_t recordLength = le(head, 10, 2);
+    if (headerLength < fmt::kHeaderSize + fmt::kDescriptorSize + 1 || headerLength > size
+        || recordLength < 2)
+        return false;
+    const QByteArray header = head + f.read(headerLength - fmt::kHeaderSize);
+    for (qint64 at = fmt::kHeaderSize; at < header.size(); at += fmt::kDescriptorSize) {
+        if (static_cast<std::uint8_t>(header[at]) == fmt::kHeaderTerminator)
+            return at > fmt::kHeaderSize;
+    }
+    return false;
+}
+
+int dbfCheck(const QStringList &args, const QString &)
+{
+    if (args.size() != 1)
+        return usageError();
+    const QFileInfo file(args[0]);
+    if (const QString why = notARegularFile(args[0]); !why.isEmpty())
+        return refuse(why);
+    if (!looksLikeDbf(args[0]))
+        return refuse(QStringLiteral("« %1 » n'est pas une table DBF.").arg(shown(args[0])));
     // A declared AVANTAGE table is checked with its own index files; any other
     // table with its structural index.
-    const QFileInfo file(args[2]);
     std::ostringstream report;
     int rc = 0;
-    if (const avantage::TableDecl *decl = avantage::table(file.completeBaseName().toUpper().toStdString()))
-        rc = avantage::verifyTable(file.absolutePath(), *decl, report);
-    else
-        rc = dbf::runDbfCheck(file.absoluteFilePath().toStdString(), report);
+    try {
+        if (const avantage::TableDecl *decl =
+                avantage::table(file.completeBaseName().toUpper().toStdString()))
+            rc = avantage::verifyTable(file.absolutePath(), *decl, report);
+        else
+            rc = dbf::runDbfCheck(file.absoluteFilePath().toStdString(), report);
+    } catch (const UserError &e) {
+        return refuse(QStringLiteral("« %1 » : %2").arg(shown(args[0]), e.message()));
+    } catch (const std::exception &e) {
+        return refuse(QStringLiteral("« %1 » : %2").arg(shown(args[0]), QString::fromUtf8(e.what())));
+    }
     out() << QString::fromStdString(report.str());
-    return rc;
+    return rc == 0 ? kDone : kFailed;
 }
 
-int schemaCheck(const QStringList &args)
+int schemaCheck(const QStringList &args, const QString &)
 {
-    if (args.size() != 3)
-        return usage();
+    if (args.size() != 1)
+        return usageError();
+    const QString &file = args[0];
+    if (const QString why = notARegularFile(file); !why.isEmpty())
+        return refuse(why);
+    // SQLite takes an empty file for an empty database, and a foreign file fails
+    // only on its first read: look at the header first.
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("Impossible de lire « %1 » : %2.").arg(shown(file), f.errorString()));
+    const QByteArray magic = f.read(16);
+    f.close();
+    if (magic.isEmpty())
+        return refuse(QStringLiteral("« %1 » est vide : ce n'est pas une base de données de paie.")
+                          .arg(shown(file)));
+    if (magic != QByteArray("SQLite format 3", 16))
+        return refuse(QStringLiteral("« %1 » n'est pas une base de données de paie.").arg(shown(file)));
+
     const QString name = QStringLiteral("schema-check");
     QStringList problems;
     {
-        QSqlDatabase db = data::TDataModule1::openDatabase(args[2], name, true,
+        QSqlDatabase db = data::TDataModule1::openDatabase(file, name, true,
                                                            QStringLiteral("base de données"));
         problems = db::checkSchema(db, db::paySchema());
         db.close();
@@ -83,36 +243,103 @@ int schemaCheck(const QStringList &args)
     QSqlDatabase::removeDatabase(name);
     for (const QString &p : problems)
         out() << p << "\n";
-    out() << (problems.isEmpty() ? "Aucun problème.\n" : "");
-    return problems.isEmpty() ? 0 : 1;
+    if (problems.isEmpty())
+        err() << "Aucun problème.\n";
+    return problems.isEmpty() ? kDone : kFailed;
+}
+
+/// The installation's configuration file: --config, else as the program finds it
+/// (the current folder, then its own folder), else LUMBRA_CONFIG. Empty when none.
+QString findConfigFile(const QString &option)
+{
+    if (!option.isEmpty())
+        return option;
+    const QString name = QString::fromLatin1(kConfigFileName);
+    for (const QString &folder : {QDir::currentPath(), QCoreApplication::applicationDirPath()}) {
+        const QString candidate = QDir(folder).filePath(name);
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return qEnvironmentVariable("LUMBRA_CONFIG");
+}
+
+/// Reads the installation into the process-wide settings as the program's start does.
+void loadInstallation(const QString &option)
+{
+    const QString file = findConfigFile(option);
+    if (file.isEmpty()) {
+        throw UserError(QStringLiteral("Installation introuvable : aucun fichier « %1 » dans le "
+                                       "dossier courant ni dans celui du programme ; indiquez-le "
+                                       "avec --config FICHIER.")
+                            .arg(QString::fromLatin1(kConfigFileName)));
+    }
+    if (const QString why = notARegularFile(file); !why.isEmpty())
+        throw UserError(QStringLiteral("Installation illisible : %1").arg(why));
+    const ConfigValues values = readConfigFile(file);
+    AppSettings &s = settings();
+    s.avantagePath = values.avantagePath;
+    s.lumbraDataPath = values.lumbraDataPath;
+    s.geomaticsPath = values.geomaticsPath;
+    s.kizeoApiKey = values.kizeoApiKey;
+    s.groupCode = values.groupCode;
+    if (const auto vk = readVkIni(QCoreApplication::applicationDirPath()))
+        s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), *vk);
+}
+
+int report(const QStringList &args, const QString &config)
+{
+    loadInstallation(config);
+    if (!args.contains(QStringLiteral("--db")) && !QFileInfo(settings().payDatabaseFile()).isFile()) {
+        return refuse(QStringLiteral("La base de données de paie « %1 » est introuvable.")
+                          .arg(shown(settings().payDatabaseFile())));
+    }
+    wiring::registerAllReportTemplates();
+    return reports::runReportCommand(args);
+}
+
+bool asksForHelp(const QString &arg)
+{
+    return arg == QLatin1String("--help") || arg == QLatin1String("-h");
 }
 
 }  // namespace
 
 int run(const QStringList &arguments)
 {
-    if (arguments.size() < 2)
-        return usage();
-    const QString command = arguments[1];
-    try {
-        if (command == QLatin1String("init-demo"))
-            return initDemo(arguments);
-        if (command == QLatin1String("schema-check"))
-            return schemaCheck(arguments);
-        if (command == QLatin1String("dbf-check"))
-            return dbfCheck(arguments);
-        if (command == QLatin1String("report")) {
-            wiring::registerAllReportTemplates();
-            return reports::runReportCommand(arguments.mid(1));
+    QString config;
+    int at = 1;
+    for (; at < arguments.size() && arguments[at].startsWith(QLatin1Char('-')); ++at) {
+        const QString &a = arguments[at];
+        if (asksForHelp(a)) {
+            out() << kUsageText;
+            return kDone;
         }
-    } catch (const UserError &e) {
-        err() << e.message() << "\n";
-        return 1;
-    } catch (const std::exception &e) {
-        err() << e.what() << "\n";
-        return 1;
+        if (a == QLatin1String("--config") && at + 1 < arguments.size()) {
+            config = arguments[++at];
+        } else {
+            return usageError(QStringLiteral("Option inconnue ou incomplète : « %1 ».").arg(a));
+        }
     }
-    return usage();
+    if (at >= arguments.size())
+        return usageError();
+    const QString name = arguments[at];
+    const QStringList args = arguments.mid(at + 1);
+    for (const Command &c : kCommands) {
+        if (name != QLatin1String(c.name))
+            continue;
+        if (std::any_of(args.begin(), args.end(), asksForHelp)) {
+            out() << QString::fromUtf8(c.help);
+            return kDone;
+        }
+        try {
+            return c.run(args, config);
+        } catch (const UserError &e) {
+            return refuse(e.message());
+        } catch (const std::exception &e) {
+            return refuse(QString::fromUtf8(e.what()));
+        }
+    }
+    return usageError(QStringLiteral("Commande inconnue : « %1 ».").arg(name));
 }
 
 }  // namespace lumbra::admin

@@ -1,7 +1,7 @@
 #include "app/formats.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace lumbra::fmt {
 
@@ -25,9 +25,12 @@ QString fixed(double value, int decimals)
     // A value that shows as zero is printed without a sign ("-0.00" reads as a debt).
     if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals))
         value = 0.0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return QString::fromLatin1(buf);
+    // to_chars, not printf: printf follows the C library's locale, which the
+    // application object sets from the desktop ("16,000" on a French desktop).
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
+                                 decimals);
+    return QString::fromLatin1(buf, r.ptr - buf);
 }
 
 }  // namespace
@@ -48,8 +51,8 @@ QString plain(double value)
         return QString::number(static_cast<qint64>(value));
     // 15 significant digits, as a double converts to text without noise.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    return QString::fromLatin1(buf);
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    return QString::fromLatin1(buf, r.ptr - buf);
 }
 
 QString money(double value)

@@ -29,6 +29,10 @@ QString AppSettings::geomaticsDatabaseFile() const
 
 QString AppSettings::reportTemplateFolder() const
 {
+    // No installation, no folder: never the RTM folder of whatever the current
+    // directory happens to be.
+    if (lumbraDataPath.isEmpty())
+        return {};
     return paths::join(lumbraDataPath, QStringLiteral("RTM"));
 }
 

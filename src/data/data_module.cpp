@@ -4,6 +4,7 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "data/avantage/ava_table.h"
+#include "data/connection_options.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "data/text_collation.h"
@@ -77,6 +78,7 @@ QSqlDatabase TDataModule1::openDatabase(const QString &file, const QString &name
         throw UserError(QStringLiteral("Impossible d'ouvrir la %1 « %2 » : %3").arg(what, file, error));
     }
     db::installTextCollation(db);
+    db::applyConnectionOptions(db);
     // A file that is not a database only fails on its first read.
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
@@ -99,6 +101,7 @@ QSqlDatabase TDataModule1::openDatabaseForCreation(const QString &file, const QS
                             .arg(file, db.lastError().text()));
     }
     db::installTextCollation(db);
+    db::applyConnectionOptions(db);
     return db;
 }
 

@@ -208,7 +208,7 @@ QStringList checkSchema(QSqlDatabase db, const SchemaDef &schema, const QString 
     QStringList problems;
     for (const TableDef &t : schema.tables) {
         if (!tableExists(db, prefix, t.name)) {
-            problems << QStringLiteral("table %1 missing").arg(t.name);
+            problems << QStringLiteral("table %1 absente").arg(t.name);
             continue;
         }
         const auto existing = existingColumns(db, prefix, t.name);
@@ -217,9 +217,9 @@ QStringList checkSchema(QSqlDatabase db, const SchemaDef &schema, const QString 
                 return e.name.compare(c.name, Qt::CaseInsensitive) == 0;
             });
             if (it == existing.end()) {
-                problems << QStringLiteral("column %1.%2 missing").arg(t.name, c.name);
+                problems << QStringLiteral("colonne %1.%2 absente").arg(t.name, c.name);
             } else if (affinityOf(it->type) != affinityOf(sqlType(c))) {
-                problems << QStringLiteral("column %1.%2 is %3, expected %4")
+                problems << QStringLiteral("colonne %1.%2 de type %3 au lieu de %4")
                                 .arg(t.name, c.name, it->type, sqlType(c));
             }
         }

@@ -13,11 +13,16 @@ namespace {
 
 class Parser {
 public:
-    Parser(const QString &text, const QString &source) : xml_(text), source_(source) {}
+    Parser(const QString &text, const QString &source)
+        : xml_(text), source_(source), textBytes_(text.size())
+    {
+    }
 
     ReportTemplate run()
     {
         ReportTemplate t;
+        if (textBytes_ > kMaxTemplateBytes)
+            fail(tooLarge());
         t.sourceFile = source_;
         while (!xml_.atEnd() && !xml_.isStartElement())
             xml_.readNext();
@@ -60,8 +65,11 @@ private:
         while (!xml_.atEnd()) {
             xml_.readNext();
             checkXml();
-            if (xml_.isStartElement())
+            if (xml_.isStartElement()) {
+                if (++elements_ > kMaxTemplateElements)
+                    fail(QStringLiteral("plus de %1 éléments").arg(kMaxTemplateElements));
                 return true;
+            }
             if (xml_.isEndElement())
                 return false;
             if (xml_.isCharacters() && !xml_.isWhitespace())
@@ -458,8 +466,15 @@ private:
         return it;
     }
 
+    QString tooLarge() const
+    {
+        return QStringLiteral("le texte dépasse %1 Mio").arg(kMaxTemplateBytes / (1024 * 1024));
+    }
+
     QXmlStreamReader xml_;
     QString source_;
+    qint64 textBytes_ = 0;  // characters, at most the bytes of the UTF-8 file
+    int elements_ = 0;
     ReportTemplate *report_ = nullptr;
     QString pipeline_;
 };

@@ -2,10 +2,12 @@
 
 #include "app/errors.h"
 #include "app/settings.h"
+#include "reports/report_catalog.h"
 #include "reports/template_parser.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QStringDecoder>
@@ -29,6 +31,30 @@ QMutex &registryMutex()
 QString extension()
 {
     return QStringLiteral(".rtm");
+}
+
+/// The reports one can ask for by name: built-in templates, the program's reports and
+/// the templates of the RTM folder, without regard to case, sorted.
+QStringList knownReports()
+{
+    QStringList names;
+    {
+        QMutexLocker lock(&registryMutex());
+        names = registry().keys();
+    }
+    for (const QString &n : registeredReports())
+        names.append(n.toLower());
+    for (const QString &folder : {QStringLiteral(":/reports"), settings().reportTemplateFolder()}) {
+        if (folder.isEmpty())
+            continue;
+        const QStringList files = QDir(folder).entryList(
+            {QStringLiteral("*.rtm"), QStringLiteral("*.RTM")}, QDir::Files);
+        for (const QString &f : files)
+            names.append(QFileInfo(f).completeBaseName().toLower());
+    }
+    names.sort();
+    names.removeDuplicates();
+    return names;
 }
 
 }  // namespace
@@ -86,9 +112,21 @@ TemplateSource readTemplateSource(const QString &name)
         src.path = builtInTemplatePath(name);
     if (src.path.isEmpty()) {
         const QString folder = settings().reportTemplateFolder();
+        const QStringList known = knownReports();
         throw UserError(QStringLiteral("Modèle de rapport introuvable : « %1 » (ni dans le "
-                                       "dossier « %2 », ni parmi les modèles du programme)")
-                            .arg(name + extension(), QDir::toNativeSeparators(folder)));
+                                       "dossier « %2 », ni parmi les modèles du programme). "
+                                       "Rapports connus : %3.")
+                            .arg(name + extension(), QDir::toNativeSeparators(folder),
+                                 known.isEmpty() ? QStringLiteral("aucun")
+                                                 : known.join(QStringLiteral(", "))));
+    }
+    // Refused before reading: a huge file would take memory and time for nothing.
+    if (QFileInfo(src.path).size() > kMaxTemplateBytes) {
+        throw UserError(QStringLiteral("Modèle de rapport trop volumineux « %1 » : %2 octets, "
+                                       "%3 Mio au plus.")
+                            .arg(QDir::toNativeSeparators(src.path))
+                            .arg(QFileInfo(src.path).size())
+                            .arg(kMaxTemplateBytes / (1024 * 1024)));
     }
     QFile f(src.path);
     if (!f.open(QIODevice::ReadOnly)) {

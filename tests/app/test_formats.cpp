@@ -1,10 +1,14 @@
 #include "app/formats.h"
 
+#include "support/french_locale.h"
+
 #include <gtest/gtest.h>
 
 using namespace lumbra;
 
-TEST(Formats, NumbersAndMoney)
+namespace {
+
+void expectNumberFormats()
 {
     struct Case {
         const char *name;
@@ -28,6 +32,24 @@ TEST(Formats, NumbersAndMoney)
     EXPECT_EQ(fmt::picture(1234.5, QStringLiteral("#,##0.00")), QStringLiteral("1 234.50"));
     EXPECT_EQ(fmt::plain(12.5), QStringLiteral("12.5"));
     EXPECT_EQ(fmt::plain(9999), QStringLiteral("9999"));
+    EXPECT_EQ(fmt::plain(0.1 + 0.2), QStringLiteral("0.3"));
+    EXPECT_EQ(fmt::number(16, 3), QStringLiteral("16.000"));
+}
+
+}  // namespace
+
+TEST(Formats, NumbersAndMoney)
+{
+    expectNumberFormats();
+}
+
+// Regression: on a French desktop the formats printed "16,000" for 16 with three
+// decimals, because printf follows the C library's locale.
+TEST(Formats, NumbersIgnoreTheFrenchLocale)
+{
+    LUMBRA_IN_FRENCH_LOCALE();
+    expectNumberFormats();
+    EXPECT_EQ(fmt::parseNumber(QStringLiteral("808.62")), 808.62);
 }
 
 TEST(Formats, ParseNumber)

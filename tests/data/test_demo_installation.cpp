@@ -1,10 +1,12 @@
 #include "data/demo/demo_installation.h"
 
 #include "app/config_file.h"
+#include "app/money.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "data/schema.h"
 
+#include "support/french_locale.h"
 #include "test_schema_support.h"
 
 #include <QDir>
@@ -180,6 +182,27 @@ TEST_F(DemoInstallation, SheetsCarryTheirOwnTotalsAndAmounts)
     EXPECT_EQ(single(pay.db(), q("SELECT TIGE_16_9 FROM Mesupmp")), q("7"));
     EXPECT_EQ(single(pay.db(), q("SELECT COUNT(*) FROM Mesutig WHERE TOTAL_NET = "
                                  "TOTAL_BRUT - TOTAL_RED AND TOTAL_NET > 0")), q("1"));
+}
+
+// Regression: on a French desktop the demo's apparent sheets were priced 0: the
+// two-decimal round trip printed "808,62" and read it back as nothing.
+TEST(DemoInstallationInFrench, SheetAmountsAreWholeCentsOfNetTimesRate)
+{
+    LUMBRA_IN_FRENCH_LOCALE();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    demo::createDemoInstallation(dir.path(), kToday);
+    ScratchDb pay(dir.filePath(q("Lumbra/01/MDB/") + q(lumbra::kPayDatabaseName)));
+    QSqlQuery sheets(pay.db());
+    ASSERT_TRUE(sheets.exec(q("SELECT TOTAL_NET, PRIX_BUC1, MONT_C_1 FROM Mesuapp")));
+    int count = 0;
+    while (sheets.next()) {
+        ++count;
+        const double amount = sheets.value(0).toDouble() * sheets.value(1).toDouble();
+        EXPECT_GT(amount, 0.0);
+        EXPECT_EQ(sheets.value(2).toDouble(), lumbra::money::twoDecimalRoundTrip(amount));
+    }
+    EXPECT_EQ(count, 3);
 }
 
 TEST_F(DemoInstallation, SecondCompanyIsSmaller)

@@ -2,6 +2,8 @@
 
 #include "reports/value_format.h"
 
+#include "support/french_locale.h"
+
 #include <QDate>
 
 #include <gtest/gtest.h>
@@ -294,7 +296,7 @@ TEST(ReportLayout, StretchingFieldGrowsItsBand)
     EXPECT_DOUBLE_EQ(pages[0].items[1].rect.top(), pages[0].items[0].rect.bottom());
 }
 
-TEST(ValueFormat, ProgramFormats)
+void expectProgramFormats()
 {
     struct Case {
         const char *name;
@@ -324,6 +326,18 @@ TEST(ValueFormat, ProgramFormats)
         EXPECT_EQ(formatValue(c.value, QLatin1String(c.format), c.blankZero),
                   QString::fromUtf8(c.expected));
     }
+}
+
+TEST(ValueFormat, ProgramFormats)
+{
+    expectProgramFormats();
+}
+
+// Regression: on a French desktop report values printed with a decimal comma.
+TEST(ValueFormat, ProgramFormatsIgnoreTheFrenchLocale)
+{
+    LUMBRA_IN_FRENCH_LOCALE();
+    expectProgramFormats();
 }
 
 }  // namespace

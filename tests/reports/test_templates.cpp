@@ -59,6 +59,21 @@ TEST(TemplateParser, BrokenTemplatesNameFileAndLine)
     }
 }
 
+// Regression: a 9.7 MB template of 200,000 labels took 3.4 GB and 92 s, then printed.
+TEST(TemplateParser, OversizedTemplatesAreRefused)
+{
+    QString many = QStringLiteral("<report><title>");
+    for (int i = 0; i < kMaxTemplateElements; ++i)
+        many += QStringLiteral("<label text=\"x\"/>");
+    many += QStringLiteral("</title><body pipeline=\"m\"><detail/></body></report>");
+    EXPECT_TRUE(errorOf(many).contains(QStringLiteral("plus de 20000 éléments")))
+        << errorOf(many).toStdString();
+
+    const QString huge = QStringLiteral("<report>") + QString(kMaxTemplateBytes, u' ');
+    EXPECT_TRUE(errorOf(huge).endsWith(QStringLiteral("le texte dépasse 4 Mio")))
+        << errorOf(huge).toStdString();
+}
+
 TEST(TemplateParser, ReadsPaperMarginsAndBands)
 {
     const ReportTemplate t = parseTemplate(QStringLiteral(R"(
@@ -154,6 +169,41 @@ TEST_F(TemplateStoreTest, MissingTemplateNamesTheFile)
             QStringLiteral("Modèle de rapport introuvable : « rap_inconnu.rtm »")))
             << e.message().toStdString();
     }
+}
+
+TEST_F(TemplateStoreTest, UnknownReportListsTheKnownOnes)
+{
+    writeUserTemplate(QStringLiteral("Rap_Maison.rtm"), "<report/>");
+    try {
+        loadTemplate(QStringLiteral("rap_inconnu"));
+        FAIL() << "a missing template must be refused";
+    } catch (const UserError &e) {
+        const qsizetype known = e.message().indexOf(QStringLiteral("Rapports connus : "));
+        ASSERT_GE(known, 0) << e.message().toStdString();
+        EXPECT_TRUE(e.message().indexOf(QStringLiteral("rap_maison"), known) > 0);
+        EXPECT_TRUE(e.message().indexOf(QStringLiteral("test_override"), known) > 0);
+    }
+}
+
+// Refused from its size alone, before the file is read.
+TEST_F(TemplateStoreTest, OversizedFileIsRefusedBeforeReading)
+{
+    writeUserTemplate(QStringLiteral("rap_enorme.rtm"), QByteArray(kMaxTemplateBytes + 1, ' '));
+    try {
+        loadTemplate(QStringLiteral("rap_enorme"));
+        FAIL() << "an oversized template must be refused";
+    } catch (const UserError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Modèle de rapport trop volumineux")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("rap_enorme.rtm")));
+    }
+}
+
+// Regression: with no installation the templates were looked for in ./RTM.
+TEST(TemplateFolder, NoInstallationNoFolder)
+{
+    AppSettings s;
+    EXPECT_EQ(s.reportTemplateFolder(), QString());
 }
 
 }  // namespace

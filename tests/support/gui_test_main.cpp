@@ -1,14 +1,15 @@
 // Test main for screen tests: one QApplication on the stack for the whole run, so
 // that it is destroyed before the static objects it relies on.
 
+#include "support/test_environment.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    lumbra::test::prepareTestEnvironment();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 #include "data/demo/demo_data.h"
 
 #include "app/errors.h"
+#include "app/money.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -8,7 +9,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 namespace lumbra::demo::detail {
 
@@ -312,14 +312,6 @@ int royBoardFeet(int length, int suffix)
     return 0;
 }
 
-/// The "%.2f" round trip that apparent sheets apply to their amounts.
-double twoDecimals(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return QString::fromLatin1(text).toDouble();
-}
-
 /// A ten-character inventory key from "0", "A"–"Z", "1"–"9".
 QString randomKey()
 {
@@ -452,7 +444,7 @@ void writeSheets(RowWriter &w, const CompanyProfile &company, const Period &peri
         row.set(u("TOTAL_RED"), reduction);
         row.set(u("TOTAL_NET"), net);
         for (int role = 0; role < 6; ++role)
-            row.set(kRoleAmount[role], twoDecimals(net * rates[role]));
+            row.set(kRoleAmount[role], money::twoDecimalRoundTrip(net * rates[role]));
         insertSheet(w, "Mesuapp", row);
     }
 

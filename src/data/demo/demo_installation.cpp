@@ -1,4 +1,6 @@
 #include "data/demo/demo_installation.h"
+
+#include "data/connection_options.h"
 #include "data/demo/demo_avantage.h"
 #include "data/text_collation.h"
 
@@ -43,6 +45,7 @@ public:
                                 .arg(QDir::toNativeSeparators(file), error));
         }
         db::installTextCollation(db);
+        db::applyConnectionOptions(db);
     }
     ~Connection()
     {

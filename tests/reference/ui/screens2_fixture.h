@@ -10,6 +10,7 @@
 #include "data/record_rules.h"
 #include "reference/avantage_files_lookups.h"
 #include "reference/fake_avantage_lookups.h"
+#include "support/demo_fixture.h"
 #include "widgets/messages.h"
 #include "wiring/registration.h"
 
@@ -149,16 +150,7 @@ protected:
     bool answerYes_ = true;
 
 private:
-    static QString demoRoot()
-    {
-        static QTemporaryDir root;
-        static const bool made = [] {
-            demo::createDemoInstallation(root.path());
-            return true;
-        }();
-        (void)made;
-        return root.path();
-    }
+    static QString demoRoot() { return test::sharedDemoInstallation(); }
 };
 
 }  // namespace lumbra::testing
