@@ -4,7 +4,7 @@
 #include "data/dbf/dbf_error.h"
 
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 namespace lumbra::dbf {
@@ -81,10 +81,23 @@ long decodeUtf8(std::string_view text, std::size_t &i)
     return static_cast<long>(cp);
 }
 
+// Upper-case hexadecimal, at least width digits.
+std::string hexDigits(unsigned value, std::size_t width)
+{
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, 16);
+    std::string out(buf, r.ptr);
+    for (char &c : out)
+        if (c >= 'a' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
+    if (out.size() < width)
+        out.insert(0, width - out.size(), '0');
+    return out;
+}
+
 std::string describe(char32_t cp)
 {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+    std::string code = "U+" + hexDigits(static_cast<unsigned>(cp), 4);
     std::string shown;
     appendCodePoint(cp, shown);
     return "« " + shown + " » (" + code + ")";
@@ -96,8 +109,7 @@ CodePage CodePage::fromHeaderByte(std::uint8_t byte)
 {
     const detail::CodePageTable *table = findTable(byte);
     if (table == nullptr) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", byte);
+        const std::string hex = "0x" + hexDigits(byte, 2);
         throw DbfError({}, std::string("page de code inconnue (octet ") + hex + ")");
     }
     return CodePage(table, byte);

@@ -3,7 +3,6 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace lumbra::dbf {
@@ -207,7 +206,9 @@ bool formatNumericText(double value, int width, int decimals, std::string &out)
     char digits[16];
     digits[0] = sci[0];
     std::memcpy(digits + 1, sci + 2, 14);
-    int exponent = std::atoi(std::strchr(sci, 'e') + 1);
+    const char *e = std::strchr(sci, 'e') + 1;
+    int exponent = 0;
+    std::from_chars(e + (*e == '+' ? 1 : 0), r.ptr, exponent);
     if (mag == 0)
         exponent = 0;
     // Value = 0.digits × 10^(exponent + 1). Keep exponent + 1 + decimals digits.
@@ -385,18 +386,21 @@ std::optional<DateTime> parseDateTimeText(std::string_view text)
 std::string formatDateTime(const DateTime &dt)
 {
     const std::int64_t ms = dt.milliseconds;
-    char buf[48];
     const int h = static_cast<int>(ms / 3600000);
     const int mi = static_cast<int>(ms / 60000 % 60);
     const int s = static_cast<int>(ms / 1000 % 60);
     const int rest = static_cast<int>(ms % 1000);
-    if (rest != 0)
-        std::snprintf(buf, sizeof buf, "%s %02d:%02d:%02d.%03d", formatDate(dt.date).c_str(), h,
-                      mi, s, rest);
-    else
-        std::snprintf(buf, sizeof buf, "%s %02d:%02d:%02d", formatDate(dt.date).c_str(), h, mi,
-                      s);
-    return buf;
+    std::string out = formatDate(dt.date);
+    const char time[9] = {' ', char('0' + h / 10 % 10), char('0' + h % 10), ':',
+                          char('0' + mi / 10), char('0' + mi % 10), ':',
+                          char('0' + s / 10), char('0' + s % 10)};
+    out.append(time, sizeof time);
+    if (rest != 0) {
+        const char millis[4] = {'.', char('0' + rest / 100), char('0' + rest / 10 % 10),
+                                char('0' + rest % 10)};
+        out.append(millis, sizeof millis);
+    }
+    return out;
 }
 
 }  // namespace lumbra::dbf
