@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,23 @@ std::string g_table = (std::filesystem::temp_directory_path() / "lumbra_bench_sc
 double g_rawSeconds = 0;   // best time of one raw read
 double g_scanSeconds = 0;  // best time of one full scan, every field, navigation API
 std::map<std::string, double> g_best;  // best time of each DbfScan variant
+// The same in processor time of the process: steadier than the wall clock on a machine
+// shared with other work (the raw read's time is then mostly the kernel's copying).
+double g_rawCpu = 0, g_scanCpu = 0;
+std::map<std::string, double> g_bestCpu;
+
+double cpuSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void keepBest(double &best, double seconds)
+{
+    if (best == 0 || seconds < best)
+        best = seconds;
+}
 
 // Times the body once per iteration and keeps the best time under name.
 template <typename Body>
@@ -43,7 +61,9 @@ void timed(benchmark::State &state, const std::string &name, Body body)
 {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuSeconds();
         body();
+        keepBest(g_bestCpu[name], cpuSeconds() - cpuStart);
         const double s =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         auto [it, fresh] = g_best.emplace(name, s);
@@ -102,6 +122,7 @@ void BM_ReadFileNoParsing(benchmark::State &state)
     std::vector<char> buf(128 * 1024);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuSeconds();
         const int fd = ::open(g_table.c_str(), O_RDONLY);
         std::size_t total = 0;
         ssize_t n = 0;
@@ -109,6 +130,7 @@ void BM_ReadFileNoParsing(benchmark::State &state)
             total += static_cast<std::size_t>(n);
         ::close(fd);
         benchmark::DoNotOptimize(total);
+        keepBest(g_rawCpu, cpuSeconds() - cpuStart);
         const double s =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (g_rawSeconds == 0 || s < g_rawSeconds)
@@ -123,6 +145,7 @@ void BM_ScanReadingEveryField(benchmark::State &state)
 {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuSeconds();
         auto t = DbfTable::open(g_table, lumbra::dbf::OpenMode::ReadOnly);
         const int compte = t->fieldIndex("PCOMPTE"), nom = t->fieldIndex("PFNOM"),
                   date = t->fieldIndex("PDATE"), mont = t->fieldIndex("PMONT1"),
@@ -146,6 +169,7 @@ void BM_ScanReadingEveryField(benchmark::State &state)
         }
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(chars);
+        keepBest(g_scanCpu, cpuSeconds() - cpuStart);
         const double s =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (g_scanSeconds == 0 || s < g_scanSeconds)
@@ -306,6 +330,13 @@ int main(int argc, char **argv)
             std::printf("DbfScan, %s: speed / raw read speed %.2f (target >= 0.5); "
                         "scan %.1f ms\n",
                         name.c_str(), g_rawSeconds / seconds, seconds * 1000);
+    if (g_rawCpu > 0 && g_scanCpu > 0)
+        std::printf("In processor time: every field, navigation %.2f (%.1f ms, raw %.1f ms)\n",
+                    g_rawCpu / g_scanCpu, g_scanCpu * 1000, g_rawCpu * 1000);
+    for (const auto &[name, seconds] : g_bestCpu)
+        if (g_rawCpu > 0)
+            std::printf("In processor time: DbfScan, %s %.2f (%.1f ms)\n", name.c_str(),
+                        g_rawCpu / seconds, seconds * 1000);
     // Python reads a tenth of the table (it takes minutes for all of it); rates compared.
     const std::uint32_t pythonRecords = kRecords / 10;
     const double py = pythonScanSeconds(pythonRecords);

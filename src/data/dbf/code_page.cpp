@@ -3,9 +3,11 @@
 #include "data/dbf/code_page_tables.h"
 #include "data/dbf/dbf_error.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
+#include <vector>
 
 namespace lumbra::dbf {
 
@@ -81,10 +83,23 @@ long decodeUtf8(std::string_view text, std::size_t &i)
     return static_cast<long>(cp);
 }
 
+// Upper-case hexadecimal, at least width digits.
+std::string hexDigits(unsigned value, std::size_t width)
+{
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, 16);
+    std::string out(buf, r.ptr);
+    for (char &c : out)
+        if (c >= 'a' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
+    if (out.size() < width)
+        out.insert(0, width - out.size(), '0');
+    return out;
+}
+
 std::string describe(char32_t cp)
 {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+    std::string code = "U+" + hexDigits(static_cast<unsigned>(cp), 4);
     std::string shown;
     appendCodePoint(cp, shown);
     return "« " + shown + " » (" + code + ")";
@@ -96,8 +111,7 @@ CodePage CodePage::fromHeaderByte(std::uint8_t byte)
 {
     const detail::CodePageTable *table = findTable(byte);
     if (table == nullptr) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", byte);
+        const std::string hex = "0x" + hexDigits(byte, 2);
         throw DbfError({}, std::string("page de code inconnue (octet ") + hex + ")");
     }
     return CodePage(table, byte);
@@ -113,10 +127,35 @@ int CodePage::number() const
     return table_->windowsCodePage;
 }
 
-void CodePage::appendUtf8(std::string_view bytes, std::string &out) const
+namespace {
+
+// The UTF-8 of bytes 0x80..0xFF of a code page, ready to copy four bytes at a time, and
+// their count (2 or 3: every code point of the tables is below U+10000).
+struct Utf8High {
+    char bytes[128][4];
+    std::uint8_t length[128];
+};
+
+const Utf8High &utf8High(const detail::CodePageTable *table)
 {
-    // Most text is plain ASCII: copy it in one go up to the first byte that is not,
-    // looking at eight bytes at a time.
+    static const std::vector<Utf8High> all = [] {
+        std::vector<Utf8High> out(static_cast<std::size_t>(detail::kCodePageTableCount));
+        for (int t = 0; t < detail::kCodePageTableCount; ++t) {
+            for (int b = 0; b < 128; ++b) {
+                std::string utf8;
+                appendCodePoint(detail::kCodePageTables[t].high[b], utf8);
+                std::memcpy(out[static_cast<std::size_t>(t)].bytes[b], utf8.data(), utf8.size());
+                out[static_cast<std::size_t>(t)].length[b] = static_cast<std::uint8_t>(utf8.size());
+            }
+        }
+        return out;
+    }();
+    return all[static_cast<std::size_t>(table - detail::kCodePageTables)];
+}
+
+// Length of the plain ASCII start of bytes, eight bytes at a time.
+std::size_t asciiPrefix(std::string_view bytes)
+{
     std::size_t ascii = 0;
     for (std::uint64_t word; ascii + 8 <= bytes.size(); ascii += 8) {
         std::memcpy(&word, bytes.data() + ascii, 8);
@@ -125,14 +164,47 @@ void CodePage::appendUtf8(std::string_view bytes, std::string &out) const
     }
     while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
         ++ascii;
+    return ascii;
+}
+
+}  // namespace
+
+void CodePage::assignUtf8(std::string_view bytes, std::string &out) const
+{
+    if (asciiPrefix(bytes) == bytes.size()) {
+        out.assign(bytes);
+        return;
+    }
+    out.clear();
+    appendUtf8(bytes, out);
+}
+
+void CodePage::appendUtf8(std::string_view bytes, std::string &out) const
+{
+    // Most text is plain ASCII: copy it in one go up to the first byte that is not.
+    const std::size_t ascii = asciiPrefix(bytes);
     out.append(bytes.data(), ascii);
     bytes.remove_prefix(ascii);
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80)
-            out.push_back(c);
-        else
-            appendCodePoint(table_->high[b - 0x80], out);
+    if (bytes.empty())
+        return;
+    // The rest through a buffer on the stack, each accented letter one 4-byte copy.
+    const Utf8High &high = utf8High(table_);
+    constexpr std::size_t kChunk = 256;
+    char buf[kChunk * 3 + 4];
+    while (!bytes.empty()) {
+        const std::size_t n = std::min(kChunk, bytes.size());
+        std::size_t used = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (b < 0x80) {
+                buf[used++] = static_cast<char>(b);
+            } else {
+                std::memcpy(buf + used, high.bytes[b - 0x80], 4);
+                used += high.length[b - 0x80];
+            }
+        }
+        out.append(buf, used);
+        bytes.remove_prefix(n);
     }
 }
 

@@ -32,6 +32,8 @@ public:
     std::string toUtf8(std::string_view bytes) const;
     /// Appends the UTF-8 of bytes to out (no allocation when out has room).
     void appendUtf8(std::string_view bytes, std::string &out) const;
+    /// Replaces out with the UTF-8 of bytes: plain ASCII is one copy.
+    void assignUtf8(std::string_view bytes, std::string &out) const;
     /// UTF-8 to bytes in this code page. Throws DbfError naming the first character
     /// the code page cannot hold, or for invalid UTF-8; never replaces silently.
     std::string fromUtf8(std::string_view utf8) const;

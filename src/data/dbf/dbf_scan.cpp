@@ -17,6 +17,22 @@ DbfScan::DbfScan(const DbfTable &table)
       showDeleted_(table.showDeleted())
 {
     table_.requireOpen();
+    const RecordLayout &layout = table.layout();
+    plans_.reserve(layout.fields.size());
+    for (const FieldInfo &f : layout.fields) {
+        Plan plan {f.offset, f.length, Kind::Other};
+        // Nullable fields need their _NullFlags bit looked at: the general way.
+        if (f.nullBit < 0) {
+            if ((f.type == 'C' || f.type == 'V') && (f.flags & format::kFieldFlagBinary) == 0
+                && table.codecKnown_)
+                plan.kind = Kind::Text;
+            else if (f.type == 'D' && f.length == 8)
+                plan.kind = Kind::Date;
+            else if (f.type == 'L' && f.length >= 1)
+                plan.kind = Kind::Logical;
+        }
+        plans_.push_back(plan);
+    }
 }
 
 void DbfScan::loadBlock()
@@ -30,7 +46,7 @@ void DbfScan::loadBlock()
                               block_.data(), block_.size());
 }
 
-void DbfScan::getString(int field, std::string &out) const
+void DbfScan::getStringSlow(int field, std::string &out) const
 {
     table_.fieldAt(field);
     table_.fieldString(field, current(), out);
@@ -43,7 +59,7 @@ std::string DbfScan::getString(int field) const
     return out;
 }
 
-bool DbfScan::getBool(int field) const
+bool DbfScan::getBoolSlow(int field) const
 {
     table_.fieldAt(field);
     return table_.fieldBool(field, current());

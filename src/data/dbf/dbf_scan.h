@@ -78,7 +78,37 @@ public:
     }
 
     /// As DbfTable::getString (UTF-8, into out, reusing its capacity).
-    void getString(int field, std::string &out) const;
+    void getString(int field, std::string &out) const
+    {
+        // The common kinds of field without the table's general conversion; anything
+        // unusual (a blank or bad date, a null, a binary or memo field) goes there.
+        if (static_cast<unsigned>(field) < plans_.size()) {
+            const Plan &plan = plans_[static_cast<std::size_t>(field)];
+            const char *bytes = reinterpret_cast<const char *>(current()) + plan.offset;
+            switch (plan.kind) {
+            case Kind::Text:
+                table_.codec_.assignUtf8(trimTrailingSpaces({bytes, plan.length}), out);
+                return;
+            case Kind::Date: {
+                char iso[10];
+                if (isoFromDbfDate(bytes, iso)) {
+                    out.assign(iso, sizeof iso);
+                    return;
+                }
+                break;
+            }
+            case Kind::Logical:
+                if (const char c = logicalLetter(bytes[0])) {
+                    out.assign(1, c);
+                    return;
+                }
+                break;
+            case Kind::Other:
+                break;
+            }
+        }
+        getStringSlow(field, out);
+    }
     std::string getString(int field) const;
     /// As DbfTable::getDouble.
     double getDouble(int field) const
@@ -87,13 +117,22 @@ public:
         const FieldInfo &f = table_.fieldAt(field);
         if (f.type == 'N' || f.type == 'F') {
             const auto *text = reinterpret_cast<const char *>(current() + f.offset);
-            if (const auto v = parseFoxProNumber({text, f.length}, f.decimals))
-                return *v;
+            double v;
+            if (readFoxProNumber({text, f.length}, f.decimals, v))
+                return v;
         }
         return table_.fieldDouble(field, current());
     }
     /// As DbfTable::getBool.
-    bool getBool(int field) const;
+    bool getBool(int field) const
+    {
+        if (static_cast<unsigned>(field) < plans_.size()
+            && plans_[static_cast<std::size_t>(field)].kind == Kind::Logical) {
+            const char c = static_cast<char>(current()[plans_[static_cast<std::size_t>(field)].offset]);
+            return logicalLetter(c) == 'T';
+        }
+        return getBoolSlow(field);
+    }
     /// As DbfTable::isNull.
     bool isNull(int field) const;
 
@@ -105,6 +144,29 @@ private:
         return record_;
     }
     void loadBlock();
+    void getStringSlow(int field, std::string &out) const;
+    bool getBoolSlow(int field) const;
+    // 'T' or 'F' for the letters a logical field may hold, 0 for the rest (blank, '?').
+    static char logicalLetter(char c)
+    {
+        switch (c) {
+        case 'T': case 't': case 'Y': case 'y':
+            return 'T';
+        case 'F': case 'f': case 'N': case 'n':
+            return 'F';
+        default:
+            return 0;
+        }
+    }
+
+    // How getString reads a field, worked out once per scan.
+    enum class Kind : std::uint8_t { Other, Text, Date, Logical };
+    struct Plan {
+        std::uint32_t offset = 0;
+        std::uint16_t length = 0;
+        Kind kind = Kind::Other;
+    };
+    std::vector<Plan> plans_;
 
     const DbfTable &table_;
     std::uint32_t count_ = 0;

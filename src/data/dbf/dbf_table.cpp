@@ -771,6 +771,11 @@ void DbfTable::fieldString(int field, const std::uint8_t *rec, std::string &out)
         return;
     if (f.type == 'D') {
         // The hot case of scans, without allocation: "YYYYMMDD" → "YYYY-MM-DD".
+        char iso[10];
+        if (raw.size() == 8 && isoFromDbfDate(raw.data(), iso)) {
+            out.assign(iso, sizeof iso);
+            return;
+        }
         if (trim(raw).empty() || raw == "00000000")
             return;
         if (!parseDateText(raw))
@@ -787,7 +792,7 @@ void DbfTable::fieldString(int field, const std::uint8_t *rec, std::string &out)
             out.assign(raw);
         } else {
             requireCodec(field);
-            codec_.appendUtf8(trimRight(raw), out);
+            codec_.assignUtf8(trimTrailingSpaces(raw), out);
         }
         return;
     case 'N':
@@ -796,9 +801,9 @@ void DbfTable::fieldString(int field, const std::uint8_t *rec, std::string &out)
         return;
     case 'L':
         if (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y')
-            out = "T";
+            out.push_back('T');
         else if (raw[0] == 'F' || raw[0] == 'f' || raw[0] == 'N' || raw[0] == 'n')
-            out = "F";
+            out.push_back('F');
         return;
     case 'I': {
         char buf[16];

@@ -3,7 +3,6 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace lumbra::dbf {
@@ -108,7 +107,7 @@ std::uint64_t loadLittleEndian(const char *p)
 
 }  // namespace
 
-std::optional<double> parseFoxProNumber(std::string_view text, int decimals)
+bool readFoxProNumber(std::string_view text, int decimals, double &out)
 {
     // Fields narrower than eight bytes, or with more than eight integer digits or
     // decimals, go to the general parser: the words below are loaded inside the field.
@@ -116,12 +115,12 @@ std::optional<double> parseFoxProNumber(std::string_view text, int decimals)
                                                10000000, 100000000};
     const std::size_t width = text.size();
     if (decimals < 0 || decimals > 8 || width < 8)
-        return std::nullopt;
+        return false;
     const auto dec = static_cast<std::size_t>(decimals);
     const std::size_t intEnd = dec > 0 ? width - dec - 1 : width;
     const char *p = text.data();
     if (intEnd < 8 || (dec > 0 && p[intEnd] != '.'))
-        return std::nullopt;
+        return false;
     // First byte that is not a blank, eight at a time (no branch on the digit count).
     std::size_t intStart = 0;
     for (;;) {
@@ -142,7 +141,7 @@ std::optional<double> parseFoxProNumber(std::string_view text, int decimals)
         ++intStart;
     const std::size_t intDigits = intEnd - intStart;
     if (intDigits > 8 || intDigits + dec == 0 || intDigits + dec > 15)
-        return std::nullopt;
+        return false;
     // Eight bytes ending where the digits end, the bytes before the digits made '0'.
     auto digitsEndingAt = [&](std::size_t end, std::size_t count, std::uint64_t &value) {
         if (count == 0) {
@@ -160,11 +159,12 @@ std::optional<double> parseFoxProNumber(std::string_view text, int decimals)
     };
     std::uint64_t whole = 0, fraction = 0;
     if (!digitsEndingAt(intEnd, intDigits, whole) || !digitsEndingAt(width, dec, fraction))
-        return std::nullopt;
+        return false;
     // As parseNumericText: an exact integer divided once by an exact power of ten.
     const double v = static_cast<double>(whole * kPow10[dec] + fraction)
                      / static_cast<double>(kPow10[dec]);
-    return negative ? -v : v;
+    out = negative ? -v : v;
+    return true;
 }
 
 namespace {
@@ -207,7 +207,9 @@ bool formatNumericText(double value, int width, int decimals, std::string &out)
     char digits[16];
     digits[0] = sci[0];
     std::memcpy(digits + 1, sci + 2, 14);
-    int exponent = std::atoi(std::strchr(sci, 'e') + 1);
+    const char *e = std::strchr(sci, 'e') + 1;
+    int exponent = 0;
+    std::from_chars(e + (*e == '+' ? 1 : 0), r.ptr, exponent);
     if (mag == 0)
         exponent = 0;
     // Value = 0.digits × 10^(exponent + 1). Keep exponent + 1 + decimals digits.
@@ -256,6 +258,28 @@ bool formatIntegerText(std::int64_t value, int width, int decimals, std::string 
     const std::string zeros(static_cast<std::size_t>(decimals), '0');
     return layOut(value < 0, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), zeros,
                   width, decimals, out);
+}
+
+bool isoFromDbfDate(const char *p, char iso[10])
+{
+    const std::uint64_t word = loadLittleEndian(p);
+    if (!allDigits(word))
+        return false;
+    const int year = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+    const int month = (p[4] - '0') * 10 + (p[5] - '0');
+    const int day = (p[6] - '0') * 10 + (p[7] - '0');
+    // Days 1 to 28 are in every month; the rest go through the full check.
+    if (month < 1 || month > 12 || day < 1 || year < 1
+        || (day > 28 && !isValidDate(Date {year, month, day})))
+        return false;
+    std::memcpy(iso, p, 4);
+    iso[4] = '-';
+    iso[5] = p[4];
+    iso[6] = p[5];
+    iso[7] = '-';
+    iso[8] = p[6];
+    iso[9] = p[7];
+    return true;
 }
 
 bool isValidDate(const Date &d)
@@ -385,18 +409,21 @@ std::optional<DateTime> parseDateTimeText(std::string_view text)
 std::string formatDateTime(const DateTime &dt)
 {
     const std::int64_t ms = dt.milliseconds;
-    char buf[48];
     const int h = static_cast<int>(ms / 3600000);
     const int mi = static_cast<int>(ms / 60000 % 60);
     const int s = static_cast<int>(ms / 1000 % 60);
     const int rest = static_cast<int>(ms % 1000);
-    if (rest != 0)
-        std::snprintf(buf, sizeof buf, "%s %02d:%02d:%02d.%03d", formatDate(dt.date).c_str(), h,
-                      mi, s, rest);
-    else
-        std::snprintf(buf, sizeof buf, "%s %02d:%02d:%02d", formatDate(dt.date).c_str(), h, mi,
-                      s);
-    return buf;
+    std::string out = formatDate(dt.date);
+    const char time[9] = {' ', char('0' + h / 10 % 10), char('0' + h % 10), ':',
+                          char('0' + mi / 10), char('0' + mi % 10), ':',
+                          char('0' + s / 10), char('0' + s % 10)};
+    out.append(time, sizeof time);
+    if (rest != 0) {
+        const char millis[4] = {'.', char('0' + rest / 100), char('0' + rest / 10 % 10),
+                                char('0' + rest % 10)};
+        out.append(millis, sizeof millis);
+    }
+    return out;
 }
 
 }  // namespace lumbra::dbf

@@ -4,6 +4,7 @@
 // functions, no allocation on the reading side.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,19 @@ std::optional<double> parseNumericText(std::string_view text, bool *blank = null
 /// exactly that many digits; fields of 8 bytes or more. Returns nullopt for any other
 /// text (blank included): parseNumericText then reads it. When it returns a value, it
 /// is the one parseNumericText gives. The scans' hot path: eight digits at a time.
-std::optional<double> parseFoxProNumber(std::string_view text, int decimals);
+inline std::optional<double> parseFoxProNumber(std::string_view text, int decimals);
+
+/// The same, the value in out: no std::optional returned through memory on the hot
+/// path (it costs a stalled load on every call that is not inlined).
+bool readFoxProNumber(std::string_view text, int decimals, double &out);
+
+inline std::optional<double> parseFoxProNumber(std::string_view text, int decimals)
+{
+    double v = 0;
+    if (!readFoxProNumber(text, decimals, v))
+        return std::nullopt;
+    return v;
+}
 
 /// Writes value as the text of an N/F field of length width with the given decimals:
 /// rounded half away from zero on its 15 significant digits (what FoxPro shows and
@@ -43,6 +56,25 @@ bool isValidDate(const Date &d);
 std::int64_t julianDay(const Date &d);
 /// Calendar date of a Julian day number.
 Date dateFromJulianDay(std::int64_t jd);
+
+/// Writes the "YYYY-MM-DD" of the eight bytes "YYYYMMDD" of a D field into iso; false,
+/// iso untouched, unless they are a real calendar date (blank and zero dates included).
+/// The scans' hot path: one check of the eight digits, no parsing into a Date.
+bool isoFromDbfDate(const char *yyyymmdd, char iso[10]);
+
+/// text without its trailing spaces, eight bytes at a time: C fields are mostly blank.
+inline std::string_view trimTrailingSpaces(std::string_view text)
+{
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+    for (std::uint64_t word; text.size() >= 8; text.remove_suffix(8)) {
+        std::memcpy(&word, text.data() + text.size() - 8, 8);
+        if (word != kSpaces)
+            break;
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
 
 /// Reads "YYYY-MM-DD", "YYYY/MM/DD" or "YYYYMMDD"; nullopt when malformed or not a date.
 std::optional<Date> parseDateText(std::string_view text);

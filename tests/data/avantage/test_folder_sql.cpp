@@ -3,8 +3,12 @@
 #include "data/avantage/folder_sql.h"
 #include "data/avantage/stand_in.h"
 #include "data/demo/demo_avantage.h"
+#include "data/dbf/dbf_table.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
@@ -116,4 +120,75 @@ TEST_F(FolderSqlTest, OnlyReadingIsAllowed)
     } catch (const UserError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("CUM26.DBF"))) << e.message().toStdString();
     }
+}
+
+// Work counted, not timed: a copy is one statement whatever the record count (a value
+// bound per record would start thousands), holds only the columns named, and is made
+// again only when the file's bytes change.
+TEST(FolderSqlWork, CopiesOnlyNamedColumnsInOneStatementAndOnlyWhenTheFileChanges)
+{
+    QTemporaryDir dir;
+    const std::string path = QDir(dir.path()).filePath(QStringLiteral("PYBBIL.DBF")).toStdString();
+    constexpr int kRecords = 3000;
+    {
+        dbf::CreateOptions options;
+        options.format = dbf::TableFormat::FoxPro2;
+        auto t = dbf::DbfTable::create(path,
+                                       {{"PCOMPTE", 'C', 6}, {"PFOUR", 'C', 10},
+                                        {"PDESC", 'C', 30}, {"PTOTAL", 'N', 12, 2},
+                                        {"PSOLDE", 'N', 12, 2}, {"PCALCF", 'L', 1}},
+                                       options);
+        for (int i = 0; i < kRecords; ++i) {
+            t->beginAppend();
+            t->setString("PFOUR", i % 3 == 0 ? "000401" : "000402");
+            t->setString("PDESC", "Paie");
+            t->setDouble("PSOLDE", 1.5);
+            t->post();
+        }
+    }
+    FolderSql sql(dir.path());
+    const QString owed = QStringLiteral("SELECT SUM(PSOLDE) FROM PYBBIL WHERE PFOUR = ?");
+    auto sum = [&](const QString &statement) {
+        QSqlQuery q = sql.select(statement, {QStringLiteral("000401")});
+        return q.next() ? q.value(0).toDouble() : -1.0;
+    };
+    EXPECT_EQ(1500.0, sum(owed));
+    const FolderSql::Work first = sql.work();
+    EXPECT_EQ(1, first.copies);
+    EXPECT_EQ(2 * kRecords, first.values);  // PFOUR and PSOLDE only
+    EXPECT_LT(first.statements, 20);
+
+    EXPECT_EQ(1500.0, sum(owed));  // unchanged file: the copy serves again
+    EXPECT_EQ(1, sql.work().copies);
+    EXPECT_EQ(first.values, sql.work().values);
+
+    // A column not copied yet: copied again with the ones before.
+    EXPECT_EQ(1000.0, sum(QStringLiteral("SELECT COUNT(PDESC) FROM PYBBIL WHERE PFOUR = ?")));
+    EXPECT_EQ(2, sql.work().copies);
+    EXPECT_EQ(first.values + 3 * kRecords, sql.work().values);
+    EXPECT_EQ(1500.0, sum(owed));
+    EXPECT_EQ(2, sql.work().copies);
+    // "*" takes every column.
+    QSqlQuery all = sql.select(QStringLiteral("SELECT * FROM PYBBIL"));
+    ASSERT_TRUE(all.next());
+    EXPECT_EQ(6, all.record().count());
+    EXPECT_EQ(first.values + 9 * kRecords, sql.work().values);
+
+    // An edit in place that keeps the size and the time (coarse clocks) is seen.
+    const QString file = QString::fromStdString(path);
+    const QDateTime before = QFileInfo(file).lastModified();
+    {
+        auto t = dbf::DbfTable::open(path, dbf::OpenMode::ReadWrite);
+        t->first();
+        t->beginEdit();
+        t->setDouble("PSOLDE", 101.5);
+        t->post();
+    }
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(before, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(1600.0, sum(owed));
+    EXPECT_EQ(4, sql.work().copies);
 }

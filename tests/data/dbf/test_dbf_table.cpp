@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 
 namespace lumbra::dbf {
@@ -186,6 +187,87 @@ TEST(DbfScan, ReadsEveryFieldAsTheGettersDo)
     EXPECT_EQ(t->codec().fromUtf8("Scierie Saint-Éloi"), scan.rawText(t->fieldIndex("NOM")));
     EXPECT_THROW(scan.getDouble(99), DbfError);
     EXPECT_THROW(scan.getBool(t->fieldIndex("NOM")), DbfError);
+}
+
+// The scan's own conversions of text, dates and logicals against the table's, on the
+// bytes where a word-at-a-time or table-driven path could slip: accents on either side
+// of an 8-byte boundary, NULs (kept: only spaces are trimmed), 29 February, bad dates.
+TEST(DbfScan, FastConversionsAgreeWithTheTableOnAwkwardBytes)
+{
+    struct Case {
+        const char *what;
+        std::string text;  // C20, in code page 1252
+        std::string date;  // D
+        char logical;
+    };
+    const std::vector<Case> cases = {
+        {"blank", std::string(20, ' '), "        ", ' '},
+        {"accent before a word boundary", "Scierie\xC9loi", "20240229", 'T'},
+        {"accent after a word boundary", "Scierie S\xE9", "20000229", 'y'},
+        {"every byte accented", std::string(20, '\xE9'), "19991231", 'n'},
+        {"NULs are not blanks", std::string("ab\0\0", 4) + std::string(16, ' '), "00000000", '?'},
+        {"text filling the field", "abcdefghijklmnopqrs\xFF", "20230229", 'F'},  // no 29 Feb 2023
+        {"date with a blank", "x", "2024 101", 'f'},
+        {"month 13", "x", "20241301", 't'},
+    };
+    auto dev = std::make_unique<MemoryDevice>(std::vector<std::uint8_t> {}, "bizarre.dbf");
+    MemoryDevice *bytes = dev.get();
+    CreateOptions options;
+    options.format = TableFormat::FoxPro2;
+    auto t = DbfTable::create(std::move(dev), nullptr,
+                              {{"TEXTE", 'C', 20}, {"QUAND", 'D', 8}, {"OK", 'L', 1}}, options);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        t->beginAppend();
+        t->post();
+    }
+    // The bytes as another program may have left them, written past the table's checks.
+    const FieldInfo &texte = t->layout().fields[0], &quand = t->layout().fields[1],
+                    &ok = t->layout().fields[2];
+    std::vector<std::uint8_t> image = bytes->bytes();
+    const std::size_t header = image.size() - 1 - cases.size() * t->layout().recordLength;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::uint8_t *rec = image.data() + header + i * t->layout().recordLength;
+        std::string text = cases[i].text;
+        text.resize(20, ' ');
+        std::memcpy(rec + texte.offset, text.data(), 20);
+        std::memcpy(rec + quand.offset, cases[i].date.data(), 8);
+        rec[ok.offset] = static_cast<std::uint8_t>(cases[i].logical);
+    }
+    auto read = DbfTable::open(std::make_unique<MemoryDevice>(image, "bizarre.dbf"));
+    DbfScan scan(*read);
+    read->first();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(scan.next());
+        for (int f = 0; f < 3; ++f) {
+            std::string fromTable, fromScan;
+            bool tableFailed = false, scanFailed = false;
+            try {
+                fromTable = read->getString(f);
+            } catch (const DbfError &) {
+                tableFailed = true;
+            }
+            try {
+                fromScan = scan.getString(f);
+            } catch (const DbfError &) {
+                scanFailed = true;
+            }
+            EXPECT_EQ(tableFailed, scanFailed) << "field " << f;
+            EXPECT_EQ(fromTable, fromScan) << "field " << f;
+        }
+        EXPECT_EQ(read->getBool(2), scan.getBool(2));
+        read->next();
+    }
+    // Spot checks of what both give.
+    read->goTo(2);
+    EXPECT_EQ("ScierieÉloi", read->getString(0));
+    EXPECT_EQ("2024-02-29", read->getString(1));
+    read->goTo(5);
+    EXPECT_EQ(std::string("ab\0\0", 4), read->getString(0));
+    EXPECT_EQ("", read->getString(1));
+    EXPECT_EQ("", read->getString(2));
+    read->goTo(6);
+    EXPECT_THROW(read->getString(1), DbfError);
 }
 
 TEST(DbfScan, CrossesReadBlocksInOrder)
