@@ -249,6 +249,7 @@ std::unique_ptr<AvaTable> AvaTable::open(const QString &folder, const TableDecl 
             }
             dbf::CdxOpenOptions options;
             options.readOnly = readOnly;
+            options.tablePath = std8(dbfPath);
             auto device = std::make_unique<dbf::FileIndexDevice>(
                 std8(indexPath),
                 readOnly ? dbf::FileIndexDevice::Mode::ReadOnly : dbf::FileIndexDevice::Mode::ReadWrite);

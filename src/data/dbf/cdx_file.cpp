@@ -291,29 +291,24 @@ void CdxFile::writeNodes(std::vector<CdxNode *> &nodes)
     // one per page when a flush or an eviction writes thousands of pages.
     std::sort(nodes.begin(), nodes.end(),
               [](const CdxNode *a, const CdxNode *b) { return a->offset < b->offset; });
+    // Every page is encoded before the first is written: a page refused by the
+    // encoder leaves the file as it was, not half of a change on disk.
+    std::vector<std::uint8_t> pages(nodes.size() * kCdxPageSize);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        encodeNode(*nodes[i], nodes[i]->pad, pages.data() + i * kCdxPageSize);
     constexpr std::size_t kRunPages = 128;
-    std::vector<std::uint8_t> run;
-    run.reserve(kRunPages * kCdxPageSize);
-    std::uint32_t runStart = 0;
-    auto put = [&] {
-        if (run.empty())
-            return;
-        m_device->writeAt(runStart, run.data(), run.size());
-        m_stats.diskWrites += run.size() / kCdxPageSize;
-        run.clear();
-    };
-    for (CdxNode *n : nodes) {
-        if (run.empty() || n->offset != runStart + run.size()
-            || run.size() == kRunPages * kCdxPageSize) {
-            put();
-            runStart = n->offset;
-        }
-        const std::size_t at = run.size();
-        run.resize(at + kCdxPageSize);
-        encodeNode(*n, n->pad, run.data() + at);
-        n->dirty = false;
+    for (std::size_t first = 0; first < nodes.size();) {
+        std::size_t end = first + 1;
+        while (end < nodes.size() && end - first < kRunPages
+               && nodes[end]->offset == nodes[end - 1]->offset + kCdxPageSize)
+            ++end;
+        m_device->writeAt(nodes[first]->offset, pages.data() + first * kCdxPageSize,
+                          (end - first) * kCdxPageSize);
+        m_stats.diskWrites += end - first;
+        first = end;
     }
-    put();
+    for (CdxNode *n : nodes)
+        n->dirty = false;
 }
 
 bool CdxFile::refresh()
@@ -362,6 +357,8 @@ void CdxFile::requireWritable() const
 {
     if (m_options.readOnly)
         throw CdxError(m_name, "index ouvert en lecture seule");
+    if (!m_damage.empty())
+        throw CdxError(m_name, m_damage);
     for (const auto &t : m_tags)
         if (!t->unsupportedReason().empty())
             throw CdxError(m_name, "étiquette " + t->name() + " non maintenable : "
@@ -395,6 +392,19 @@ void CdxFile::recordChanged(std::uint32_t recno, const std::uint8_t *oldRecord,
     for (const auto &t : m_tags)
         changes.push_back({t->keyOf(oldRecord), t->keyOf(newRecord), t->includes(oldRecord),
                            t->includes(newRecord)});
+    // Every old key is looked for before anything moves: an edit of a record the
+    // index holds under another key would leave it there twice.
+    for (std::size_t i = 0; i < m_tags.size(); ++i) {
+        CdxTag &t = *m_tags[i];
+        const Change &c = changes[i];
+        if (!c.wasIn || (c.isIn && c.oldKey == c.newKey) || t.find(c.oldKey, recno).valid())
+            continue;
+        // A unique tag holds a key once, maybe for another record.
+        if (t.isUnique() && t.containsKey(c.oldKey))
+            continue;
+        damaged("l'enregistrement " + std::to_string(recno) + " n'est pas sous sa clé dans "
+                "l'étiquette " + t.name());
+    }
     for (std::size_t i = 0; i < m_tags.size(); ++i) {
         CdxTag &t = *m_tags[i];
         const Change &c = changes[i];
@@ -411,8 +421,21 @@ void CdxFile::recordChanged(std::uint32_t recno, const std::uint8_t *oldRecord,
 
 void CdxFile::removeKey(CdxTag &t, const std::string &key, std::uint32_t recno)
 {
-    if (t.remove(key, recno) && t.isUnique())
-        refillUnique(t, key, recno);
+    if (t.remove(key, recno)) {
+        if (t.isUnique())
+            refillUnique(t, key, recno);
+    } else if (!t.isUnique()) {
+        damaged("l'enregistrement " + std::to_string(recno) + " n'est pas sous sa clé dans "
+                "l'étiquette " + t.name());
+    }
+}
+
+void CdxFile::damaged(const std::string &what)
+{
+    const std::string table = m_options.tablePath.empty() ? m_name : m_options.tablePath;
+    m_damage = "index endommagé (" + what + ") ; rien n'a été écrit. Reconstruisez les index "
+               "de la table avec « lumbra-admin dbf-check --repair " + table + " ».";
+    throw CdxError(m_name, m_damage);
 }
 
 void CdxFile::refillUnique(CdxTag &t, const std::string &key, std::uint32_t leaving)

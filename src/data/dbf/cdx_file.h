@@ -41,6 +41,8 @@ struct CdxOpenOptions {
     Collation ambiguousCollation = Collation::Ansi;
     bool readOnly = false;
     std::size_t cachePages = 8192;  ///< decoded pages kept in memory
+    /// Path of the table the file indexes, named in messages about damage.
+    std::string tablePath;
 };
 
 /// A tag to create.
@@ -94,7 +96,8 @@ public:
     const RecordSource *recordSource() const { return m_source; }
 
     // RecordObserver: every tag is updated; throws CdxError (nothing changed)
-    // when a tag's keys cannot be computed.
+    // when a tag's keys cannot be computed or a record's old key is not where its
+    // old bytes put it (the file is then damaged: every later write is refused).
     void recordAppended(std::uint32_t recno, const std::uint8_t *record) override;
     void recordChanged(std::uint32_t recno, const std::uint8_t *oldRecord,
                        const std::uint8_t *newRecord) override;
@@ -132,6 +135,8 @@ private:
     void writeNodes(std::vector<CdxNode *> &nodes);
     std::uint32_t allocatePage();
     void removeKey(CdxTag &t, const std::string &key, std::uint32_t recno);
+    /// Refuses every later write and throws: the file no longer matches its table.
+    [[noreturn]] void damaged(const std::string &what);
     void refillUnique(CdxTag &t, const std::string &key, std::uint32_t leaving);
 
     std::unique_ptr<IndexDevice> m_device;
@@ -148,6 +153,7 @@ private:
     const RecordSource *m_source = nullptr;
     CdxStats m_stats;
     bool m_changed = false;
+    std::string m_damage;  ///< why writes are refused, or "" while the file is sound
 };
 
 }  // namespace lumbra::dbf

@@ -259,6 +259,29 @@ TEST_F(CdxWrite, UniqueTagKeepsTheFirstRecordAndHandsTheKeyOnWhenItLeaves)
     expectConsistent(*file, table, "unique");
 }
 
+// Regression: an edit of a record the index held under another key left the old
+// key in place and added the new one ("présent deux fois"), and later writes went
+// on into the damaged file.
+TEST_F(CdxWrite, EditOfARecordMissingUnderItsOldKeyIsRefusedAndNothingMoreIsWritten)
+{
+    create(50);
+    file->flush();
+    // The table changes behind the index's back: record 7's keys are now stale.
+    table.change(7, randomRecord(table, rng, 7));
+    const auto before = static_cast<MemoryIndexDevice &>(file->device()).bytes();
+    try {
+        table.change(7, randomRecord(table, rng, 7), file.get());
+        FAIL() << "the edit went through";
+    } catch (const CdxError &e) {
+        const std::string what = e.what();
+        EXPECT_NE(std::string::npos, what.find("enregistrement 7")) << what;
+        EXPECT_NE(std::string::npos, what.find("lumbra-admin dbf-check --repair")) << what;
+    }
+    EXPECT_THROW(table.append(randomRecord(table, rng, 51), file.get()), CdxError);
+    file->flush();
+    EXPECT_EQ(before, static_cast<MemoryIndexDevice &>(file->device()).bytes());
+}
+
 TEST_F(CdxWrite, CreatedFileHasTheVisualFoxProLayout)
 {
     create(10, Collation::Machine);
