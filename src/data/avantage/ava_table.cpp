@@ -250,6 +250,8 @@ std::unique_ptr<AvaTable> AvaTable::open(const QString &folder, const TableDecl 
             dbf::CdxOpenOptions options;
             options.readOnly = readOnly;
             options.tablePath = std8(dbfPath);
+            // The package's own order for text keys: never guessed from a few keys.
+            options.collation = dbf::Collation::Ansi;
             auto device = std::make_unique<dbf::FileIndexDevice>(
                 std8(indexPath),
                 readOnly ? dbf::FileIndexDevice::Mode::ReadOnly : dbf::FileIndexDevice::Mode::ReadWrite);

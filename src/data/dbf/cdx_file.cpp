@@ -126,33 +126,47 @@ void CdxFile::load()
         readPage(offset, h.data(), kCdxHeaderSize);
         auto t = std::make_unique<CdxTag>(*this, name, offset, h.data());
         t->compileExpressions();
-        if (t->keyKind() == KeyKind::Character && t->storedCollation().empty())
-            t->setCollation(m_options.collation ? *m_options.collation : detectCollation(*t));
         m_tags.push_back(std::move(t));
+    }
+    // Decided once per tag, here: one engine wrote all the text tags of a file, so
+    // their keys are read together, never one tag's handful of keys on its own.
+    std::vector<CdxTag *> open;
+    for (const auto &t : m_tags) {
+        if (const std::optional<Collation> fixed = t->fixedCollation())
+            t->setCollation(*fixed);
+        else if (m_options.collation)
+            t->setCollation(*m_options.collation);
+        else
+            open.push_back(t.get());
+    }
+    if (!open.empty()) {
+        const Collation c = detectCollation(open);
+        for (CdxTag *t : open)
+            t->setCollation(c);
     }
     trimCache();
 }
 
-Collation CdxFile::detectCollation(CdxTag &tag)
+Collation CdxFile::detectCollation(const std::vector<CdxTag *> &tags)
 {
-    // The header names no order: read it from the keys themselves.
     std::size_t machineFaults = 0, ansiFaults = 0;
-    std::string prev;
     std::size_t seen = 0;
-    tag.setCollation(Collation::Machine);
-    for (CdxPosition p = tag.firstPosition(); p.valid(); p = tag.nextPosition(p)) {
-        std::string k = tag.keyAt(p);
-        if (!prev.empty()) {
-            const auto *a = reinterpret_cast<const std::uint8_t *>(prev.data());
-            const auto *b = reinterpret_cast<const std::uint8_t *>(k.data());
-            machineFaults += compareKeys(Collation::Machine, a, b, k.size()) > 0;
-            ansiFaults += compareKeys(Collation::Ansi, a, b, k.size()) > 0;
+    for (CdxTag *tag : tags) {
+        std::string prev;
+        tag->setCollation(Collation::Machine);
+        for (CdxPosition p = tag->firstPosition(); p.valid() && seen < 5000000;
+             p = tag->nextPosition(p), ++seen) {
+            std::string k = tag->keyAt(p);
+            if (!prev.empty()) {
+                const auto *a = reinterpret_cast<const std::uint8_t *>(prev.data());
+                const auto *b = reinterpret_cast<const std::uint8_t *>(k.data());
+                machineFaults += compareKeys(Collation::Machine, a, b, k.size()) > 0;
+                ansiFaults += compareKeys(Collation::Ansi, a, b, k.size()) > 0;
+            }
+            prev = std::move(k);
         }
-        prev = std::move(k);
-        if (++seen > 5000000)
-            break;
     }
-    if (machineFaults == 0 && ansiFaults == 0)
+    if (machineFaults == ansiFaults)
         return m_options.ambiguousCollation;
     return ansiFaults < machineFaults ? Collation::Ansi : Collation::Machine;
 }
@@ -575,7 +589,7 @@ std::unique_ptr<CdxFile> CdxFile::create(std::unique_ptr<IndexDevice> device,
         putLe32(h.data(), kCdxHeaderSize);
         CdxTag proto(scratch, names[ti], kCdxHeaderSize, h.data());
         proto.compileExpressions();
-        proto.setCollation(proto.keyKind() == KeyKind::Character ? collation : Collation::Machine);
+        proto.setCollation(proto.fixedCollation().value_or(collation));
         if (!proto.unsupportedReason().empty())
             throw CdxError(fileName, "étiquette " + names[ti] + " : " + proto.unsupportedReason());
 

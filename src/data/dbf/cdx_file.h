@@ -35,8 +35,9 @@ public:
 
 /// How to open an index file.
 struct CdxOpenOptions {
-    /// Order of character keys when the header names none. Unset: found from the
-    /// tag's own keys, ambiguousCollation when they fit both orders.
+    /// Order of character keys when the header names none (a declared table's
+    /// order). Unset: read once from the keys of all the file's text tags together,
+    /// ambiguousCollation when they fit both orders. Binary keys are always MACHINE.
     std::optional<Collation> collation;
     Collation ambiguousCollation = Collation::Ansi;
     bool readOnly = false;
@@ -128,7 +129,8 @@ private:
     CdxFile(std::unique_ptr<IndexDevice> device, const RecordLayout &layout,
             const CdxOpenOptions &options);
     void load();
-    Collation detectCollation(CdxTag &tag);
+    /// The order the keys of these tags are written in, read from the keys.
+    Collation detectCollation(const std::vector<CdxTag *> &tags);
     void requireWritable() const;
     void trimCache();
     /// Writes the pages (any order given) and marks them clean.

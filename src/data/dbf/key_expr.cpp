@@ -1,5 +1,7 @@
 #include "data/dbf/key_expr.h"
 
+#include "data/dbf/dbf_format.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -711,6 +713,18 @@ bool nodeCanBeNull(const ExprNode &n)
     return false;
 }
 
+// Counts the text fields an expression reads, and among them the binary ones.
+void countTextFields(const ExprNode &n, int &text, int &binary)
+{
+    if (n.op == Op::Field && n.type == ValueType::Character) {
+        ++text;
+        if ((n.field.flags & format::kFieldFlagBinary) != 0 || n.field.type == 'Q' || n.field.type == 'W')
+            ++binary;
+    }
+    for (const auto &a : n.args)
+        countTextFields(*a, text, binary);
+}
+
 }  // namespace
 
 Expression::Expression() = default;
@@ -751,6 +765,13 @@ const FieldInfo *Expression::bareField() const
 }
 
 bool Expression::canBeNull() const { return nodeCanBeNull(*m_root); }
+
+bool Expression::readsOnlyBinaryText() const
+{
+    int text = 0, binary = 0;
+    countTextFields(*m_root, text, binary);
+    return text > 0 && text == binary;
+}
 
 std::uint8_t upperByte(std::uint8_t b, std::uint8_t codePageByte)
 {

@@ -282,6 +282,48 @@ TEST_F(CdxWrite, EditOfARecordMissingUnderItsOldKeyIsRefusedAndNothingMoreIsWrit
     EXPECT_EQ(before, static_cast<MemoryIndexDevice &>(file->device()).bytes());
 }
 
+// Regression: the order of each tag was guessed from its keys at every open, so a
+// tag with too few keys to tell fell back to the accent-blind order, binary field
+// or not, and one file ended with the same binary field in two orders.
+TEST(CdxCollation, DecidedOncePerFileAndBinaryFieldsAlwaysInByteOrder)
+{
+    RecordLayout layout = MemoryTable::withFields({{"BIN", 'C', 4}, {"NAME", 'C', 4}}).layout();
+    layout.fields[0].flags |= 0x04;  // binary (NOCPTRANS)
+    MemoryTable table(layout);
+    for (const char *v : {"a1", "B2", "\xC9" "3", "z4"}) {
+        auto rec = table.blank();
+        table.set(rec, "BIN", v);
+        table.set(rec, "NAME", v);
+        table.append(rec);
+    }
+    const std::vector<CdxTagSpec> tags = {{"BIN", "BIN", "", false, false},
+                                          {"BINFEW", "BIN", "LEFT(BIN,1)='z'", false, false},
+                                          {"NAME", "NAME", "", false, false},
+                                          {"NAMEFEW", "NAME", "LEFT(NAME,1)='z'", false, false}};
+    auto created = CdxFile::create(std::make_unique<MemoryIndexDevice>(), table.layout(), tags,
+                                   table, Collation::Ansi);
+    created->flush();
+    const auto bytes = static_cast<MemoryIndexDevice &>(created->device()).bytes();
+    // One tag's lone key fits every order: the file's other text tag decides.
+    CdxOpenOptions guess;
+    guess.ambiguousCollation = Collation::Machine;
+    CdxOpenOptions declared;
+    declared.collation = Collation::Ansi;
+    for (const CdxOpenOptions &options : {guess, declared}) {
+        auto file = CdxFile::open(std::make_unique<MemoryIndexDevice>(bytes), table.layout(),
+                                  options);
+        file->setRecordSource(&table);
+        for (const auto &[tag, want] : std::vector<std::pair<std::string, Collation>>{
+                 {"BIN", Collation::Machine}, {"BINFEW", Collation::Machine},
+                 {"NAME", Collation::Ansi}, {"NAMEFEW", Collation::Ansi}})
+            EXPECT_EQ(collationName(want), std::string(collationName(file->tag(tag)->collation())))
+                << tag;
+        EXPECT_EQ((std::vector<std::uint32_t>{2, 1, 4, 3}), orderOf(*file->tag("BIN")));
+        EXPECT_EQ((std::vector<std::uint32_t>{1, 2, 3, 4}), orderOf(*file->tag("NAME")));
+        EXPECT_TRUE(verifyIndex(*file, &table).ok());
+    }
+}
+
 TEST_F(CdxWrite, CreatedFileHasTheVisualFoxProLayout)
 {
     create(10, Collation::Machine);
