@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -184,9 +185,9 @@ TEST(CdxKeyExpression, FilterComparisons)
 
 TEST(CdxKeyExpression, UnsupportedExpressionsAreNamed)
 {
-    MemoryTable t = MemoryTable::withFields({{"NAME", 'C', 10}});
+    MemoryTable t = MemoryTable::withFields({{"NAME", 'C', 10}, {"AMT", 'N', 8}});
     struct Case {
-        const char *expr;
+        std::string expr;
         const char *named;
     };
     const Case cases[] = {
@@ -195,6 +196,15 @@ TEST(CdxKeyExpression, UnsupportedExpressionsAreNamed)
         {"NAME +", "fin inattendue"},
         {"LEFT(NAME, 3", "parenthèse"},
         {"NAME = 3", "types différents"},
+        // Regressions: hostile headers. A literal past a long's range made the
+        // conversion undefined; a huge STR() width took seconds per record.
+        {"LEFT(NAME,99999999999999999999999)", "hors des bornes"},
+        {"SUBSTR(NAME,1,99999999999999999999)", "hors des bornes"},
+        {"STR(AMT,256)", "hors des bornes (0 à 255)"},
+        {"STR(AMT,10,19)", "hors des bornes (0 à 18)"},
+        {"NAME+'" + std::string(256, 'x') + "'", "chaîne de plus de 255"},
+        {std::string(100, '(') + "NAME" + std::string(100, ')'), "niveaux imbriqués"},
+        {std::string(100, '-') + "AMT", "niveaux imbriqués"},
     };
     for (const Case &c : cases) {
         try {
@@ -204,6 +214,32 @@ TEST(CdxKeyExpression, UnsupportedExpressionsAreNamed)
         } catch (const CdxError &e) {
             EXPECT_NE(std::string::npos, std::string(e.what()).find(c.named)) << e.what();
         }
+    }
+}
+
+// Regression: dbf-check hung on a table whose index header held a FOR expression
+// asking STR() for two billion characters per record.
+TEST(CdxKeyExpression, HostileExpressionInAHeaderLeavesItsTagUnmaintainedByName)
+{
+    MemoryTable t = MemoryTable::withFields({{"NAME", 'C', 10}, {"AMT", 'N', 8}});
+    t.append(t.blank());
+    auto created = CdxFile::create(std::make_unique<MemoryIndexDevice>(), t.layout(),
+                                   {{"NAME", "NAME", "STR(AMT,0000000020)>' '", false, false}},
+                                   t);
+    created->flush();
+    auto bytes = static_cast<MemoryIndexDevice &>(created->device()).bytes();
+    const std::string from = "0000000020", to = "2000000000";
+    const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    ASSERT_NE(bytes.end(), at);
+    std::copy(to.begin(), to.end(), at);
+    auto file = CdxFile::open(std::make_unique<MemoryIndexDevice>(bytes), t.layout());
+    EXPECT_NE(std::string::npos, file->tag("NAME")->unsupportedReason().find("hors des bornes"))
+        << file->tag("NAME")->unsupportedReason();
+    try {
+        t.append(t.blank(), file.get());
+        ADD_FAILURE() << "a tag whose FOR cannot be computed was written";
+    } catch (const CdxError &e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("étiquette NAME")) << e.what();
     }
 }
 
