@@ -37,6 +37,7 @@ int usage()
              "  init-demo DOSSIER          crée l'installation de démonstration\n"
              "  schema-check FICHIER       vérifie une base de données de paie\n"
              "  dbf-check TABLE.DBF        vérifie une table DBF et ses index\n"
+             "  dbf-check --repair TABLE.DBF  reconstruit les index de la table\n"
              "  report NOM --pdf FICHIER   imprime un rapport dans un fichier PDF\n";
     err().flush();
     return 2;
@@ -53,15 +54,19 @@ int initDemo(const QStringList &args)
 
 int dbfCheck(const QStringList &args)
 {
-    if (args.size() != 3)
+    const bool repair = args.size() == 4 && args[2] == QLatin1String("--repair");
+    if (args.size() != 3 && !repair)
         return usage();
     // A declared AVANTAGE table is checked with its own index files; any other
     // table with its structural index.
-    const QFileInfo file(args[2]);
+    const QFileInfo file(args.last());
     std::ostringstream report;
     int rc = 0;
     if (const avantage::TableDecl *decl = avantage::table(file.completeBaseName().toUpper().toStdString()))
-        rc = avantage::verifyTable(file.absolutePath(), *decl, report);
+        rc = repair ? avantage::repairTable(file.absolutePath(), *decl, report)
+                    : avantage::verifyTable(file.absolutePath(), *decl, report);
+    else if (repair)
+        rc = dbf::runDbfRepair(file.absoluteFilePath().toStdString(), report);
     else
         rc = dbf::runDbfCheck(file.absoluteFilePath().toStdString(), report);
     out() << QString::fromStdString(report.str());

@@ -76,8 +76,25 @@ std::unique_ptr<CdxFile> CdxFile::open(std::unique_ptr<IndexDevice> device,
                                        const RecordLayout &layout, const CdxOpenOptions &options)
 {
     std::unique_ptr<CdxFile> f(new CdxFile(std::move(device), layout, options));
-    f->load();
+    try {
+        f->load();
+    } catch (const CdxError &e) {
+        f->rethrowWithHint(e);
+    }
     return f;
+}
+
+std::string repairHint(const std::string &tablePath)
+{
+    return "Reconstruisez les index de la table avec « lumbra-admin dbf-check --repair "
+           + tablePath + " ».";
+}
+
+void CdxFile::rethrowWithHint(const CdxError &e) const
+{
+    if (m_options.tablePath.empty())
+        throw e;
+    throw CdxError(e.fileName(), e.detail() + ". " + repairHint(m_options.tablePath));
 }
 
 void CdxFile::readPage(std::uint32_t offset, std::uint8_t *page, std::size_t size)
@@ -194,9 +211,14 @@ CdxNode &CdxFile::node(std::uint32_t offset, const CdxTag &tag)
     if (offset < kCdxHeaderSize)
         throw CdxError(m_name, "page " + std::to_string(offset) + " dans l'en-tête du fichier");
     std::uint8_t page[kCdxPageSize];
-    readPage(offset, page);
-    auto n = std::make_unique<CdxNode>(decodeNode(page, offset, tag.keyLength(), tag.padByte(),
-                                                  m_name));
+    std::unique_ptr<CdxNode> n;
+    try {
+        readPage(offset, page);
+        n = std::make_unique<CdxNode>(decodeNode(page, offset, tag.keyLength(), tag.padByte(),
+                                                 m_name));
+    } catch (const CdxError &e) {
+        rethrowWithHint(e);
+    }
     n->lastUse = ++m_tick;
     CdxNode &ref = *n;
     m_cache.emplace(offset, std::move(n));
@@ -447,8 +469,7 @@ void CdxFile::removeKey(CdxTag &t, const std::string &key, std::uint32_t recno)
 void CdxFile::damaged(const std::string &what)
 {
     const std::string table = m_options.tablePath.empty() ? m_name : m_options.tablePath;
-    m_damage = "index endommagé (" + what + ") ; rien n'a été écrit. Reconstruisez les index "
-               "de la table avec « lumbra-admin dbf-check --repair " + table + " ».";
+    m_damage = "index endommagé (" + what + ") ; rien n'a été écrit. " + repairHint(table);
     throw CdxError(m_name, m_damage);
 }
 

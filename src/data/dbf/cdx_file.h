@@ -12,6 +12,7 @@
 //   0x600   1024  first tag header, then its pages, further tags, free pages
 
 #include "data/dbf/cdx_device.h"
+#include "data/dbf/cdx_error.h"
 #include "data/dbf/cdx_tag.h"
 #include "data/dbf/record_layout.h"
 
@@ -61,6 +62,9 @@ struct CdxStats {
     std::uint64_t diskReads = 0;   ///< pages read from the device
     std::uint64_t diskWrites = 0;  ///< pages written to the device
 };
+
+/// The sentence that sends the user to the repair of a table's index files.
+std::string repairHint(const std::string &tablePath);
 
 /// An open compound index file.
 class CdxFile : public RecordObserver {
@@ -139,6 +143,8 @@ private:
     void removeKey(CdxTag &t, const std::string &key, std::uint32_t recno);
     /// Refuses every later write and throws: the file no longer matches its table.
     [[noreturn]] void damaged(const std::string &what);
+    /// Rethrows a damage found while reading, with the repair hint when the table is known.
+    [[noreturn]] void rethrowWithHint(const CdxError &e) const;
     void refillUnique(CdxTag &t, const std::string &key, std::uint32_t leaving);
 
     std::unique_ptr<IndexDevice> m_device;

@@ -6,6 +6,7 @@
 #include "data/dbf/admin_check.h"
 #include "data/dbf/cdx_cursor.h"
 #include "data/dbf/cdx_error.h"
+#include "data/dbf/dbf_table.h"
 #include "data/dbf/verify.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace lumbra::dbf::test {
 namespace {
@@ -348,6 +351,63 @@ TEST(CdxDamaged, DbfCheckReportsTheCorruptFixture)
     std::ostringstream out;
     EXPECT_NE(0, runDbfCheck(*dbf, out));
     EXPECT_NE(std::string::npos, out.str().find("ERREUR")) << out.str();
+}
+
+TEST(CdxDamaged, RepairRebuildsTheTagsTheDamagedFileNamesAndKeepsItAside)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("lumbra-repair-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string dbf = (dir / "CLIENTS.DBF").string(), cdx = (dir / "CLIENTS.CDX").string();
+    {
+        auto table = DbfTable::create(dbf, {{"NAME", 'C', 12}, {"AMT", 'N', 8, 2}});
+        for (int i = 0; i < 300; ++i) {
+            table->beginAppend();
+            table->setString("NAME", "Client " + std::to_string(i * 7919 % 300));
+            table->setDouble("AMT", i - 150);
+            table->post();
+        }
+        table->close();
+    }
+    const DbfImage image = DbfImage::load(dbf);
+    CdxFile::create(std::make_unique<FileIndexDevice>(cdx, FileIndexDevice::Mode::Create),
+                    image.info().layout,
+                    {{"NAME", "UPPER(NAME)", "", false, false},
+                     {"CREDIT", "AMT", "AMT<0", true, false},
+                     {"UNAME", "NAME", "", false, true}},
+                    image, Collation::Ansi)
+        ->flush();
+    const auto tagsOf = [&] {
+        auto f = CdxFile::open(std::make_unique<FileIndexDevice>(cdx, FileIndexDevice::Mode::ReadOnly),
+                               image.info().layout);
+        std::vector<std::string> out;
+        for (const auto &t : f->tags())
+            out.push_back(t->name() + " " + t->keyExpression() + " FOR " + t->forExpression()
+                          + (t->isDescending() ? " DESC" : "") + (t->isUnique() ? " UNIQUE" : "")
+                          + " " + collationName(t->collation()));
+        return out;
+    };
+    const std::vector<std::string> before = tagsOf();
+    // A leaf of the first tag turns to noise.
+    std::vector<std::uint8_t> damaged = readBytes(cdx);
+    std::fill(damaged.begin() + 0xA00, damaged.begin() + 0xC00, 0xEE);
+    std::ofstream(cdx, std::ios::binary).write(reinterpret_cast<const char *>(damaged.data()),
+                                               static_cast<std::streamsize>(damaged.size()));
+    std::ostringstream check;
+    ASSERT_EQ(1, runDbfCheck(dbf, check)) << check.str();
+
+    std::ostringstream repair;
+    EXPECT_EQ(0, runDbfRepair(dbf, repair)) << repair.str();
+    EXPECT_EQ(before, tagsOf());
+    std::vector<fs::path> aside;
+    for (const auto &e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("CLIENTS.CDX.endommage-", 0) == 0)
+            aside.push_back(e.path());
+    ASSERT_EQ(1u, aside.size()) << repair.str();
+    EXPECT_EQ(damaged, readBytes(aside[0].string()));
+    EXPECT_EQ(std::string::npos, repair.str().find("ERREUR")) << repair.str();
+    fs::remove_all(dir);
 }
 
 TEST(CdxDamaged, DbfCheckPassesAGoodTable)
