@@ -28,6 +28,12 @@ void putLe32(std::uint8_t *p, std::uint32_t v)
 }
 
 constexpr std::uint16_t kDirectoryKeyLen = 10;
+
+// Pages built in bulk are filled to this share only: the room left takes the
+// first inserts among existing keys, where full pages would split at almost every
+// one (and the file would grow by half for a few thousand random inserts).
+constexpr std::size_t kBulkFillPercent = 80;
+constexpr std::size_t kBulkLeafFill = kCdxLeafSpace * kBulkFillPercent / 100;
 constexpr std::uint8_t kSignature = 1;
 
 // A header page: key length, options, expressions in the pool.
@@ -663,7 +669,7 @@ std::unique_ptr<CdxFile> CdxFile::create(std::unique_ptr<IndexDevice> device,
             const std::uint32_t newMax = std::max(maxRec, e.recno);
             const std::size_t need = (cur.count() + 1) * leafWidths(cur.keyLen, newMax).kb
                                      + keyBytes + keyLen - dup - trail;
-            if (cur.count() > 0 && need > kCdxLeafSpace) {
+            if (cur.count() > 0 && need > kBulkLeafFill) {
                 level.push_back(std::move(cur));
                 cur = freshLeaf();
                 keyBytes = 0;
@@ -691,7 +697,8 @@ std::unique_ptr<CdxFile> CdxFile::create(std::unique_ptr<IndexDevice> device,
             if (below.size() == 1)
                 break;
             level.clear();
-            const std::size_t cap = interiorCapacity(static_cast<std::uint16_t>(keyLen));
+            const std::size_t cap = std::max<std::size_t>(
+                2, interiorCapacity(static_cast<std::uint16_t>(keyLen)) * kBulkFillPercent / 100);
             for (const CdxNode &child : below) {
                 if (level.empty() || level.back().count() == cap) {
                     level.emplace_back();

@@ -324,6 +324,34 @@ TEST(CdxCollation, DecidedOncePerFileAndBinaryFieldsAlwaysInByteOrder)
     }
 }
 
+// Regression: bulk-built leaves were packed full, so nearly every first insert among
+// existing keys split its leaf (10,000 random inserts into a 1M-key tag wrote
+// 150,217 pages and grew the index by half). Counted in pages, never timed.
+TEST(CdxBulkRoom, RandomInsertsIntoABulkBuiltTagRarelySplit)
+{
+    MemoryTable table = MemoryTable::withFields({{"CODE", 'C', 8}});
+    std::mt19937 rng(99);
+    const auto randomCode = [&] {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%08u", static_cast<unsigned>(rng() % 100000000));
+        auto rec = table.blank();
+        table.set(rec, "CODE", buf);
+        return rec;
+    };
+    for (int i = 0; i < 20000; ++i)
+        table.append(randomCode());
+    auto file = CdxFile::create(std::make_unique<MemoryIndexDevice>(), table.layout(),
+                                {{"CODE", "CODE", "", false, false}}, table);
+    file->setRecordSource(&table);
+    const std::uint64_t pagesBefore = file->fileSize() / kCdxPageSize;
+    for (int i = 0; i < 1000; ++i)
+        table.append(randomCode(), file.get());
+    const std::uint64_t added = file->fileSize() / kCdxPageSize - pagesBefore;
+    // About 300 leaves, most of them receiving an insert: packed full, each split.
+    EXPECT_LT(added, pagesBefore / 20) << pagesBefore << " pages before";
+    EXPECT_TRUE(verifyIndex(*file, &table).ok());
+}
+
 TEST_F(CdxWrite, CreatedFileHasTheVisualFoxProLayout)
 {
     create(10, Collation::Machine);
