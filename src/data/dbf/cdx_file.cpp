@@ -368,8 +368,10 @@ bool CdxFile::refresh()
         pending = pending || n->dirty;
     if (pending)
         throw CdxError(m_name, "index modifié par un autre programme pendant une écriture");
-    // Every page may have moved: start again from the headers, as on opening.
+    // Every page may have moved, and the table with it: start again from the
+    // headers, as on opening.
     m_cache.clear();
+    m_laterHolders.clear();
     m_device->refreshSize();
     const std::uint64_t size = m_device->size();
     m_fileEnd = size - size % kCdxPageSize;
@@ -416,7 +418,7 @@ void CdxFile::recordAppended(std::uint32_t recno, const std::uint8_t *record)
         keys.emplace_back(t->keyOf(record), t->includes(record));
     for (std::size_t i = 0; i < m_tags.size(); ++i)
         if (keys[i].second)
-            m_tags[i]->insert(keys[i].first, recno);
+            insertKey(*m_tags[i], keys[i].first, recno);
     m_changed = true;
     trimCache();
 }
@@ -455,10 +457,18 @@ void CdxFile::recordChanged(std::uint32_t recno, const std::uint8_t *oldRecord,
         if (c.wasIn)
             removeKey(t, c.oldKey, recno);
         if (c.isIn)
-            t.insert(c.newKey, recno);
+            insertKey(t, c.newKey, recno);
     }
     m_changed = true;
     trimCache();
+}
+
+void CdxFile::insertKey(CdxTag &t, const std::string &key, std::uint32_t recno)
+{
+    if (t.insert(key, recno) || !t.isUnique())
+        return;
+    if (const auto it = m_laterHolders.find(&t); it != m_laterHolders.end())
+        it->second[key].insert(recno);
 }
 
 void CdxFile::removeKey(CdxTag &t, const std::string &key, std::uint32_t recno)
@@ -466,7 +476,14 @@ void CdxFile::removeKey(CdxTag &t, const std::string &key, std::uint32_t recno)
     if (t.remove(key, recno)) {
         if (t.isUnique())
             refillUnique(t, key, recno);
-    } else if (!t.isUnique()) {
+    } else if (t.isUnique()) {
+        // Not the holder: one holder fewer in waiting.
+        if (const auto it = m_laterHolders.find(&t); it != m_laterHolders.end()) {
+            const auto k = it->second.find(key);
+            if (k != it->second.end() && k->second.erase(recno) && k->second.empty())
+                it->second.erase(k);
+        }
+    } else {
         damaged("l'enregistrement " + std::to_string(recno) + " n'est pas sous sa clé dans "
                 "l'étiquette " + t.name());
     }
@@ -479,22 +496,40 @@ void CdxFile::damaged(const std::string &what)
     throw CdxError(m_name, m_damage);
 }
 
+CdxFile::LaterHolders &CdxFile::laterHolders(CdxTag &t, std::uint32_t leaving)
+{
+    if (const auto it = m_laterHolders.find(&t); it != m_laterHolders.end())
+        return it->second;
+    // The record leaving is not counted: its new key is inserted after this.
+    LaterHolders holders;
+    std::vector<std::uint8_t> rec;
+    const std::uint32_t n = m_source->recordCount();
+    for (std::uint32_t r = 1; r <= n; ++r) {
+        if (r == leaving || !m_source->readRecord(r, rec) || rec.size() < m_layout.recordLength
+            || !t.includes(rec.data()))
+            continue;
+        std::string key = t.keyOf(rec.data());
+        if (!t.find(key, r).valid())
+            holders[std::move(key)].insert(r);
+    }
+    return m_laterHolders.emplace(&t, std::move(holders)).first->second;
+}
+
 void CdxFile::refillUnique(CdxTag &t, const std::string &key, std::uint32_t leaving)
 {
     // FoxPro leaves the key out once its holder goes, though other records may
     // still hold it; we give it to the first of them so the tag stays complete.
     if (!m_source)
         return;
-    std::vector<std::uint8_t> rec;
-    const std::uint32_t n = m_source->recordCount();
-    for (std::uint32_t r = 1; r <= n; ++r) {
-        if (r == leaving || !m_source->readRecord(r, rec) || rec.size() < m_layout.recordLength)
-            continue;
-        if (t.includes(rec.data()) && t.keyOf(rec.data()) == key) {
-            t.insert(key, r);
-            return;
-        }
-    }
+    LaterHolders &holders = laterHolders(t, leaving);
+    const auto it = holders.find(key);
+    if (it == holders.end())
+        return;
+    const std::uint32_t next = *it->second.begin();
+    it->second.erase(it->second.begin());
+    if (it->second.empty())
+        holders.erase(it);
+    t.insert(key, next);
 }
 
 void CdxFile::flush()

@@ -17,6 +17,8 @@
 #include "data/dbf/record_layout.h"
 
 #include <array>
+#include <map>
+#include <set>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -97,7 +99,11 @@ public:
 
     /// Lets unique tags find another record holding a key whose holder left, and
     /// lets cursors apply filters.
-    void setRecordSource(const RecordSource *source) { m_source = source; }
+    void setRecordSource(const RecordSource *source)
+    {
+        m_source = source;
+        m_laterHolders.clear();
+    }
     const RecordSource *recordSource() const { return m_source; }
 
     // RecordObserver: every tag is updated; throws CdxError (nothing changed)
@@ -146,6 +152,13 @@ private:
     /// Rethrows a damage found while reading, with the repair hint when the table is known.
     [[noreturn]] void rethrowWithHint(const CdxError &e) const;
     void refillUnique(CdxTag &t, const std::string &key, std::uint32_t leaving);
+    /// Inserts a key; on a unique tag that keeps an earlier holder, remembers the
+    /// record as a later holder (when that tag's holders are being followed).
+    void insertKey(CdxTag &t, const std::string &key, std::uint32_t recno);
+
+    /// Records holding a key that a unique tag gives to another record, by key.
+    using LaterHolders = std::map<std::string, std::set<std::uint32_t>>;
+    LaterHolders &laterHolders(CdxTag &t, std::uint32_t leaving);
 
     std::unique_ptr<IndexDevice> m_device;
     std::string m_name;
@@ -162,6 +175,9 @@ private:
     CdxStats m_stats;
     bool m_changed = false;
     std::string m_damage;  ///< why writes are refused, or "" while the file is sound
+    /// Per unique tag, found by one pass over the table at its first hand-over of a
+    /// key and kept in step after, so a hand-over costs the key's holders only.
+    std::unordered_map<const CdxTag *, LaterHolders> m_laterHolders;
 };
 
 }  // namespace lumbra::dbf

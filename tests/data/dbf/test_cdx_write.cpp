@@ -352,6 +352,42 @@ TEST(CdxBulkRoom, RandomInsertsIntoABulkBuiltTagRarelySplit)
     EXPECT_TRUE(verifyIndex(*file, &table).ok());
 }
 
+// Regression: each hand-over of a unique key read the table from its start to find
+// the next holder (113 ms per edit at 1M records). Counted in records read.
+TEST(CdxUniqueHandOver, CostsTheKeysHoldersNotTheTable)
+{
+    struct CountingTable : MemoryTable {
+        using MemoryTable::MemoryTable;
+        mutable std::size_t reads = 0;
+        bool readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out) const override
+        {
+            ++reads;
+            return MemoryTable::readRecord(recno, out);
+        }
+    };
+    CountingTable table(MemoryTable::withFields({{"CODE", 'C', 6}}).layout());
+    const auto withCode = [&](const std::string &code) {
+        auto rec = table.blank();
+        table.set(rec, "CODE", code);
+        return rec;
+    };
+    for (int i = 0; i < 2000; ++i)  // 200 keys, 10 holders each
+        table.append(withCode("K" + std::to_string(i % 200)));
+    auto file = CdxFile::create(std::make_unique<MemoryIndexDevice>(), table.layout(),
+                                {{"CODE", "CODE", "", false, true}}, table);
+    file->setRecordSource(&table);
+    table.reads = 0;
+    // Each first holder leaves its key, twice over: the next holders take it.
+    for (std::uint32_t r = 1; r <= 400; ++r)
+        table.change(r, withCode("N" + std::to_string(r)), file.get());
+    table.append(withCode("K5"), file.get());  // a later holder of a key in waiting
+    EXPECT_LE(table.reads, table.recordCount()) << "the table was read more than once";
+    const VerifyReport report = verifyIndex(*file, &table);
+    EXPECT_TRUE(report.ok()) << (report.problems.empty() ? "" : report.problems.front());
+    // K0 was held by records 1, 201, 401…: the first two left it.
+    EXPECT_TRUE(file->tag("CODE")->find("K0    ", 401).valid());
+}
+
 TEST_F(CdxWrite, CreatedFileHasTheVisualFoxProLayout)
 {
     create(10, Collation::Machine);
