@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes opened as a compound index file.
 
-#include "data/dbf/cdx_fuzz_entry.h"
+#include "cdx_fuzz_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -2,7 +2,7 @@
 // memory devices. Build with -DLUMBRA_BUILD_FUZZERS=ON and clang; run e.g.
 //   build-fuzz/fuzz/fuzz_dbf -max_total_time=120 fuzz/corpus/dbf
 
-#include "data/dbf/fuzz_entry.h"
+#include "fuzz_entry.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -53,6 +53,7 @@ const char *const kUsageText =
     "  init-demo DOSSIER          crée l'installation de démonstration\n"
     "  schema-check FICHIER       vérifie une base de données de paie\n"
     "  dbf-check TABLE.DBF        vérifie une table DBF et ses index\n"
+    "  dbf-check --repair TABLE.DBF  reconstruit les index de la table\n"
     "  report NOM --pdf FICHIER   imprime un rapport dans un fichier PDF\n"
     "\n"
     "Options :\n"
@@ -88,9 +89,10 @@ const Command kCommands[] = {
      "programme. Affiche un problème par ligne ; code 0 sans problème, 1 sinon.\n",
      schemaCheck},
     {"dbf-check",
-     "Usage : lumbra-admin dbf-check TABLE.DBF\n"
+     "Usage : lumbra-admin dbf-check [--repair] TABLE.DBF\n"
      "Vérifie une table DBF et ses fichiers d'index. Affiche un problème par ligne ;\n"
-     "code 0 sans problème, 1 sinon.\n",
+     "code 0 sans problème, 1 sinon. Avec --repair, reconstruit les fichiers d'index\n"
+     "de la table et garde les anciens à côté.\n",
      dbfCheck},
     {"report",
      "Usage : lumbra-admin [--config FICHIER] report NOM --pdf FICHIER\n"
@@ -186,13 +188,15 @@ bool looksLikeDbf(const QString &file)
 
 int dbfCheck(const QStringList &args, const QString &)
 {
-    if (args.size() != 1)
+    const bool repair = args.size() == 2 && args[0] == QLatin1String("--repair");
+    if (args.size() != 1 && !repair)
         return usageError();
-    const QFileInfo file(args[0]);
-    if (const QString why = notARegularFile(args[0]); !why.isEmpty())
+    const QString &path = args.last();
+    const QFileInfo file(path);
+    if (const QString why = notARegularFile(path); !why.isEmpty())
         return refuse(why);
-    if (!looksLikeDbf(args[0]))
-        return refuse(QStringLiteral("« %1 » n'est pas une table DBF.").arg(shown(args[0])));
+    if (!looksLikeDbf(path))
+        return refuse(QStringLiteral("« %1 » n'est pas une table DBF.").arg(shown(path)));
     // A declared AVANTAGE table is checked with its own index files; any other
     // table with its structural index.
     std::ostringstream report;
@@ -200,13 +204,16 @@ int dbfCheck(const QStringList &args, const QString &)
     try {
         if (const avantage::TableDecl *decl =
                 avantage::table(file.completeBaseName().toUpper().toStdString()))
-            rc = avantage::verifyTable(file.absolutePath(), *decl, report);
+            rc = repair ? avantage::repairTable(file.absolutePath(), *decl, report)
+                        : avantage::verifyTable(file.absolutePath(), *decl, report);
+        else if (repair)
+            rc = dbf::runDbfRepair(file.absoluteFilePath().toStdString(), report);
         else
             rc = dbf::runDbfCheck(file.absoluteFilePath().toStdString(), report);
     } catch (const UserError &e) {
-        return refuse(QStringLiteral("« %1 » : %2").arg(shown(args[0]), e.message()));
+        return refuse(QStringLiteral("« %1 » : %2").arg(shown(path), e.message()));
     } catch (const std::exception &e) {
-        return refuse(QStringLiteral("« %1 » : %2").arg(shown(args[0]), QString::fromUtf8(e.what())));
+        return refuse(QStringLiteral("« %1 » : %2").arg(shown(path), QString::fromUtf8(e.what())));
     }
     out() << QString::fromStdString(report.str());
     return rc == 0 ? kDone : kFailed;

@@ -218,6 +218,29 @@ int verifyTable(const QString &folder, const TableDecl &decl, std::ostream &out)
     return dbf::runDbfCheck(dbfPath.toStdString(), out, indexes);
 }
 
+int repairTable(const QString &folder, const TableDecl &decl, std::ostream &out)
+{
+    const QString dbfPath = findFileNoCase(folder, QString::fromStdString(decl.fileName()));
+    if (dbfPath.isEmpty()) {
+        out << "ERREUR table introuvable : " << decl.fileName() << '\n';
+        return 2;
+    }
+    std::vector<dbf::IndexRebuild> files;
+    for (const IndexFileDecl &file : decl.indexFiles) {
+        const QString path = findFileNoCase(folder, QString::fromStdString(file.fileName));
+        dbf::IndexRebuild rebuild{std8(path.isEmpty() ? QDir(folder).filePath(
+                                                            QString::fromStdString(file.fileName))
+                                                      : path),
+                                  {}};
+        for (const TagDecl &t : file.tags)
+            rebuild.tags.push_back({t.name, t.expression, t.forExpression, t.descending, t.unique});
+        files.push_back(std::move(rebuild));
+    }
+    if (files.empty())
+        return dbf::runDbfRepair(std8(dbfPath), out);
+    return dbf::repairIndexes(std8(dbfPath), files, dbf::Collation::Ansi, out);
+}
+
 std::unique_ptr<AvaTable> AvaTable::open(const QString &folder, const QString &name, bool readOnly)
 {
     const TableDecl *decl = table(std8(name));
@@ -249,6 +272,9 @@ std::unique_ptr<AvaTable> AvaTable::open(const QString &folder, const TableDecl 
             }
             dbf::CdxOpenOptions options;
             options.readOnly = readOnly;
+            options.tablePath = std8(dbfPath);
+            // The package's own order for text keys: never guessed from a few keys.
+            options.collation = dbf::Collation::Ansi;
             auto device = std::make_unique<dbf::FileIndexDevice>(
                 std8(indexPath),
                 readOnly ? dbf::FileIndexDevice::Mode::ReadOnly : dbf::FileIndexDevice::Mode::ReadWrite);

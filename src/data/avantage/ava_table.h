@@ -94,6 +94,9 @@ private:
 /// in every tag, keys in order, sound pages, header count): prints the problems on
 /// out in French; returns 0 when none, 1 when some, 2 when the table is unreadable.
 int verifyTable(const QString &folder, const TableDecl &decl, std::ostream &out);
+/// Builds the declared table's index files again from its records (declared tags,
+/// the package's order), keeping damaged files aside; then checks as verifyTable.
+int repairTable(const QString &folder, const TableDecl &decl, std::ostream &out);
 
 /// The file in folder whose name equals name without regard to case; empty when none.
 QString findFileNoCase(const QString &folder, const QString &name);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/dbf/cdx_collation.h"
+#include "data/dbf/cdx_file.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,5 +16,24 @@ namespace lumbra::dbf {
 /// files are checked instead (tables whose tags live in separate .CDX files).
 int runDbfCheck(const std::string &dbfPath, std::ostream &out,
                 const std::vector<std::string> &indexFiles = {});
+
+/// One index file to build again: where it lies and the tags it must hold.
+struct IndexRebuild {
+    std::string path;
+    std::vector<CdxTagSpec> tags;
+};
+
+/// Builds each index file again from the table's records, with the given tags
+/// (text keys in collation, binary ones in byte order). A file already there is
+/// kept aside first as "<file>.endommage-YYYYMMDD-HHMMSS"; the new one is complete
+/// on disk before it takes the file's name. Then checks the table as runDbfCheck
+/// and returns its result (2 when the table itself cannot be read).
+int repairIndexes(const std::string &dbfPath, const std::vector<IndexRebuild> &files,
+                  Collation collation, std::ostream &out);
+
+/// "lumbra-admin dbf-check --repair PATH" for a table nobody declared: its
+/// structural index is built again with the tags (expressions, options, order)
+/// the damaged file names.
+int runDbfRepair(const std::string &dbfPath, std::ostream &out);
 
 }  // namespace lumbra::dbf

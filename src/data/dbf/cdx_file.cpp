@@ -28,6 +28,12 @@ void putLe32(std::uint8_t *p, std::uint32_t v)
 }
 
 constexpr std::uint16_t kDirectoryKeyLen = 10;
+
+// Pages built in bulk are filled to this share only: the room left takes the
+// first inserts among existing keys, where full pages would split at almost every
+// one (and the file would grow by half for a few thousand random inserts).
+constexpr std::size_t kBulkFillPercent = 80;
+constexpr std::size_t kBulkLeafFill = kCdxLeafSpace * kBulkFillPercent / 100;
 constexpr std::uint8_t kSignature = 1;
 
 // A header page: key length, options, expressions in the pool.
@@ -76,8 +82,25 @@ std::unique_ptr<CdxFile> CdxFile::open(std::unique_ptr<IndexDevice> device,
                                        const RecordLayout &layout, const CdxOpenOptions &options)
 {
     std::unique_ptr<CdxFile> f(new CdxFile(std::move(device), layout, options));
-    f->load();
+    try {
+        f->load();
+    } catch (const CdxError &e) {
+        f->rethrowWithHint(e);
+    }
     return f;
+}
+
+std::string repairHint(const std::string &tablePath)
+{
+    return "Reconstruisez les index de la table avec « lumbra-admin dbf-check --repair "
+           + tablePath + " ».";
+}
+
+void CdxFile::rethrowWithHint(const CdxError &e) const
+{
+    if (m_options.tablePath.empty())
+        throw e;
+    throw CdxError(e.fileName(), e.detail() + ". " + repairHint(m_options.tablePath));
 }
 
 void CdxFile::readPage(std::uint32_t offset, std::uint8_t *page, std::size_t size)
@@ -126,33 +149,47 @@ void CdxFile::load()
         readPage(offset, h.data(), kCdxHeaderSize);
         auto t = std::make_unique<CdxTag>(*this, name, offset, h.data());
         t->compileExpressions();
-        if (t->keyKind() == KeyKind::Character && t->storedCollation().empty())
-            t->setCollation(m_options.collation ? *m_options.collation : detectCollation(*t));
         m_tags.push_back(std::move(t));
+    }
+    // Decided once per tag, here: one engine wrote all the text tags of a file, so
+    // their keys are read together, never one tag's handful of keys on its own.
+    std::vector<CdxTag *> open;
+    for (const auto &t : m_tags) {
+        if (const std::optional<Collation> fixed = t->fixedCollation())
+            t->setCollation(*fixed);
+        else if (m_options.collation)
+            t->setCollation(*m_options.collation);
+        else
+            open.push_back(t.get());
+    }
+    if (!open.empty()) {
+        const Collation c = detectCollation(open);
+        for (CdxTag *t : open)
+            t->setCollation(c);
     }
     trimCache();
 }
 
-Collation CdxFile::detectCollation(CdxTag &tag)
+Collation CdxFile::detectCollation(const std::vector<CdxTag *> &tags)
 {
-    // The header names no order: read it from the keys themselves.
     std::size_t machineFaults = 0, ansiFaults = 0;
-    std::string prev;
     std::size_t seen = 0;
-    tag.setCollation(Collation::Machine);
-    for (CdxPosition p = tag.firstPosition(); p.valid(); p = tag.nextPosition(p)) {
-        std::string k = tag.keyAt(p);
-        if (!prev.empty()) {
-            const auto *a = reinterpret_cast<const std::uint8_t *>(prev.data());
-            const auto *b = reinterpret_cast<const std::uint8_t *>(k.data());
-            machineFaults += compareKeys(Collation::Machine, a, b, k.size()) > 0;
-            ansiFaults += compareKeys(Collation::Ansi, a, b, k.size()) > 0;
+    for (CdxTag *tag : tags) {
+        std::string prev;
+        tag->setCollation(Collation::Machine);
+        for (CdxPosition p = tag->firstPosition(); p.valid() && seen < 5000000;
+             p = tag->nextPosition(p), ++seen) {
+            std::string k = tag->keyAt(p);
+            if (!prev.empty()) {
+                const auto *a = reinterpret_cast<const std::uint8_t *>(prev.data());
+                const auto *b = reinterpret_cast<const std::uint8_t *>(k.data());
+                machineFaults += compareKeys(Collation::Machine, a, b, k.size()) > 0;
+                ansiFaults += compareKeys(Collation::Ansi, a, b, k.size()) > 0;
+            }
+            prev = std::move(k);
         }
-        prev = std::move(k);
-        if (++seen > 5000000)
-            break;
     }
-    if (machineFaults == 0 && ansiFaults == 0)
+    if (machineFaults == ansiFaults)
         return m_options.ambiguousCollation;
     return ansiFaults < machineFaults ? Collation::Ansi : Collation::Machine;
 }
@@ -180,9 +217,14 @@ CdxNode &CdxFile::node(std::uint32_t offset, const CdxTag &tag)
     if (offset < kCdxHeaderSize)
         throw CdxError(m_name, "page " + std::to_string(offset) + " dans l'en-tête du fichier");
     std::uint8_t page[kCdxPageSize];
-    readPage(offset, page);
-    auto n = std::make_unique<CdxNode>(decodeNode(page, offset, tag.keyLength(), tag.padByte(),
-                                                  m_name));
+    std::unique_ptr<CdxNode> n;
+    try {
+        readPage(offset, page);
+        n = std::make_unique<CdxNode>(decodeNode(page, offset, tag.keyLength(), tag.padByte(),
+                                                 m_name));
+    } catch (const CdxError &e) {
+        rethrowWithHint(e);
+    }
     n->lastUse = ++m_tick;
     CdxNode &ref = *n;
     m_cache.emplace(offset, std::move(n));
@@ -291,29 +333,24 @@ void CdxFile::writeNodes(std::vector<CdxNode *> &nodes)
     // one per page when a flush or an eviction writes thousands of pages.
     std::sort(nodes.begin(), nodes.end(),
               [](const CdxNode *a, const CdxNode *b) { return a->offset < b->offset; });
+    // Every page is encoded before the first is written: a page refused by the
+    // encoder leaves the file as it was, not half of a change on disk.
+    std::vector<std::uint8_t> pages(nodes.size() * kCdxPageSize);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        encodeNode(*nodes[i], nodes[i]->pad, pages.data() + i * kCdxPageSize);
     constexpr std::size_t kRunPages = 128;
-    std::vector<std::uint8_t> run;
-    run.reserve(kRunPages * kCdxPageSize);
-    std::uint32_t runStart = 0;
-    auto put = [&] {
-        if (run.empty())
-            return;
-        m_device->writeAt(runStart, run.data(), run.size());
-        m_stats.diskWrites += run.size() / kCdxPageSize;
-        run.clear();
-    };
-    for (CdxNode *n : nodes) {
-        if (run.empty() || n->offset != runStart + run.size()
-            || run.size() == kRunPages * kCdxPageSize) {
-            put();
-            runStart = n->offset;
-        }
-        const std::size_t at = run.size();
-        run.resize(at + kCdxPageSize);
-        encodeNode(*n, n->pad, run.data() + at);
-        n->dirty = false;
+    for (std::size_t first = 0; first < nodes.size();) {
+        std::size_t end = first + 1;
+        while (end < nodes.size() && end - first < kRunPages
+               && nodes[end]->offset == nodes[end - 1]->offset + kCdxPageSize)
+            ++end;
+        m_device->writeAt(nodes[first]->offset, pages.data() + first * kCdxPageSize,
+                          (end - first) * kCdxPageSize);
+        m_stats.diskWrites += end - first;
+        first = end;
     }
-    put();
+    for (CdxNode *n : nodes)
+        n->dirty = false;
 }
 
 bool CdxFile::refresh()
@@ -331,8 +368,10 @@ bool CdxFile::refresh()
         pending = pending || n->dirty;
     if (pending)
         throw CdxError(m_name, "index modifié par un autre programme pendant une écriture");
-    // Every page may have moved: start again from the headers, as on opening.
+    // Every page may have moved, and the table with it: start again from the
+    // headers, as on opening.
     m_cache.clear();
+    m_laterHolders.clear();
     m_device->refreshSize();
     const std::uint64_t size = m_device->size();
     m_fileEnd = size - size % kCdxPageSize;
@@ -362,6 +401,8 @@ void CdxFile::requireWritable() const
 {
     if (m_options.readOnly)
         throw CdxError(m_name, "index ouvert en lecture seule");
+    if (!m_damage.empty())
+        throw CdxError(m_name, m_damage);
     for (const auto &t : m_tags)
         if (!t->unsupportedReason().empty())
             throw CdxError(m_name, "étiquette " + t->name() + " non maintenable : "
@@ -377,7 +418,7 @@ void CdxFile::recordAppended(std::uint32_t recno, const std::uint8_t *record)
         keys.emplace_back(t->keyOf(record), t->includes(record));
     for (std::size_t i = 0; i < m_tags.size(); ++i)
         if (keys[i].second)
-            m_tags[i]->insert(keys[i].first, recno);
+            insertKey(*m_tags[i], keys[i].first, recno);
     m_changed = true;
     trimCache();
 }
@@ -395,6 +436,19 @@ void CdxFile::recordChanged(std::uint32_t recno, const std::uint8_t *oldRecord,
     for (const auto &t : m_tags)
         changes.push_back({t->keyOf(oldRecord), t->keyOf(newRecord), t->includes(oldRecord),
                            t->includes(newRecord)});
+    // Every old key is looked for before anything moves: an edit of a record the
+    // index holds under another key would leave it there twice.
+    for (std::size_t i = 0; i < m_tags.size(); ++i) {
+        CdxTag &t = *m_tags[i];
+        const Change &c = changes[i];
+        if (!c.wasIn || (c.isIn && c.oldKey == c.newKey) || t.find(c.oldKey, recno).valid())
+            continue;
+        // A unique tag holds a key once, maybe for another record.
+        if (t.isUnique() && t.containsKey(c.oldKey))
+            continue;
+        damaged("l'enregistrement " + std::to_string(recno) + " n'est pas sous sa clé dans "
+                "l'étiquette " + t.name());
+    }
     for (std::size_t i = 0; i < m_tags.size(); ++i) {
         CdxTag &t = *m_tags[i];
         const Change &c = changes[i];
@@ -403,16 +457,62 @@ void CdxFile::recordChanged(std::uint32_t recno, const std::uint8_t *oldRecord,
         if (c.wasIn)
             removeKey(t, c.oldKey, recno);
         if (c.isIn)
-            t.insert(c.newKey, recno);
+            insertKey(t, c.newKey, recno);
     }
     m_changed = true;
     trimCache();
 }
 
+void CdxFile::insertKey(CdxTag &t, const std::string &key, std::uint32_t recno)
+{
+    if (t.insert(key, recno) || !t.isUnique())
+        return;
+    if (const auto it = m_laterHolders.find(&t); it != m_laterHolders.end())
+        it->second[key].insert(recno);
+}
+
 void CdxFile::removeKey(CdxTag &t, const std::string &key, std::uint32_t recno)
 {
-    if (t.remove(key, recno) && t.isUnique())
-        refillUnique(t, key, recno);
+    if (t.remove(key, recno)) {
+        if (t.isUnique())
+            refillUnique(t, key, recno);
+    } else if (t.isUnique()) {
+        // Not the holder: one holder fewer in waiting.
+        if (const auto it = m_laterHolders.find(&t); it != m_laterHolders.end()) {
+            const auto k = it->second.find(key);
+            if (k != it->second.end() && k->second.erase(recno) && k->second.empty())
+                it->second.erase(k);
+        }
+    } else {
+        damaged("l'enregistrement " + std::to_string(recno) + " n'est pas sous sa clé dans "
+                "l'étiquette " + t.name());
+    }
+}
+
+void CdxFile::damaged(const std::string &what)
+{
+    const std::string table = m_options.tablePath.empty() ? m_name : m_options.tablePath;
+    m_damage = "index endommagé (" + what + ") ; rien n'a été écrit. " + repairHint(table);
+    throw CdxError(m_name, m_damage);
+}
+
+CdxFile::LaterHolders &CdxFile::laterHolders(CdxTag &t, std::uint32_t leaving)
+{
+    if (const auto it = m_laterHolders.find(&t); it != m_laterHolders.end())
+        return it->second;
+    // The record leaving is not counted: its new key is inserted after this.
+    LaterHolders holders;
+    std::vector<std::uint8_t> rec;
+    const std::uint32_t n = m_source->recordCount();
+    for (std::uint32_t r = 1; r <= n; ++r) {
+        if (r == leaving || !m_source->readRecord(r, rec) || rec.size() < m_layout.recordLength
+            || !t.includes(rec.data()))
+            continue;
+        std::string key = t.keyOf(rec.data());
+        if (!t.find(key, r).valid())
+            holders[std::move(key)].insert(r);
+    }
+    return m_laterHolders.emplace(&t, std::move(holders)).first->second;
 }
 
 void CdxFile::refillUnique(CdxTag &t, const std::string &key, std::uint32_t leaving)
@@ -421,16 +521,15 @@ void CdxFile::refillUnique(CdxTag &t, const std::string &key, std::uint32_t leav
     // still hold it; we give it to the first of them so the tag stays complete.
     if (!m_source)
         return;
-    std::vector<std::uint8_t> rec;
-    const std::uint32_t n = m_source->recordCount();
-    for (std::uint32_t r = 1; r <= n; ++r) {
-        if (r == leaving || !m_source->readRecord(r, rec) || rec.size() < m_layout.recordLength)
-            continue;
-        if (t.includes(rec.data()) && t.keyOf(rec.data()) == key) {
-            t.insert(key, r);
-            return;
-        }
-    }
+    LaterHolders &holders = laterHolders(t, leaving);
+    const auto it = holders.find(key);
+    if (it == holders.end())
+        return;
+    const std::uint32_t next = *it->second.begin();
+    it->second.erase(it->second.begin());
+    if (it->second.empty())
+        holders.erase(it);
+    t.insert(key, next);
 }
 
 void CdxFile::flush()
@@ -552,7 +651,7 @@ std::unique_ptr<CdxFile> CdxFile::create(std::unique_ptr<IndexDevice> device,
         putLe32(h.data(), kCdxHeaderSize);
         CdxTag proto(scratch, names[ti], kCdxHeaderSize, h.data());
         proto.compileExpressions();
-        proto.setCollation(proto.keyKind() == KeyKind::Character ? collation : Collation::Machine);
+        proto.setCollation(proto.fixedCollation().value_or(collation));
         if (!proto.unsupportedReason().empty())
             throw CdxError(fileName, "étiquette " + names[ti] + " : " + proto.unsupportedReason());
 
@@ -605,7 +704,7 @@ std::unique_ptr<CdxFile> CdxFile::create(std::unique_ptr<IndexDevice> device,
             const std::uint32_t newMax = std::max(maxRec, e.recno);
             const std::size_t need = (cur.count() + 1) * leafWidths(cur.keyLen, newMax).kb
                                      + keyBytes + keyLen - dup - trail;
-            if (cur.count() > 0 && need > kCdxLeafSpace) {
+            if (cur.count() > 0 && need > kBulkLeafFill) {
                 level.push_back(std::move(cur));
                 cur = freshLeaf();
                 keyBytes = 0;
@@ -633,7 +732,8 @@ std::unique_ptr<CdxFile> CdxFile::create(std::unique_ptr<IndexDevice> device,
             if (below.size() == 1)
                 break;
             level.clear();
-            const std::size_t cap = interiorCapacity(static_cast<std::uint16_t>(keyLen));
+            const std::size_t cap = std::max<std::size_t>(
+                2, interiorCapacity(static_cast<std::uint16_t>(keyLen)) * kBulkFillPercent / 100);
             for (const CdxNode &child : below) {
                 if (level.empty() || level.back().count() == cap) {
                     level.emplace_back();

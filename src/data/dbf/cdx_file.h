@@ -12,10 +12,13 @@
 //   0x600   1024  first tag header, then its pages, further tags, free pages
 
 #include "data/dbf/cdx_device.h"
+#include "data/dbf/cdx_error.h"
 #include "data/dbf/cdx_tag.h"
 #include "data/dbf/record_layout.h"
 
 #include <array>
+#include <map>
+#include <set>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,12 +38,15 @@ public:
 
 /// How to open an index file.
 struct CdxOpenOptions {
-    /// Order of character keys when the header names none. Unset: found from the
-    /// tag's own keys, ambiguousCollation when they fit both orders.
+    /// Order of character keys when the header names none (a declared table's
+    /// order). Unset: read once from the keys of all the file's text tags together,
+    /// ambiguousCollation when they fit both orders. Binary keys are always MACHINE.
     std::optional<Collation> collation;
     Collation ambiguousCollation = Collation::Ansi;
     bool readOnly = false;
     std::size_t cachePages = 8192;  ///< decoded pages kept in memory
+    /// Path of the table the file indexes, named in messages about damage.
+    std::string tablePath;
 };
 
 /// A tag to create.
@@ -58,6 +64,9 @@ struct CdxStats {
     std::uint64_t diskReads = 0;   ///< pages read from the device
     std::uint64_t diskWrites = 0;  ///< pages written to the device
 };
+
+/// The sentence that sends the user to the repair of a table's index files.
+std::string repairHint(const std::string &tablePath);
 
 /// An open compound index file.
 class CdxFile : public RecordObserver {
@@ -90,11 +99,16 @@ public:
 
     /// Lets unique tags find another record holding a key whose holder left, and
     /// lets cursors apply filters.
-    void setRecordSource(const RecordSource *source) { m_source = source; }
+    void setRecordSource(const RecordSource *source)
+    {
+        m_source = source;
+        m_laterHolders.clear();
+    }
     const RecordSource *recordSource() const { return m_source; }
 
     // RecordObserver: every tag is updated; throws CdxError (nothing changed)
-    // when a tag's keys cannot be computed.
+    // when a tag's keys cannot be computed or a record's old key is not where its
+    // old bytes put it (the file is then damaged: every later write is refused).
     void recordAppended(std::uint32_t recno, const std::uint8_t *record) override;
     void recordChanged(std::uint32_t recno, const std::uint8_t *oldRecord,
                        const std::uint8_t *newRecord) override;
@@ -125,14 +139,26 @@ private:
     CdxFile(std::unique_ptr<IndexDevice> device, const RecordLayout &layout,
             const CdxOpenOptions &options);
     void load();
-    Collation detectCollation(CdxTag &tag);
+    /// The order the keys of these tags are written in, read from the keys.
+    Collation detectCollation(const std::vector<CdxTag *> &tags);
     void requireWritable() const;
     void trimCache();
     /// Writes the pages (any order given) and marks them clean.
     void writeNodes(std::vector<CdxNode *> &nodes);
     std::uint32_t allocatePage();
     void removeKey(CdxTag &t, const std::string &key, std::uint32_t recno);
+    /// Refuses every later write and throws: the file no longer matches its table.
+    [[noreturn]] void damaged(const std::string &what);
+    /// Rethrows a damage found while reading, with the repair hint when the table is known.
+    [[noreturn]] void rethrowWithHint(const CdxError &e) const;
     void refillUnique(CdxTag &t, const std::string &key, std::uint32_t leaving);
+    /// Inserts a key; on a unique tag that keeps an earlier holder, remembers the
+    /// record as a later holder (when that tag's holders are being followed).
+    void insertKey(CdxTag &t, const std::string &key, std::uint32_t recno);
+
+    /// Records holding a key that a unique tag gives to another record, by key.
+    using LaterHolders = std::map<std::string, std::set<std::uint32_t>>;
+    LaterHolders &laterHolders(CdxTag &t, std::uint32_t leaving);
 
     std::unique_ptr<IndexDevice> m_device;
     std::string m_name;
@@ -148,6 +174,10 @@ private:
     const RecordSource *m_source = nullptr;
     CdxStats m_stats;
     bool m_changed = false;
+    std::string m_damage;  ///< why writes are refused, or "" while the file is sound
+    /// Per unique tag, found by one pass over the table at its first hand-over of a
+    /// key and kept in step after, so a hand-over costs the key's holders only.
+    std::unordered_map<const CdxTag *, LaterHolders> m_laterHolders;
 };
 
 }  // namespace lumbra::dbf

@@ -124,6 +124,14 @@ void CdxTag::compileExpressions()
         m_unsupported = "expression « " + m_keyText + " » : " + m_unsupported;
 }
 
+std::optional<Collation> CdxTag::fixedCollation() const
+{
+    if (m_storedCollation == "MACHINE" || m_kind != KeyKind::Character
+        || (m_keyExpr && m_keyExpr->readsOnlyBinaryText()))
+        return Collation::Machine;
+    return std::nullopt;
+}
+
 std::string CdxTag::keyOf(const std::uint8_t *record) const
 {
     if (!m_unsupported.empty() || !m_keyExpr)

@@ -83,6 +83,10 @@ public:
     /// Collation name stored in the header ("" when none).
     const std::string &storedCollation() const { return m_storedCollation; }
     Collation collation() const { return m_collation; }
+    /// The order the tag must have whatever the file's keys look like: MACHINE when
+    /// the header names it, for keys that are not text, and for keys made only of
+    /// binary fields (never collated); nullopt when the table's usual order applies.
+    std::optional<Collation> fixedCollation() const;
     KeyKind keyKind() const { return m_kind; }
     std::uint8_t padByte() const { return m_pad; }
     /// Why keys of this tag cannot be computed (unknown function, unknown

@@ -1,5 +1,7 @@
 #include "data/dbf/key_expr.h"
 
+#include "data/dbf/dbf_format.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -17,6 +19,14 @@ std::string upperAscii(std::string s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
+
+// Bounds on what an expression may ask for: FoxPro's own for STR() and literals;
+// for whole texts and nesting, far past any key (240 bytes) or field (254).
+constexpr long kMaxStrWidth = 255;        // STR() length
+constexpr long kMaxDecimals = 18;         // STR() decimals
+constexpr std::size_t kMaxLiteral = 255;  // a string literal
+constexpr long kMaxText = 65535;          // any text result, and positions within it
+constexpr int kMaxNesting = 64;           // parentheses, .NOT. and unary minus
 
 enum class Op {
     Field, Str, Num, Log, Call, Add, Sub, Mul, Div, Neg,
@@ -118,8 +128,21 @@ private:
             fail(std::string("l'opérateur ") + op + " attend des valeurs logiques");
     }
 
+    // Every nested level passes here or through a unary operator: bounded, so a
+    // hostile expression cannot exhaust the stack.
+    struct Nesting {
+        Parser &p;
+        explicit Nesting(Parser &parser) : p(parser)
+        {
+            if (++p.m_depth > kMaxNesting)
+                p.fail("plus de " + std::to_string(kMaxNesting) + " niveaux imbriqués");
+        }
+        ~Nesting() { --p.m_depth; }
+    };
+
     std::unique_ptr<ExprNode> parseOr()
     {
+        Nesting nesting(*this);
         auto l = parseAnd();
         while (acceptDotted(".OR.")) {
             auto r = parseAnd();
@@ -147,6 +170,7 @@ private:
         skipSpace();
         if (acceptDotted(".NOT.") || (m_s.compare(m_pos, 1, "!") == 0
                                       && m_s.compare(m_pos, 2, "!=") != 0 && accept("!"))) {
+            Nesting nesting(*this);
             auto a = parseNot();
             requireLogical(*a, ".NOT.");
             auto n = make(Op::Not, ValueType::Logical);
@@ -192,8 +216,11 @@ private:
             auto r = parseMultiplicative();
             ValueType t = l->type;
             std::size_t w = 0;
-            if (l->type == ValueType::Character && r->type == ValueType::Character)
+            if (l->type == ValueType::Character && r->type == ValueType::Character) {
                 w = l->width + r->width;
+                if (w > static_cast<std::size_t>(kMaxText))
+                    fail("texte de plus de " + std::to_string(kMaxText) + " caractères");
+            }
             else if (l->type == ValueType::Numeric && r->type == ValueType::Numeric)
                 t = ValueType::Numeric;
             else if (l->type == ValueType::Date && r->type == ValueType::Numeric)
@@ -229,6 +256,7 @@ private:
     std::unique_ptr<ExprNode> parseUnary()
     {
         if (accept("-")) {
+            Nesting nesting(*this);
             auto a = parseUnary();
             if (a->type != ValueType::Numeric)
                 fail("« - » unaire attend un nombre");
@@ -262,6 +290,8 @@ private:
             n->literal.type = ValueType::Character;
             n->literal.text = m_s.substr(m_pos + 1, end - m_pos - 1);
             n->width = n->literal.text.size();
+            if (n->width > kMaxLiteral)
+                fail("chaîne de plus de " + std::to_string(kMaxLiteral) + " caractères");
             m_pos = end + 1;
             return n;
         }
@@ -384,11 +414,17 @@ private:
             if (n->args[i]->type != t)
                 fail("argument " + std::to_string(i + 1) + " de " + fn + "() de mauvais type");
         };
-        auto constInt = [&](std::size_t i) -> long {
+        // A constant within FoxPro's own bounds, checked before any conversion (a
+        // literal past a long's range would make the cast undefined).
+        auto constInt = [&](std::size_t i, long lo, long hi) -> long {
             argType(i, ValueType::Numeric);
             if (n->args[i]->op != Op::Num)
                 fail("la longueur dans " + fn + "() doit être une constante");
-            return static_cast<long>(n->args[i]->literal.number);
+            const double v = n->args[i]->literal.number;
+            if (!(v >= static_cast<double>(lo) && v <= static_cast<double>(hi)))
+                fail("argument " + std::to_string(i + 1) + " de " + fn + "() hors des bornes ("
+                     + std::to_string(lo) + " à " + std::to_string(hi) + ")");
+            return static_cast<long>(v);
         };
         if (fn == "UPPER" || fn == "LOWER" || fn == "ALLTRIM" || fn == "LTRIM"
             || fn == "RTRIM" || fn == "TRIM") {
@@ -398,9 +434,9 @@ private:
         } else if (fn == "STR") {
             want(1, 3);
             argType(0, ValueType::Numeric);
-            n->width = argc >= 2 ? static_cast<std::size_t>(std::max(0L, constInt(1))) : 10;
+            n->width = argc >= 2 ? static_cast<std::size_t>(constInt(1, 0, kMaxStrWidth)) : 10;
             if (argc == 3)
-                constInt(2);
+                constInt(2, 0, kMaxDecimals);
         } else if (fn == "DTOS") {
             want(1, 1);
             if (n->args[0]->type != ValueType::Date && n->args[0]->type != ValueType::DateTime)
@@ -409,14 +445,15 @@ private:
         } else if (fn == "LEFT" || fn == "RIGHT") {
             want(2, 2);
             argType(0, ValueType::Character);
-            n->width = std::min<std::size_t>(n->args[0]->width,
-                                              static_cast<std::size_t>(std::max(0L, constInt(1))));
+            n->width = std::min<std::size_t>(
+                n->args[0]->width,
+                static_cast<std::size_t>(std::max(0L, constInt(1, -kMaxText, kMaxText))));
         } else if (fn == "SUBSTR") {
             want(2, 3);
             argType(0, ValueType::Character);
-            const long start = constInt(1);
+            const long start = constInt(1, -kMaxText, kMaxText);
             const long w = static_cast<long>(n->args[0]->width);
-            long len = argc == 3 ? constInt(2) : w - start + 1;
+            long len = argc == 3 ? constInt(2, -kMaxText, kMaxText) : w - start + 1;
             len = std::clamp(len, 0L, std::max(0L, w - std::max(1L, start) + 1));
             n->width = static_cast<std::size_t>(len);
         } else if (fn == "DELETED") {
@@ -431,6 +468,7 @@ private:
     const std::string &m_s;
     const RecordLayout &m_layout;
     std::size_t m_pos = 0;
+    int m_depth = 0;
 };
 
 double parseNumber(const std::uint8_t *p, std::size_t n)
@@ -711,6 +749,18 @@ bool nodeCanBeNull(const ExprNode &n)
     return false;
 }
 
+// Counts the text fields an expression reads, and among them the binary ones.
+void countTextFields(const ExprNode &n, int &text, int &binary)
+{
+    if (n.op == Op::Field && n.type == ValueType::Character) {
+        ++text;
+        if ((n.field.flags & format::kFieldFlagBinary) != 0 || n.field.type == 'Q' || n.field.type == 'W')
+            ++binary;
+    }
+    for (const auto &a : n.args)
+        countTextFields(*a, text, binary);
+}
+
 }  // namespace
 
 Expression::Expression() = default;
@@ -751,6 +801,13 @@ const FieldInfo *Expression::bareField() const
 }
 
 bool Expression::canBeNull() const { return nodeCanBeNull(*m_root); }
+
+bool Expression::readsOnlyBinaryText() const
+{
+    int text = 0, binary = 0;
+    countTextFields(*m_root, text, binary);
+    return text > 0 && text == binary;
+}
 
 std::uint8_t upperByte(std::uint8_t b, std::uint8_t codePageByte)
 {

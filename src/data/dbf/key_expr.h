@@ -67,6 +67,9 @@ public:
     const FieldInfo *bareField() const;
     /// True when a null in some field can make the result null.
     bool canBeNull() const;
+    /// True when every text field the expression reads is binary (kept in byte order
+    /// whatever the collation), and it reads at least one.
+    bool readsOnlyBinaryText() const;
 
 private:
     std::unique_ptr<ExprNode> m_root;

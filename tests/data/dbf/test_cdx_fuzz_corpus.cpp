@@ -1,7 +1,7 @@
 // The fuzz corpus (and the crashes it found) run through the fuzz entry in the
 // normal build, so a regression shows up without libFuzzer.
 
-#include "data/dbf/cdx_fuzz_entry.h"
+#include "cdx_fuzz_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -6,14 +6,18 @@
 #include "data/dbf/admin_check.h"
 #include "data/dbf/cdx_cursor.h"
 #include "data/dbf/cdx_error.h"
+#include "data/dbf/dbf_table.h"
 #include "data/dbf/verify.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace lumbra::dbf::test {
 namespace {
@@ -184,9 +188,9 @@ TEST(CdxKeyExpression, FilterComparisons)
 
 TEST(CdxKeyExpression, UnsupportedExpressionsAreNamed)
 {
-    MemoryTable t = MemoryTable::withFields({{"NAME", 'C', 10}});
+    MemoryTable t = MemoryTable::withFields({{"NAME", 'C', 10}, {"AMT", 'N', 8}});
     struct Case {
-        const char *expr;
+        std::string expr;
         const char *named;
     };
     const Case cases[] = {
@@ -195,6 +199,15 @@ TEST(CdxKeyExpression, UnsupportedExpressionsAreNamed)
         {"NAME +", "fin inattendue"},
         {"LEFT(NAME, 3", "parenthèse"},
         {"NAME = 3", "types différents"},
+        // Regressions: hostile headers. A literal past a long's range made the
+        // conversion undefined; a huge STR() width took seconds per record.
+        {"LEFT(NAME,99999999999999999999999)", "hors des bornes"},
+        {"SUBSTR(NAME,1,99999999999999999999)", "hors des bornes"},
+        {"STR(AMT,256)", "hors des bornes (0 à 255)"},
+        {"STR(AMT,10,19)", "hors des bornes (0 à 18)"},
+        {"NAME+'" + std::string(256, 'x') + "'", "chaîne de plus de 255"},
+        {std::string(100, '(') + "NAME" + std::string(100, ')'), "niveaux imbriqués"},
+        {std::string(100, '-') + "AMT", "niveaux imbriqués"},
     };
     for (const Case &c : cases) {
         try {
@@ -204,6 +217,32 @@ TEST(CdxKeyExpression, UnsupportedExpressionsAreNamed)
         } catch (const CdxError &e) {
             EXPECT_NE(std::string::npos, std::string(e.what()).find(c.named)) << e.what();
         }
+    }
+}
+
+// Regression: dbf-check hung on a table whose index header held a FOR expression
+// asking STR() for two billion characters per record.
+TEST(CdxKeyExpression, HostileExpressionInAHeaderLeavesItsTagUnmaintainedByName)
+{
+    MemoryTable t = MemoryTable::withFields({{"NAME", 'C', 10}, {"AMT", 'N', 8}});
+    t.append(t.blank());
+    auto created = CdxFile::create(std::make_unique<MemoryIndexDevice>(), t.layout(),
+                                   {{"NAME", "NAME", "STR(AMT,0000000020)>' '", false, false}},
+                                   t);
+    created->flush();
+    auto bytes = static_cast<MemoryIndexDevice &>(created->device()).bytes();
+    const std::string from = "0000000020", to = "2000000000";
+    const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    ASSERT_NE(bytes.end(), at);
+    std::copy(to.begin(), to.end(), at);
+    auto file = CdxFile::open(std::make_unique<MemoryIndexDevice>(bytes), t.layout());
+    EXPECT_NE(std::string::npos, file->tag("NAME")->unsupportedReason().find("hors des bornes"))
+        << file->tag("NAME")->unsupportedReason();
+    try {
+        t.append(t.blank(), file.get());
+        ADD_FAILURE() << "a tag whose FOR cannot be computed was written";
+    } catch (const CdxError &e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("étiquette NAME")) << e.what();
     }
 }
 
@@ -312,6 +351,63 @@ TEST(CdxDamaged, DbfCheckReportsTheCorruptFixture)
     std::ostringstream out;
     EXPECT_NE(0, runDbfCheck(*dbf, out));
     EXPECT_NE(std::string::npos, out.str().find("ERREUR")) << out.str();
+}
+
+TEST(CdxDamaged, RepairRebuildsTheTagsTheDamagedFileNamesAndKeepsItAside)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("lumbra-repair-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string dbf = (dir / "CLIENTS.DBF").string(), cdx = (dir / "CLIENTS.CDX").string();
+    {
+        auto table = DbfTable::create(dbf, {{"NAME", 'C', 12}, {"AMT", 'N', 8, 2}});
+        for (int i = 0; i < 300; ++i) {
+            table->beginAppend();
+            table->setString("NAME", "Client " + std::to_string(i * 7919 % 300));
+            table->setDouble("AMT", i - 150);
+            table->post();
+        }
+        table->close();
+    }
+    const DbfImage image = DbfImage::load(dbf);
+    CdxFile::create(std::make_unique<FileIndexDevice>(cdx, FileIndexDevice::Mode::Create),
+                    image.info().layout,
+                    {{"NAME", "UPPER(NAME)", "", false, false},
+                     {"CREDIT", "AMT", "AMT<0", true, false},
+                     {"UNAME", "NAME", "", false, true}},
+                    image, Collation::Ansi)
+        ->flush();
+    const auto tagsOf = [&] {
+        auto f = CdxFile::open(std::make_unique<FileIndexDevice>(cdx, FileIndexDevice::Mode::ReadOnly),
+                               image.info().layout);
+        std::vector<std::string> out;
+        for (const auto &t : f->tags())
+            out.push_back(t->name() + " " + t->keyExpression() + " FOR " + t->forExpression()
+                          + (t->isDescending() ? " DESC" : "") + (t->isUnique() ? " UNIQUE" : "")
+                          + " " + collationName(t->collation()));
+        return out;
+    };
+    const std::vector<std::string> before = tagsOf();
+    // A leaf of the first tag turns to noise.
+    std::vector<std::uint8_t> damaged = readBytes(cdx);
+    std::fill(damaged.begin() + 0xA00, damaged.begin() + 0xC00, 0xEE);
+    std::ofstream(cdx, std::ios::binary).write(reinterpret_cast<const char *>(damaged.data()),
+                                               static_cast<std::streamsize>(damaged.size()));
+    std::ostringstream check;
+    ASSERT_EQ(1, runDbfCheck(dbf, check)) << check.str();
+
+    std::ostringstream repair;
+    EXPECT_EQ(0, runDbfRepair(dbf, repair)) << repair.str();
+    EXPECT_EQ(before, tagsOf());
+    std::vector<fs::path> aside;
+    for (const auto &e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("CLIENTS.CDX.endommage-", 0) == 0)
+            aside.push_back(e.path());
+    ASSERT_EQ(1u, aside.size()) << repair.str();
+    EXPECT_EQ(damaged, readBytes(aside[0].string()));
+    EXPECT_EQ(std::string::npos, repair.str().find("ERREUR")) << repair.str();
+    fs::remove_all(dir);
 }
 
 TEST(CdxDamaged, DbfCheckPassesAGoodTable)

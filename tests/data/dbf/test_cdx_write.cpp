@@ -259,6 +259,135 @@ TEST_F(CdxWrite, UniqueTagKeepsTheFirstRecordAndHandsTheKeyOnWhenItLeaves)
     expectConsistent(*file, table, "unique");
 }
 
+// Regression: an edit of a record the index held under another key left the old
+// key in place and added the new one ("présent deux fois"), and later writes went
+// on into the damaged file.
+TEST_F(CdxWrite, EditOfARecordMissingUnderItsOldKeyIsRefusedAndNothingMoreIsWritten)
+{
+    create(50);
+    file->flush();
+    // The table changes behind the index's back: record 7's keys are now stale.
+    table.change(7, randomRecord(table, rng, 7));
+    const auto before = static_cast<MemoryIndexDevice &>(file->device()).bytes();
+    try {
+        table.change(7, randomRecord(table, rng, 7), file.get());
+        FAIL() << "the edit went through";
+    } catch (const CdxError &e) {
+        const std::string what = e.what();
+        EXPECT_NE(std::string::npos, what.find("enregistrement 7")) << what;
+        EXPECT_NE(std::string::npos, what.find("lumbra-admin dbf-check --repair")) << what;
+    }
+    EXPECT_THROW(table.append(randomRecord(table, rng, 51), file.get()), CdxError);
+    file->flush();
+    EXPECT_EQ(before, static_cast<MemoryIndexDevice &>(file->device()).bytes());
+}
+
+// Regression: the order of each tag was guessed from its keys at every open, so a
+// tag with too few keys to tell fell back to the accent-blind order, binary field
+// or not, and one file ended with the same binary field in two orders.
+TEST(CdxCollation, DecidedOncePerFileAndBinaryFieldsAlwaysInByteOrder)
+{
+    RecordLayout layout = MemoryTable::withFields({{"BIN", 'C', 4}, {"NAME", 'C', 4}}).layout();
+    layout.fields[0].flags |= 0x04;  // binary (NOCPTRANS)
+    MemoryTable table(layout);
+    for (const char *v : {"a1", "B2", "\xC9" "3", "z4"}) {
+        auto rec = table.blank();
+        table.set(rec, "BIN", v);
+        table.set(rec, "NAME", v);
+        table.append(rec);
+    }
+    const std::vector<CdxTagSpec> tags = {{"BIN", "BIN", "", false, false},
+                                          {"BINFEW", "BIN", "LEFT(BIN,1)='z'", false, false},
+                                          {"NAME", "NAME", "", false, false},
+                                          {"NAMEFEW", "NAME", "LEFT(NAME,1)='z'", false, false}};
+    auto created = CdxFile::create(std::make_unique<MemoryIndexDevice>(), table.layout(), tags,
+                                   table, Collation::Ansi);
+    created->flush();
+    const auto bytes = static_cast<MemoryIndexDevice &>(created->device()).bytes();
+    // One tag's lone key fits every order: the file's other text tag decides.
+    CdxOpenOptions guess;
+    guess.ambiguousCollation = Collation::Machine;
+    CdxOpenOptions declared;
+    declared.collation = Collation::Ansi;
+    for (const CdxOpenOptions &options : {guess, declared}) {
+        auto file = CdxFile::open(std::make_unique<MemoryIndexDevice>(bytes), table.layout(),
+                                  options);
+        file->setRecordSource(&table);
+        for (const auto &[tag, want] : std::vector<std::pair<std::string, Collation>>{
+                 {"BIN", Collation::Machine}, {"BINFEW", Collation::Machine},
+                 {"NAME", Collation::Ansi}, {"NAMEFEW", Collation::Ansi}})
+            EXPECT_EQ(collationName(want), std::string(collationName(file->tag(tag)->collation())))
+                << tag;
+        EXPECT_EQ((std::vector<std::uint32_t>{2, 1, 4, 3}), orderOf(*file->tag("BIN")));
+        EXPECT_EQ((std::vector<std::uint32_t>{1, 2, 3, 4}), orderOf(*file->tag("NAME")));
+        EXPECT_TRUE(verifyIndex(*file, &table).ok());
+    }
+}
+
+// Regression: bulk-built leaves were packed full, so nearly every first insert among
+// existing keys split its leaf (10,000 random inserts into a 1M-key tag wrote
+// 150,217 pages and grew the index by half). Counted in pages, never timed.
+TEST(CdxBulkRoom, RandomInsertsIntoABulkBuiltTagRarelySplit)
+{
+    MemoryTable table = MemoryTable::withFields({{"CODE", 'C', 8}});
+    std::mt19937 rng(99);
+    const auto randomCode = [&] {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%08u", static_cast<unsigned>(rng() % 100000000));
+        auto rec = table.blank();
+        table.set(rec, "CODE", buf);
+        return rec;
+    };
+    for (int i = 0; i < 20000; ++i)
+        table.append(randomCode());
+    auto file = CdxFile::create(std::make_unique<MemoryIndexDevice>(), table.layout(),
+                                {{"CODE", "CODE", "", false, false}}, table);
+    file->setRecordSource(&table);
+    const std::uint64_t pagesBefore = file->fileSize() / kCdxPageSize;
+    for (int i = 0; i < 1000; ++i)
+        table.append(randomCode(), file.get());
+    const std::uint64_t added = file->fileSize() / kCdxPageSize - pagesBefore;
+    // About 300 leaves, most of them receiving an insert: packed full, each split.
+    EXPECT_LT(added, pagesBefore / 20) << pagesBefore << " pages before";
+    EXPECT_TRUE(verifyIndex(*file, &table).ok());
+}
+
+// Regression: each hand-over of a unique key read the table from its start to find
+// the next holder (113 ms per edit at 1M records). Counted in records read.
+TEST(CdxUniqueHandOver, CostsTheKeysHoldersNotTheTable)
+{
+    struct CountingTable : MemoryTable {
+        using MemoryTable::MemoryTable;
+        mutable std::size_t reads = 0;
+        bool readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out) const override
+        {
+            ++reads;
+            return MemoryTable::readRecord(recno, out);
+        }
+    };
+    CountingTable table(MemoryTable::withFields({{"CODE", 'C', 6}}).layout());
+    const auto withCode = [&](const std::string &code) {
+        auto rec = table.blank();
+        table.set(rec, "CODE", code);
+        return rec;
+    };
+    for (int i = 0; i < 2000; ++i)  // 200 keys, 10 holders each
+        table.append(withCode("K" + std::to_string(i % 200)));
+    auto file = CdxFile::create(std::make_unique<MemoryIndexDevice>(), table.layout(),
+                                {{"CODE", "CODE", "", false, true}}, table);
+    file->setRecordSource(&table);
+    table.reads = 0;
+    // Each first holder leaves its key, twice over: the next holders take it.
+    for (std::uint32_t r = 1; r <= 400; ++r)
+        table.change(r, withCode("N" + std::to_string(r)), file.get());
+    table.append(withCode("K5"), file.get());  // a later holder of a key in waiting
+    EXPECT_LE(table.reads, table.recordCount()) << "the table was read more than once";
+    const VerifyReport report = verifyIndex(*file, &table);
+    EXPECT_TRUE(report.ok()) << (report.problems.empty() ? "" : report.problems.front());
+    // K0 was held by records 1, 201, 401…: the first two left it.
+    EXPECT_TRUE(file->tag("CODE")->find("K0    ", 401).valid());
+}
+
 TEST_F(CdxWrite, CreatedFileHasTheVisualFoxProLayout)
 {
     create(10, Collation::Machine);

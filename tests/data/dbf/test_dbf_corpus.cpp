@@ -1,7 +1,7 @@
 // Replays the fuzzer's seed corpus through the fuzzer's own entry, so that the normal
 // build exercises it without clang.
 
-#include "data/dbf/fuzz_entry.h"
+#include "fuzz_entry.h"
 #include "test_dbf_support.h"
 
 #include <gtest/gtest.h>

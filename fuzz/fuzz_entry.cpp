@@ -1,4 +1,4 @@
-#include "data/dbf/fuzz_entry.h"
+#include "fuzz_entry.h"
 
 #include "data/dbf/dbf_error.h"
 #include "data/dbf/dbf_table.h"

@@ -1,4 +1,4 @@
-#include "data/dbf/cdx_fuzz_entry.h"
+#include "cdx_fuzz_entry.h"
 
 #include "data/dbf/cdx_cursor.h"
 #include "data/dbf/cdx_error.h"
