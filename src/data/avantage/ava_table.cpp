@@ -55,6 +55,7 @@ public:
     std::uint32_t recordCount() const override { return table_.recordCount(); }
     bool readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out) const override
     {
+        ++reads;
         if (recno == 0 || recno > table_.recordCount())
             return false;
         const std::size_t length = table_.layout().recordLength;
@@ -63,6 +64,8 @@ public:
             table_.headerLength() + std::uint64_t(recno - 1) * std::uint64_t(length);
         return device_.read(offset, out.data(), length) == length;
     }
+
+    mutable std::uint64_t reads = 0;
 
 private:
     mutable dbf::FileDevice device_;
@@ -575,12 +578,13 @@ void AvaTable::post()
         const std::uint32_t written = d->table->recno();
         d->atEnd = false;
         if (d->cursor) {
-            // Stand on the record just written, in the current order.
-            d->cursor->seek(d->tag->keyOf(d->table->recordBytes()), true);
-            while (!d->cursor->eof() && d->cursor->recno() != written)
-                d->cursor->next();
-            d->syncFromCursor();
-            if (d->atEnd) {
+            // Stand on the record just written, in the current order: one descent to
+            // its own entry, however many records share its key. A record the order
+            // leaves out (FOR clause, scope, filter) stays current in physical terms.
+            const std::uint8_t *bytes = d->table->recordBytes();
+            if (d->tag->includes(bytes) && d->cursor->seekEntry(d->tag->keyOf(bytes), written)) {
+                d->syncFromCursor();
+            } else {
                 d->table->goTo(written);
                 d->atEnd = false;
             }
@@ -591,6 +595,11 @@ void AvaTable::post()
 void AvaTable::cancel()
 {
     engine([&] { d->table->cancel(); });
+}
+
+quint64 AvaTable::recordsReadThroughOrders() const
+{
+    return d->source ? d->source->reads : 0;
 }
 
 dbf::DbfTable &AvaTable::dbf()

@@ -83,6 +83,9 @@ public:
     void cancel();
 
     dbf::DbfTable &dbf();
+    /// Records the orders have read so far (to skip deleted ones, filter, keep unique
+    /// tags whole): a measure of work for tests and benchmarks.
+    quint64 recordsReadThroughOrders() const;
 
 private:
     struct Impl;
