@@ -712,6 +712,13 @@ void AvaTable::edit()
             }
         }
         try {
+            // A writer that died half-way may have left this very record's change in
+            // the journal: finish it before reading the record we are to change.
+            if (d->journal && d->journal->changedElsewhere()) {
+                WriteLocks locks(d->files, d->lockWait);
+                d->recoverIfNeeded(false);
+                d->refresh(true);
+            }
             d->table->beginEdit();
         } catch (...) {
             d->releaseRecordLock();
