@@ -10,12 +10,14 @@
 #include "data/dbf/device.h"
 #include "data/dbf/field_format.h"
 #include "data/dbf/key_expr.h"
+#include "data/dbf/write_journal.h"
 
 #include <QDir>
 
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <filesystem>
 
 namespace lumbra::avantage {
 
@@ -48,26 +50,71 @@ std::string std8(const QString &s)
 // position: what index cursors need to hide deleted records and apply filters.
 class FileRecordSource : public dbf::RecordSource {
 public:
-    FileRecordSource(const std::string &path, const dbf::DbfTable &table)
-        : device_(path, dbf::FileDevice::Mode::ReadOnly), table_(table)
+    FileRecordSource(std::shared_ptr<dbf::JournaledFile> file, const dbf::DbfTable &table)
+        : file_(std::move(file)), table_(table)
     {
     }
     std::uint32_t recordCount() const override { return table_.recordCount(); }
     bool readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out) const override
     {
+        ++reads;
         if (recno == 0 || recno > table_.recordCount())
             return false;
         const std::size_t length = table_.layout().recordLength;
         out.resize(length);
         const std::uint64_t offset =
             table_.headerLength() + std::uint64_t(recno - 1) * std::uint64_t(length);
-        return device_.read(offset, out.data(), length) == length;
+        return file_->read(offset, out.data(), length) == length;
     }
 
+    mutable std::uint64_t reads = 0;
+
 private:
-    mutable dbf::FileDevice device_;
+    std::shared_ptr<dbf::JournaledFile> file_;
     const dbf::DbfTable &table_;
 };
+
+QString busyMessage(const QString &path)
+{
+    return QStringLiteral("La table %1 est utilisée par un autre programme.")
+        .arg(QFileInfo(path).fileName());
+}
+
+// The locks every write holds: the table's header lock, then each index file's lock,
+// always in that order so that two writers cannot hold each other up for ever.
+class WriteLocks {
+public:
+    WriteLocks(const std::vector<std::shared_ptr<dbf::JournaledFile>> &files,
+               std::chrono::milliseconds wait)
+    {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!files[i] || i == 1)  // the memo file goes with its table
+                continue;
+            if (!dbf::lockWithin(*files[i], dbf::kLockBase, 1, wait)) {
+                release();
+                throw UserError(busyMessage(QString::fromStdString(files[0]->path())));
+            }
+            held_.push_back(files[i].get());
+        }
+    }
+    ~WriteLocks() { release(); }
+    WriteLocks(const WriteLocks &) = delete;
+    WriteLocks &operator=(const WriteLocks &) = delete;
+
+private:
+    void release()
+    {
+        for (auto it = held_.rbegin(); it != held_.rend(); ++it)
+            (*it)->unlock(dbf::kLockBase, 1);
+        held_.clear();
+    }
+    std::vector<dbf::JournaledFile *> held_;
+};
+
+// Past this size the journal is emptied at the next write (files synced first).
+constexpr std::uint64_t kJournalCheckpointBytes = 8u << 20;
+// The last records checked in every tag on opening for writing.
+constexpr std::uint32_t kTailRecords = 8;
 
 // The names of the table's fields that an expression mentions, in order.
 std::vector<const dbf::FieldInfo *> expressionFields(const std::string &expression,
@@ -109,6 +156,12 @@ std::vector<const dbf::FieldInfo *> expressionFields(const std::string &expressi
 
 struct AvaTable::Impl {
     QString path;
+    bool readOnly = false;
+    std::chrono::milliseconds lockWait {5000};
+    /// Table, memo (may be null), then the index files: every byte goes through these.
+    std::vector<std::shared_ptr<dbf::JournaledFile>> files;
+    std::unique_ptr<dbf::WriteJournal> journal;
+    std::uint32_t lockedRecord = 0;
     std::unique_ptr<dbf::DbfTable> table;
     std::unique_ptr<FileRecordSource> source;
     std::vector<std::unique_ptr<dbf::CdxFile>> indexes;
@@ -136,6 +189,70 @@ struct AvaTable::Impl {
                 // Closing must not throw; a write error was reported when it happened.
             }
         }
+        // Closing is a sync point: what this table wrote is made durable.
+        try {
+            syncPoint(std::chrono::milliseconds(500));
+        } catch (...) {
+            // The journal stays; the next writer replays it.
+        }
+    }
+
+    void releaseRecordLock()
+    {
+        if (lockedRecord != 0) {
+            files[0]->unlock(dbf::recordLockOffset(lockedRecord), 1);
+            lockedRecord = 0;
+        }
+    }
+
+    void syncPoint(std::chrono::milliseconds wait)
+    {
+        if (!journal)
+            return;
+        WriteLocks locks(files, wait);
+        journal->commit();
+        journal->checkpoint();
+    }
+
+    // Under the write locks: finishes what a writer that died left in the journal.
+    void recoverIfNeeded(bool all)
+    {
+        if (!(all ? journal->size() > 0 : journal->changedElsewhere()))
+            return;
+        if (journal->recover(all) && all)
+            journal->checkpoint();
+    }
+
+    // Under the write locks, after opening: the last records are in every tag; a
+    // crash of a program that keeps no journal may have left them out.
+    void repairTail();
+    void repairTailKeys();
+    void holdBack(bool hold)
+    {
+        for (auto &f : files)
+            if (f)
+                f->setHoldBack(hold);
+    }
+    // Runs change with every write held back, then writes them as one journal entry;
+    // when change fails, nothing of it reaches the files.
+    template <class F>
+    void journalled(F &&change)
+    {
+        holdBack(true);
+        try {
+            change();
+            table->flush();
+            journal->commit();
+        } catch (...) {
+            for (auto &f : files)
+                if (f)
+                    f->discardPending();
+            holdBack(false);
+            throw;
+        }
+        holdBack(false);
+        if (journal->size() > kJournalCheckpointBytes)
+            journal->checkpoint();
     }
 
     // The accounting package (or another object here) may have written the files
@@ -181,6 +298,32 @@ struct AvaTable::Impl {
         atEnd = table->eof() || table->bof();
     }
 };
+
+void AvaTable::Impl::repairTail()
+{
+    journalled([&] { repairTailKeys(); });
+}
+
+void AvaTable::Impl::repairTailKeys()
+{
+    const std::uint32_t count = table->recordCount();
+    std::vector<std::uint8_t> record;
+    for (std::uint32_t r = count > kTailRecords ? count - kTailRecords + 1 : 1; r <= count; ++r) {
+        if (!source->readRecord(r, record))
+            continue;
+        for (auto &index : indexes) {
+            for (const auto &tag : index->tags()) {
+                if (!tag->unsupportedReason().empty() || !tag->includes(record.data()))
+                    continue;
+                const std::string key = tag->keyOf(record.data());
+                const bool present = tag->isUnique() ? tag->containsKey(key)
+                                                     : tag->find(key, r).valid();
+                if (!present)
+                    tag->insert(key, r);
+            }
+        }
+    }
+}
 
 AvaTable::AvaTable(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 
@@ -258,10 +401,16 @@ std::unique_ptr<AvaTable> AvaTable::open(const QString &folder, const TableDecl 
     }
     auto impl = std::make_unique<Impl>();
     impl->path = dbfPath;
+    impl->readOnly = readOnly;
     engine([&] {
-        impl->table = dbf::DbfTable::open(std8(dbfPath),
-                                          readOnly ? dbf::OpenMode::ReadOnly : dbf::OpenMode::ReadWrite);
-        impl->source = std::make_unique<FileRecordSource>(std8(dbfPath), *impl->table);
+        auto tableFile = std::make_shared<dbf::JournaledFile>(std8(dbfPath), readOnly);
+        impl->files.push_back(tableFile);
+        std::uint8_t type = 0;
+        tableFile->read(0, &type, 1);
+        const std::string memoPath = dbf::findMemoFile(std8(dbfPath), type == 0x83);
+        impl->files.push_back(memoPath.empty() ? nullptr
+                                               : std::make_shared<dbf::JournaledFile>(memoPath, readOnly));
+        std::vector<QString> indexPaths;
         for (const IndexFileDecl &file : decl.indexFiles) {
             const QString indexPath = findFileNoCase(folder, QString::fromStdString(file.fileName));
             if (indexPath.isEmpty()) {
@@ -270,19 +419,31 @@ std::unique_ptr<AvaTable> AvaTable::open(const QString &folder, const TableDecl 
                                     .arg(QString::fromStdString(file.fileName),
                                          QString::fromStdString(decl.fileName())));
             }
+            impl->files.push_back(std::make_shared<dbf::JournaledFile>(std8(indexPath), readOnly));
+        }
+        std::optional<WriteLocks> locks;
+        if (!readOnly) {
+            impl->journal = std::make_unique<dbf::WriteJournal>(std8(dbfPath) + ".ljr", impl->files);
+            locks.emplace(impl->files, impl->lockWait);
+            impl->recoverIfNeeded(true);
+        }
+        impl->table = dbf::DbfTable::open(tableFile->device(tableFile),
+                                          impl->files[1] ? impl->files[1]->device(impl->files[1]) : nullptr);
+        impl->source = std::make_unique<FileRecordSource>(tableFile, *impl->table);
+        for (std::size_t i = 2; i < impl->files.size(); ++i) {
             dbf::CdxOpenOptions options;
             options.readOnly = readOnly;
             options.tablePath = std8(dbfPath);
             // The package's own order for text keys: never guessed from a few keys.
             options.collation = dbf::Collation::Ansi;
-            auto device = std::make_unique<dbf::FileIndexDevice>(
-                std8(indexPath),
-                readOnly ? dbf::FileIndexDevice::Mode::ReadOnly : dbf::FileIndexDevice::Mode::ReadWrite);
-            auto index = dbf::CdxFile::open(std::move(device), impl->table->layout(), options);
+            auto index = dbf::CdxFile::open(impl->files[i]->indexDevice(impl->files[i]),
+                                            impl->table->layout(), options);
             index->setRecordSource(impl->source.get());
             impl->table->addObserver(index.get());
             impl->indexes.push_back(std::move(index));
         }
+        if (!readOnly)
+            impl->repairTail();
     });
     std::unique_ptr<AvaTable> t(new AvaTable(std::move(impl)));
     t->setOrder(QString::fromStdString(decl.defaultOrder));
@@ -565,7 +726,31 @@ void AvaTable::edit()
     if (d->atEnd)
         throw UserError(QStringLiteral("Aucun enregistrement courant à modifier dans « %1 ».")
                             .arg(paths::native(d->path)));
-    engine([&] { d->table->beginEdit(); });
+    engine([&] {
+        // The record lock keeps a second writer off this record until post or cancel.
+        if (!d->readOnly) {
+            const std::uint32_t recno = d->table->recno();
+            if (d->lockedRecord != recno) {
+                d->releaseRecordLock();
+                if (!dbf::lockWithin(*d->files[0], dbf::recordLockOffset(recno), 1, d->lockWait))
+                    throw UserError(busyMessage(d->path));
+                d->lockedRecord = recno;
+            }
+        }
+        try {
+            // A writer that died half-way may have left this very record's change in
+            // the journal: finish it before reading the record we are to change.
+            if (d->journal && d->journal->changedElsewhere()) {
+                WriteLocks locks(d->files, d->lockWait);
+                d->recoverIfNeeded(false);
+                d->refresh(true);
+            }
+            d->table->beginEdit();
+        } catch (...) {
+            d->releaseRecordLock();
+            throw;
+        }
+    });
 }
 
 void AvaTable::setValue(const QString &field, const QVariant &value)
@@ -596,17 +781,25 @@ void AvaTable::setValue(const QString &field, const QVariant &value)
 void AvaTable::post()
 {
     engine([&] {
-        d->table->post();
-        d->table->flush();
+        if (d->journal) {
+            WriteLocks locks(d->files, d->lockWait);
+            d->recoverIfNeeded(false);
+            d->refresh(false);
+            d->journalled([&] { d->table->post(); });
+        } else {
+            d->table->post();  // refused by the engine: opened read-only
+        }
+        d->releaseRecordLock();
         const std::uint32_t written = d->table->recno();
         d->atEnd = false;
         if (d->cursor) {
-            // Stand on the record just written, in the current order.
-            d->cursor->seek(d->tag->keyOf(d->table->recordBytes()), true);
-            while (!d->cursor->eof() && d->cursor->recno() != written)
-                d->cursor->next();
-            d->syncFromCursor();
-            if (d->atEnd) {
+            // Stand on the record just written, in the current order: one descent to
+            // its own entry, however many records share its key. A record the order
+            // leaves out (FOR clause, scope, filter) stays current in physical terms.
+            const std::uint8_t *bytes = d->table->recordBytes();
+            if (d->tag->includes(bytes) && d->cursor->seekEntry(d->tag->keyOf(bytes), written)) {
+                d->syncFromCursor();
+            } else {
                 d->table->goTo(written);
                 d->atEnd = false;
             }
@@ -617,6 +810,22 @@ void AvaTable::post()
 void AvaTable::cancel()
 {
     engine([&] { d->table->cancel(); });
+    d->releaseRecordLock();
+}
+
+void AvaTable::sync()
+{
+    engine([&] { d->syncPoint(d->lockWait); });
+}
+
+void AvaTable::setLockWait(int milliseconds)
+{
+    d->lockWait = std::chrono::milliseconds(milliseconds);
+}
+
+quint64 AvaTable::recordsReadThroughOrders() const
+{
+    return d->source ? d->source->reads : 0;
 }
 
 dbf::DbfTable &AvaTable::dbf()

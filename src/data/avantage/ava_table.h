@@ -18,8 +18,14 @@ namespace lumbra::avantage {
 /// One AVANTAGE table of a company folder, opened with its index files and a
 /// current order (tag), as the program uses it: navigation in the order, finding
 /// records by key, ranges, a filter, reading and writing fields by name. Every
-/// tag of every index file is kept in step with each write, and the files are
-/// flushed after each post so the accounting package reads a consistent state.
+/// tag of every index file is kept in step with each write.
+///
+/// Each post is one crash-safe change: the record and its keys in every tag are
+/// journalled beside the table (a small synced entry) before the files are written,
+/// under the byte-range locks of the FoxPro family (header, record and index
+/// locks), so that the accounting package and a second writer see whole changes.
+/// The files themselves are forced to disk at sync points: sync(), closing, and a
+/// journal grown large. Opening for writing finishes what a crash left behind.
 ///
 /// Deleted records are hidden. Errors (missing file, damaged file, a value that
 /// does not fit its field) throw UserError with a French message naming the file.
@@ -81,8 +87,17 @@ public:
     /// Writes the record; the table then stands on it.
     void post();
     void cancel();
+    /// Sync point: forces the table and its index files to disk. Operations call it
+    /// at their documented steps; closing the table does it too.
+    void sync();
+    /// How long a write waits for a lock held by another program (default 5 s)
+    /// before failing with "La table … est utilisée par un autre programme.".
+    void setLockWait(int milliseconds);
 
     dbf::DbfTable &dbf();
+    /// Records the orders have read so far (to skip deleted ones, filter, keep unique
+    /// tags whole): a measure of work for tests and benchmarks.
+    quint64 recordsReadThroughOrders() const;
 
 private:
     struct Impl;

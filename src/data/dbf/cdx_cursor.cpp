@@ -183,6 +183,15 @@ bool CdxCursor::seek(const std::string &key, bool soft)
     return found;
 }
 
+bool CdxCursor::seekEntry(const std::string &key, std::uint32_t recno)
+{
+    const CdxPosition p = m_tag.find(key, recno);
+    if (!p.valid() || (m_low && compareBound(key, *m_low) < 0)
+        || (m_high && compareBound(key, *m_high) > 0) || !accepted(recno))
+        return false;
+    return set(p);
+}
+
 void CdxCursor::setScope(const std::string &low, const std::string &high)
 {
     m_low = low;

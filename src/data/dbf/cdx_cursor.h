@@ -25,6 +25,9 @@ public:
     /// possibly shorter than the key). Without a match: soft seeks stay on the next
     /// key in order (or at the end); hard seeks go to the end. Returns the match.
     bool seek(const std::string &key, bool soft = false);
+    /// Stands on the entry (key, recno) itself, found in one descent, when it lies in
+    /// the scope and is accepted; otherwise returns false and leaves the cursor as it was.
+    bool seekEntry(const std::string &key, std::uint32_t recno);
 
     /// Keeps navigation within keys whose leading bytes lie in [low, high].
     void setScope(const std::string &low, const std::string &high);

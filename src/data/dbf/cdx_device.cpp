@@ -3,6 +3,8 @@
 #include "data/dbf/cdx_error.h"
 
 #include <algorithm>
+#include "data/dbf/write_journal.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -101,7 +103,7 @@ void FileIndexDevice::flush()
 {
     // Writes go straight to the system; flush makes them durable, as the table's own
     // flush does, so that after a power cut an index is never behind its table.
-    if (m_fd >= 0 && !m_readOnly && ::fsync(m_fd) != 0)
+    if (m_fd >= 0 && !m_readOnly && !syncDisabled() && ::fsync(m_fd) != 0)
         throw CdxError(m_path, "écriture du fichier impossible (fsync)");
 }
 

@@ -139,7 +139,8 @@ void today(std::uint8_t out[3], Date &date)
     out[2] = static_cast<std::uint8_t>(tm.tm_mday);
 }
 
-// The memo file of a table: same name, extension .fpt (or .dbt), any case.
+}  // namespace
+
 std::string findMemoFile(const std::string &tablePath, bool dbt)
 {
     namespace fs = std::filesystem;
@@ -153,8 +154,6 @@ std::string findMemoFile(const std::string &tablePath, bool dbt)
     }
     return {};
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Opening and creating
@@ -1103,6 +1102,9 @@ void DbfTable::post()
             o->recordAppended(recno, editBuffer_.data());
     } else {
         if (editBuffer_ != originalRecord_) {
+            // Another program may have appended since beginEdit: the header must not
+            // go back to the count we saw then.
+            refreshCount();
             writeRecord(recno_, editBuffer_.data());
             writeHeaderCountAndDate();
             ensureEndMarker(false);

@@ -24,6 +24,9 @@ namespace lumbra::dbf {
 
 class MemoFile;
 
+/// The memo file of a table (same name, .FPT or with dbt .DBT, any case); empty when none.
+std::string findMemoFile(const std::string &tablePath, bool dbt);
+
 enum class OpenMode { ReadOnly, ReadWrite };
 
 /// Header layout a new table gets.

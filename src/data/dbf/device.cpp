@@ -2,6 +2,8 @@
 
 #include "data/dbf/dbf_error.h"
 
+#include "data/dbf/write_journal.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -107,7 +109,7 @@ void FileDevice::truncate(std::uint64_t size)
 
 void FileDevice::flush()
 {
-    if (!readOnly_ && ::fsync(fd_) != 0)
+    if (!readOnly_ && !syncDisabled() && ::fsync(fd_) != 0)
         fail("impossible d'écrire le fichier sur le disque");
 }
 
