@@ -214,11 +214,13 @@ struct AvaTable::Impl {
         journal->checkpoint();
     }
 
-    // Under the write locks: finishes what a writer that died left in the journal.
-    void recoverIfNeeded(bool all)
+    // Under the write locks: finishes what a writer that died left in the journal;
+    // on opening, after a power cut, writes again everything since the last sync point.
+    void recoverIfNeeded(bool opening)
     {
-        if (!(all ? journal->size() > 0 : journal->changedElsewhere()))
+        if (!journal->changedElsewhere())
             return;
+        const bool all = opening && journal->writtenBeforeBoot();
         if (journal->recover(all) && all)
             journal->checkpoint();
     }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -353,6 +354,23 @@ int WriteJournal::openJournal()
 std::uint64_t WriteJournal::size()
 {
     return fileSize(openJournal());
+}
+
+bool WriteJournal::writtenBeforeBoot()
+{
+    struct stat st {};
+    if (::fstat(openJournal(), &st) != 0 || st.st_size == 0)
+        return false;
+    std::ifstream in("/proc/stat");
+    std::string word;
+    while (in >> word) {
+        if (word == "btime") {
+            long long boot = 0;
+            in >> boot;
+            return boot > 0 && static_cast<long long>(st.st_mtime) < boot;
+        }
+    }
+    return false;
 }
 
 bool WriteJournal::changedElsewhere()

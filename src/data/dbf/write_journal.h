@@ -132,6 +132,11 @@ public:
     void checkpoint();
     /// Bytes in the journal.
     std::uint64_t size();
+    /// Whether the journal was last written before the machine last started: only
+    /// then may files lack entries marked applied (a power cut), and only then are
+    /// they all written again (re-writing them otherwise could undo what another
+    /// program wrote since).
+    bool writtenBeforeBoot();
 
 private:
     int openJournal();

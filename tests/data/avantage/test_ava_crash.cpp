@@ -179,7 +179,7 @@ TEST_F(AvaCrashTest, KilledWritersLeaveFilesThatConvergeOnReopening)
 // Regression: two writers appending to one table broke its indexes within seconds.
 TEST_F(AvaCrashTest, TwoWritersBothFinishWithSoundFiles)
 {
-    constexpr int kOps = 150;
+    constexpr int kOps = 400;
     const pid_t a = spawnWriter(folder_, 'A', 1, kOps, -1);
     const pid_t b = spawnWriter(folder_, 'B', 2, kOps, -1);
     int statusA = 0, statusB = 0;
