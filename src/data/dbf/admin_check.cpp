@@ -65,7 +65,7 @@ void rebuildOne(const IndexRebuild &file, const DbfImage &table, Collation colla
     if (fs::exists(file.path)) {
         const std::string aside = file.path + "." + suffix;
         fs::rename(file.path, aside);
-        out << file.path << " : fichier endommagé gardé sous " << aside << '\n';
+        out << file.path << " : ancien index gardé sous " << aside << '\n';
     }
     fs::rename(fresh, file.path);
     out << file.path << " : " << file.tags.size() << " étiquette(s) reconstruite(s)\n";

@@ -1,29 +1,26 @@
 #pragma once
 
-// The one error type of the index layer: names the file and what is wrong with it.
+// Errors of the index layer: the engine's one error type, DbfError, under the
+// name the index code has always caught.
 
-#include <stdexcept>
+#include "data/dbf/dbf_error.h"
+
 #include <string>
 
 namespace lumbra::dbf {
 
-/// A compound index file could not be read, written or understood.
-class CdxError : public std::runtime_error {
+/// A compound index file could not be read, written or understood. A DbfError, so
+/// one catch of the engine's error covers tables and indexes alike.
+class CdxError : public DbfError {
 public:
-    CdxError(std::string fileName, const std::string &what)
-        : std::runtime_error(fileName.empty() ? what : fileName + " : " + what),
-          m_fileName(std::move(fileName)), m_detail(what)
+    CdxError(std::string fileName, const std::string &what) : DbfError(std::move(fileName), what)
     {
     }
 
     /// Name of the index file concerned (may be empty for in-memory files).
-    const std::string &fileName() const { return m_fileName; }
+    const std::string &fileName() const { return file(); }
     /// What is wrong, without the file name.
-    const std::string &detail() const { return m_detail; }
-
-private:
-    std::string m_fileName;
-    std::string m_detail;
+    const std::string &detail() const { return problem(); }
 };
 
 }  // namespace lumbra::dbf

@@ -1,5 +1,6 @@
 #include "data/dbf/cdx_file.h"
 
+#include "data/dbf/byte_order.h"
 #include "data/dbf/cdx_error.h"
 
 #include <algorithm>
@@ -11,21 +12,7 @@ namespace lumbra::dbf {
 
 namespace {
 
-std::uint16_t le16(const std::uint8_t *p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const std::uint8_t *p)
-{
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-void putLe16(std::uint8_t *p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void putLe32(std::uint8_t *p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using namespace bytes;
 
 constexpr std::uint16_t kDirectoryKeyLen = 10;
 
@@ -239,8 +226,7 @@ std::uint32_t CdxFile::freeListHead() const
 
 std::uint32_t CdxFile::changeCounter() const
 {
-    const std::uint8_t *p = m_header.data() + 8;
-    return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    return be32(m_header.data() + 8);
 }
 
 std::uint32_t CdxFile::allocatePage()
@@ -557,9 +543,7 @@ void CdxFile::flush()
     if (!wrote)
         return;
     // Other programs watch this counter to know the index changed.
-    const std::uint32_t counter = changeCounter() + 1;
-    for (int i = 0; i < 4; ++i)
-        m_header[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(counter >> (24 - 8 * i));
+    putBe32(m_header.data() + 8, changeCounter() + 1);
     m_device->writeAt(0, m_header.data(), kCdxHeaderSize);
     if (m_device->size() < m_fileEnd) {
         // Pages allocated and freed again before being written: give them bytes.

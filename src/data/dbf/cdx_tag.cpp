@@ -1,5 +1,6 @@
 #include "data/dbf/cdx_tag.h"
 
+#include "data/dbf/byte_order.h"
 #include "data/dbf/cdx_error.h"
 #include "data/dbf/cdx_file.h"
 
@@ -10,11 +11,7 @@ namespace lumbra::dbf {
 
 namespace {
 
-std::uint16_t le16(const std::uint8_t *p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const std::uint8_t *p)
-{
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+using namespace bytes;
 
 std::string poolText(const std::uint8_t *header, std::size_t start, std::size_t len)
 {
