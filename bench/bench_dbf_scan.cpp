@@ -10,13 +10,13 @@
 //   bench_dbf_scan [--table=/path/scan.dbf] [benchmark options]
 // The table is made once by the engine (a minute at most) and kept for later runs.
 
+#include "best_times.h"
 #include "data/dbf/dbf_scan.h"
 #include "data/dbf/dbf_table.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,42 +36,16 @@ constexpr std::uint32_t kRecords = 1000000;
 std::string g_table = (std::filesystem::temp_directory_path() / "lumbra_bench_scan.dbf").string();
 double g_rawSeconds = 0;   // best time of one raw read
 double g_scanSeconds = 0;  // best time of one full scan, every field, navigation API
-std::map<std::string, double> g_best;  // best time of each DbfScan variant
-// The same in processor time of the process: steadier than the wall clock on a machine
-// shared with other work (the raw read's time is then mostly the kernel's copying).
+lumbra::bench::BestTimes g_best;  // best times of each DbfScan variant
+// The same for the two above in processor time (the raw read's is mostly the kernel's copying).
 double g_rawCpu = 0, g_scanCpu = 0;
-std::map<std::string, double> g_bestCpu;
+using lumbra::bench::cpuSeconds;
+using lumbra::bench::keepBest;
 
-double cpuSeconds()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-void keepBest(double &best, double seconds)
-{
-    if (best == 0 || seconds < best)
-        best = seconds;
-}
-
-// Times the body once per iteration and keeps the best time under name.
 template <typename Body>
 void timed(benchmark::State &state, const std::string &name, Body body)
 {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = cpuSeconds();
-        body();
-        keepBest(g_bestCpu[name], cpuSeconds() - cpuStart);
-        const double s =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        auto [it, fresh] = g_best.emplace(name, s);
-        if (!fresh)
-            it->second = std::min(it->second, s);
-    }
-    state.counters["records/s"] =
-        benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
+    lumbra::bench::timeBest(state, g_best, name, kRecords, body);
 }
 
 void makeTable()
@@ -325,7 +299,7 @@ int main(int argc, char **argv)
     if (g_rawSeconds > 0 && g_oneFieldSeconds > 0)
         std::printf("One-field scan speed / raw read speed: %.2f; scan %.1f ms\n",
                     g_rawSeconds / g_oneFieldSeconds, g_oneFieldSeconds * 1000);
-    for (const auto &[name, seconds] : g_best)
+    for (const auto &[name, seconds] : g_best.wall)
         if (g_rawSeconds > 0)
             std::printf("DbfScan, %s: speed / raw read speed %.2f (target >= 0.5); "
                         "scan %.1f ms\n",
@@ -333,7 +307,7 @@ int main(int argc, char **argv)
     if (g_rawCpu > 0 && g_scanCpu > 0)
         std::printf("In processor time: every field, navigation %.2f (%.1f ms, raw %.1f ms)\n",
                     g_rawCpu / g_scanCpu, g_scanCpu * 1000, g_rawCpu * 1000);
-    for (const auto &[name, seconds] : g_bestCpu)
+    for (const auto &[name, seconds] : g_best.cpu)
         if (g_rawCpu > 0)
             std::printf("In processor time: DbfScan, %s %.2f (%.1f ms)\n", name.c_str(),
                         g_rawCpu / seconds, seconds * 1000);
@@ -351,7 +325,7 @@ int main(int argc, char **argv)
                         pyPerRecord / perRecord);
         };
         compare("every field, navigation", g_scanSeconds);
-        if (auto it = g_best.find("every field (DbfScan)"); it != g_best.end())
+        if (auto it = g_best.wall.find("every field (DbfScan)"); it != g_best.wall.end())
             compare("every field, DbfScan", it->second);
     } else {
         std::printf("python3 with the dbf module (python3-dbf) not found: no Python comparison\n");

@@ -5,6 +5,7 @@
 //   bench_folder_sql [--folder=/path] [benchmark options]
 // The folder and its PYBBIL.DBF are made once by the engine and kept for later runs.
 
+#include "best_times.h"
 #include "data/avantage/folder_sql.h"
 #include "data/dbf/dbf_scan.h"
 #include "data/dbf/dbf_table.h"
@@ -14,11 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 
 namespace {
@@ -28,7 +27,7 @@ using lumbra::dbf::DbfTable;
 
 constexpr std::uint32_t kRecords = 100000;
 std::string g_folder = (std::filesystem::temp_directory_path() / "lumbra_bench_folder_sql").string();
-std::map<std::string, double> g_best;  // best wall time of each variant, seconds
+lumbra::bench::BestTimes g_best;
 const char *kSupplier = "000000401";
 
 std::string tablePath()
@@ -39,17 +38,7 @@ std::string tablePath()
 template <typename Body>
 void timed(benchmark::State &state, const std::string &name, Body body)
 {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        const double s =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        auto [it, fresh] = g_best.emplace(name, s);
-        if (!fresh)
-            it->second = std::min(it->second, s);
-    }
-    state.counters["records/s"] =
-        benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
+    lumbra::bench::timeBest(state, g_best, name, kRecords, body);
 }
 
 // A payables table as the transfers fill it: twenty-odd fields, one supplier in seven.
@@ -160,13 +149,17 @@ int main(int argc, char **argv)
     makeTable();
     g_expected = scanTotal();
     benchmark::RunSpecifiedBenchmarks();
-    const auto scan = g_best.find("DbfScan");
-    if (scan != g_best.end())
-        for (const auto &[name, seconds] : g_best)
+    for (const auto *times : {&g_best.wall, &g_best.cpu}) {
+        const char *clock = times == &g_best.wall ? "wall clock" : "processor time";
+        const auto scan = times->find("DbfScan");
+        if (scan == times->end())
+            continue;
+        for (const auto &[name, seconds] : *times)
             if (name != "DbfScan")
-                std::printf("%s: %.1f ms, %.1fx the DbfScan of the same filter (%.1f ms)\n",
-                            name.c_str(), seconds * 1000, seconds / scan->second,
+                std::printf("%s, %s: %.1f ms, %.1fx the DbfScan of the same filter (%.1f ms)\n",
+                            name.c_str(), clock, seconds * 1000, seconds / scan->second,
                             scan->second * 1000);
+    }
     benchmark::Shutdown();
     return 0;
 }
