@@ -234,8 +234,9 @@ TEST_F(ReportOutputTest, CommandPrintsAReportOfTheCatalogue)
                                 QStringLiteral("--param"), QStringLiteral("nom=Épinette noire")}),
               0);
     ASSERT_TRUE(QFile::exists(pdf));
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
         EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Épinette noire")));
+    }
 }
 
 TEST_F(ReportOutputTest, DesignerPreviewsShowsErrorsAndSaves)
