@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 #include "app/formats.h"
+#include "app/money.h"
 #include "data/database_error.h"
 #include "data/schema.h"
 #include "data/transaction.h"
@@ -10,8 +11,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-#include <cmath>
 
 namespace lumbra::data {
 
@@ -51,8 +50,7 @@ QVariant RecordWriter::storedValue(const QString &table, const QString &column,
         return value;
     switch (c->type) {
     case db::ColumnType::Currency:
-        // Currency keeps exactly four decimals, as the money type of the original store.
-        return std::round(value.toDouble() * 10000.0) / 10000.0;
+        return money::currencyColumn(value.toDouble());
     case db::ColumnType::YesNo:
         return value.toBool() ? 1 : 0;
     case db::ColumnType::DateTime:

@@ -1290,9 +1290,11 @@ void DbfTable::setDouble(int field, double value)
     case 'F': {
         std::string text;
         if (!formatNumericText(value, f.length, f.decimals, text)) {
-            char shown[64];
-            std::snprintf(shown, sizeof shown, "%.*f", f.decimals, value);
-            failField(field, std::string("valeur ") + shown + " trop grande pour le champ ("
+            // Not printf: it would write the user's decimal comma.
+            char shown[400];
+            const auto r = std::to_chars(shown, shown + sizeof shown, value,
+                                         std::chars_format::fixed, f.decimals);
+            failField(field, "valeur " + std::string(shown, r.ptr) + " trop grande pour le champ ("
                                  + std::to_string(f.length) + " caractères, "
                                  + std::to_string(f.decimals) + " décimales)");
         }

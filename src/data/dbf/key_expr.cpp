@@ -4,14 +4,44 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace lumbra::dbf {
 
 namespace {
+
+// Numbers are read and written in the C locale's form whatever the process locale:
+// the program runs under the user's (decimal comma), and keys must not change with it.
+
+// What strtod reads in the C locale: leading blanks, a sign, then as much of a number
+// as there is; 0 when there is none.
+double cNumber(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    double v = 0;
+    std::from_chars(s.data() + i, s.data() + s.size(), v, std::chars_format::general);
+    return negative ? -v : v;
+}
+
+// printf's "%.*f" in the C locale; empty when it does not fit the buffer.
+std::string fixedText(double v, int decimals)
+{
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
+}
 
 std::string upperAscii(std::string s)
 {
@@ -304,7 +334,7 @@ private:
                 ++end;
             auto n = make(Op::Num, ValueType::Numeric);
             n->literal.type = ValueType::Numeric;
-            n->literal.number = std::strtod(m_s.substr(m_pos, end - m_pos).c_str(), nullptr);
+            n->literal.number = cNumber(std::string_view(m_s).substr(m_pos, end - m_pos));
             m_pos = end;
             return n;
         }
@@ -477,7 +507,7 @@ double parseNumber(const std::uint8_t *p, std::size_t n)
     for (char &c : s)
         if (c == ',')
             c = '.';
-    return std::strtod(s.c_str(), nullptr);
+    return cNumber(s);
 }
 
 std::string fixWidth(std::string s, std::size_t w)
@@ -495,16 +525,14 @@ std::string strOf(double v, long len, long dec)
     // FoxPro rounds halves away from zero; printf would round them to even.
     const double scale = std::pow(10.0, static_cast<double>(dec));
     v = std::round(v * scale) / scale;
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%*.*f", static_cast<int>(len), static_cast<int>(dec), v);
-    std::string s = buf;
+    std::string s = fixedText(v, static_cast<int>(dec));
     if (static_cast<long>(s.size()) > len) {
         // Drop decimals before giving up, as FoxPro does.
-        std::snprintf(buf, sizeof buf, "%*.0f", static_cast<int>(len), std::round(v));
-        s = buf;
-        if (static_cast<long>(s.size()) > len)
-            s.assign(static_cast<std::size_t>(len), '*');
+        s = fixedText(std::round(v), 0);
+        if (s.empty() || static_cast<long>(s.size()) > len)
+            return std::string(static_cast<std::size_t>(len), '*');
     }
+    s.insert(0, static_cast<std::size_t>(len) - s.size(), ' ');
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include "data/dbf/cdx_error.h"
 #include "data/dbf/dbf_table.h"
 #include "data/dbf/verify.h"
+#include "support/french_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -157,13 +158,24 @@ TEST(CdxKeyExpression, KeysAreBuiltAsFoxProBuildsThem)
          std::string("\xC1\x42\xC5\x5A\x80\x00\x00\x00", 8)},
         {"numeric key", "QTY", std::string("\x3F\xD6\xFF\xFF\xFF\xFF\xFF\xFF", 8)},
         {"logical key", "FLAG", "T"},
+        {"str of a decimal literal", "STR(2.5,5,1)", "  2.5"},
+        {"str too wide for its decimals", "STR(QTY,3,1)", "-13"},
+        {"str too wide altogether", "STR(QTY,2)", "**"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        auto file = CdxFile::create(std::make_unique<MemoryIndexDevice>(), t.layout(),
-                                    {{"T", c.expr, "", false, false}}, t);
-        EXPECT_EQ(c.key, file->tag("T")->keyOf(rec.data()));
-    }
+    const auto checkAll = [&] {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            auto file = CdxFile::create(std::make_unique<MemoryIndexDevice>(), t.layout(),
+                                        {{"T", c.expr, "", false, false}}, t);
+            EXPECT_EQ(c.key, file->tag("T")->keyOf(rec.data()));
+        }
+    };
+    checkAll();
+    // Regression: under the users' locale (decimal comma) STR() keys were written
+    // "-12,5" and the literal 2.5 read as 2, so keys changed with the desktop.
+    SCOPED_TRACE("under fr_CA.UTF-8");
+    LUMBRA_IN_FRENCH_LOCALE();
+    checkAll();
 }
 
 TEST(CdxKeyExpression, FilterComparisons)
