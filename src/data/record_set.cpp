@@ -17,13 +17,6 @@ namespace lumbra::data {
 
 namespace {
 
-QString quoted(const QString &identifier)
-{
-    QString id = identifier;
-    id.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + id + QLatin1Char('"');
-}
-
 }  // namespace
 
 RecordSet::RecordSet(RecordWriter &writer, const db::SchemaDef *schema, QObject *parent)
@@ -70,7 +63,7 @@ QString RecordSet::buildSql(QVariantList &values) const
     if (master_) {
         const QVariantList link = currentLinkValues();
         for (std::size_t i = 0; i < links_.size(); ++i) {
-            conditions << quoted(links_[i].first) + QStringLiteral(" = ?");
+            conditions << db::quotedName(links_[i].first) + QStringLiteral(" = ?");
             linkValues << link.value(int(i));
         }
     }
@@ -82,11 +75,11 @@ QString RecordSet::buildSql(QVariantList &values) const
         QStringList names;
         if (t) {
             for (const db::ColumnDef &c : t->columns)
-                names << quoted(c.name);
+                names << db::quotedName(c.name);
         }
         sql = QStringLiteral("SELECT rowid, %1 FROM %2")
                   .arg(names.isEmpty() ? QStringLiteral("*") : names.join(QStringLiteral(", ")),
-                       quoted(table_));
+                       db::quotedName(table_));
     } else if (conditions.isEmpty() && orderBy_.isEmpty()) {
         values << queryValues_;
         return query_;

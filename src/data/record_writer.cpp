@@ -16,13 +16,6 @@ namespace lumbra::data {
 
 namespace {
 
-QString quoted(const QString &identifier)
-{
-    QString id = identifier;
-    id.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + id + QLatin1Char('"');
-}
-
 [[noreturn]] void fail(const QSqlQuery &q, const Record *record = nullptr)
 {
     throwDatabaseError(q.lastError(), record);
@@ -88,7 +81,7 @@ Record RecordWriter::newRecord(const QString &table, const QVariantMap &known)
 Record RecordWriter::load(const QString &table, qint64 rowId)
 {
     QSqlQuery q(db_);
-    q.prepare(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid = ?").arg(quoted(table)));
+    q.prepare(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid = ?").arg(db::quotedName(table)));
     q.addBindValue(rowId);
     if (!q.exec())
         fail(q);
@@ -154,13 +147,13 @@ void RecordWriter::postInTransaction(Record &record)
         QStringList names;
         QStringList marks;
         for (const QString &c : cols) {
-            names << quoted(c);
+            names << db::quotedName(c);
             marks << QStringLiteral("?");
         }
         const QString sql = cols.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(record.table()))
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(db::quotedName(record.table()))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoted(record.table()), names.join(QStringLiteral(", ")),
+                  .arg(db::quotedName(record.table()), names.join(QStringLiteral(", ")),
                        marks.join(QStringLiteral(", ")));
         q.prepare(sql);
         for (const QString &c : cols)
@@ -173,13 +166,13 @@ void RecordWriter::postInTransaction(Record &record)
         QStringList changedCols;
         for (const QString &c : record.columns()) {
             if (record.changed(c)) {
-                sets << quoted(c) + QStringLiteral(" = ?");
+                sets << db::quotedName(c) + QStringLiteral(" = ?");
                 changedCols << c;
             }
         }
         if (!sets.isEmpty()) {
             q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                          .arg(quoted(record.table()), sets.join(QStringLiteral(", "))));
+                          .arg(db::quotedName(record.table()), sets.join(QStringLiteral(", "))));
             for (const QString &c : changedCols)
                 q.addBindValue(storedValue(record.table(), c, record.value(c)));
             q.addBindValue(record.rowId());
@@ -201,7 +194,7 @@ void RecordWriter::remove(Record &record)
     RuleContext ctx = context();
     rules_.fire(record.table(), RecordEvent::BeforeDelete, ctx, record);
     QSqlQuery q(db_);
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(record.table())));
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(db::quotedName(record.table())));
     q.addBindValue(record.rowId());
     if (!q.exec())
         fail(q, &record);

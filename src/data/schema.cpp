@@ -27,18 +27,18 @@ const TableDef *SchemaDef::table(const QString &name) const
     return nullptr;
 }
 
-namespace {
-
-QString quoted(const QString &identifier)
+QString quotedName(const QString &identifier)
 {
     QString id = identifier;
     id.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + id + QLatin1Char('"');
 }
 
+namespace {
+
 QString columnSql(const ColumnDef &c)
 {
-    return quoted(c.name) + QLatin1Char(' ') + sqlType(c);
+    return quotedName(c.name) + QLatin1Char(' ') + sqlType(c);
 }
 
 void exec(QSqlDatabase db, const QString &sql)
@@ -128,7 +128,7 @@ QString createTableSql(const TableDef &table)
     QStringList cols;
     for (const ColumnDef &c : table.columns)
         cols << columnSql(c);
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table.name), cols.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedName(table.name), cols.join(QStringLiteral(", ")));
 }
 
 QStringList createIndexSql(const TableDef &table)
@@ -137,11 +137,11 @@ QStringList createIndexSql(const TableDef &table)
     for (const IndexDef &ix : table.indexes) {
         QStringList cols;
         for (const QString &c : ix.columns)
-            cols << quoted(c);
+            cols << quotedName(c);
         // Index names are per database in SQLite: qualify them with the table.
         out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                    .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
-                        quoted(table.name + QLatin1Char('_') + ix.name), quoted(table.name),
+                        quotedName(table.name + QLatin1Char('_') + ix.name), quotedName(table.name),
                         cols.join(QStringLiteral(", ")));
     }
     return out;
@@ -195,7 +195,7 @@ QStringList addMissingColumns(QSqlDatabase db, const SchemaDef &schema, const QS
             });
             if (present || c.type == ColumnType::AutoNumber)
                 continue;
-            exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoted(t.name), columnSql(c)));
+            exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quotedName(t.name), columnSql(c)));
             added << t.name + QLatin1Char('.') + c.name;
         }
     }

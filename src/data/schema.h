@@ -60,6 +60,10 @@ QStringList createIndexSql(const TableDef &table);
 /// "NUMERIC" (affinity rules of SQLite).
 QString affinityOf(const QString &declaredType);
 
+/// A table or column name as SQL text, in double quotes (names are never values:
+/// values are always bound).
+QString quotedName(const QString &identifier);
+
 /// Creates in db every table (and its indexes) of schema that is missing.
 /// Throws UserError on failure.
 void createMissingTables(QSqlDatabase db, const SchemaDef &schema);
@@ -69,12 +73,12 @@ void createMissingTables(QSqlDatabase db, const SchemaDef &schema);
 /// Returns the "TABLE.COLUMN" names added.
 QStringList addMissingColumns(QSqlDatabase db, const SchemaDef &schema, const QString &onlyTable = {});
 
-/// Differences between db and schema: "table missing", "column missing",
 /// Creates the declared indexes an existing file lacks. A unique index that the
 /// rows already break (duplicates from before the key was enforced) is not
 /// created: each such one is reported in French, and the rest still go on.
 QStringList createMissingIndexes(QSqlDatabase db, const SchemaDef &schema);
 
+/// Differences between db and schema: "table missing", "column missing",
 /// "column of another type class". Empty when db holds the whole schema.
 QStringList checkSchema(QSqlDatabase db, const SchemaDef &schema, const QString &dbPrefix = {});
 

@@ -4,6 +4,7 @@
 #include "data/avantage/ava_table.h"
 #include "data/dbf/dbf_scan.h"
 #include "data/dbf/dbf_table.h"
+#include "data/schema.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -213,13 +214,6 @@ int countStatement(unsigned, void *counter, void *, void *)
     return 0;
 }
 
-QString quoted(const QString &identifier)
-{
-    QString id = identifier;
-    id.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + id + QLatin1Char('"');
-}
-
 QString sqlTypeOf(char type)
 {
     switch (type) {
@@ -359,7 +353,7 @@ void FolderSql::load(const QString &table, const QString &file, const Wanted &wa
         if (!wanted.all && !wanted.words.contains(name) && !before)
             continue;
         kept.columns.insert(name);
-        columns << quoted(name) + QLatin1Char(' ') + sqlTypeOf(f.type);
+        columns << db::quotedName(name) + QLatin1Char(' ') + sqlTypeOf(f.type);
         taken << QStringLiteral("c%1").arg(source.fields.size());
         source.fields.push_back(static_cast<int>(i));
         source.types.push_back(f.type);
@@ -370,7 +364,7 @@ void FolderSql::load(const QString &table, const QString &file, const Wanted &wa
             continue;
         const QString name = QString::fromStdString(fields[i].name).toUpper();
         kept.columns.insert(name);
-        columns << quoted(name) + QLatin1Char(' ') + sqlTypeOf(fields[i].type);
+        columns << db::quotedName(name) + QLatin1Char(' ') + sqlTypeOf(fields[i].type);
         taken << QStringLiteral("c0");
         source.fields.push_back(static_cast<int>(i));
         source.types.push_back(fields[i].type);
@@ -382,25 +376,25 @@ void FolderSql::load(const QString &table, const QString &file, const Wanted &wa
     // a query still reading the previous copy keeps it until it is done (SQLite
     // cannot drop a table while a statement of the connection is open).
     const QString store = upperName + QLatin1Char('#') + QString::number(++generation_);
-    run(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(store), columns.join(QStringLiteral(", "))),
+    run(QStringLiteral("CREATE TABLE %1 (%2)").arg(db::quotedName(store), columns.join(QStringLiteral(", "))),
         file);
     source.values = source_->values;
     *source_ = std::move(source);
     try {
         // One statement copies every record: no value passes through a bound parameter.
         run(QStringLiteral("INSERT INTO %1 SELECT %2 FROM temp.%3")
-                .arg(quoted(store), taken.join(QStringLiteral(", ")), QLatin1String(kSourceTable)),
+                .arg(db::quotedName(store), taken.join(QStringLiteral(", ")), QLatin1String(kSourceTable)),
             file);
     } catch (...) {
         source_->table = nullptr;
         QSqlQuery(QSqlDatabase::database(connection_, false))
-            .exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(store)));
+            .exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(db::quotedName(store)));
         throw;
     }
     source_->table = nullptr;
     ++work_->copies;
-    run(QStringLiteral("DROP VIEW IF EXISTS %1").arg(quoted(upperName)), file);
-    run(QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2").arg(quoted(upperName), quoted(store)),
+    run(QStringLiteral("DROP VIEW IF EXISTS %1").arg(db::quotedName(upperName)), file);
+    run(QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2").arg(db::quotedName(upperName), db::quotedName(store)),
         file);
     if (it != loaded_.constEnd())
         stale_ << it->data;
@@ -415,7 +409,7 @@ void FolderSql::dropStale()
     QSqlQuery q(db);
     for (auto it = stale_.begin(); it != stale_.end();) {
         // Refused while some query is open: tried again after the next statement.
-        if (q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(*it))))
+        if (q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(db::quotedName(*it))))
             it = stale_.erase(it);
         else
             ++it;
