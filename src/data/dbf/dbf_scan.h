@@ -103,6 +103,7 @@ public:
                     return;
                 }
                 break;
+            case Kind::Number:
             case Kind::Other:
                 break;
             }
@@ -114,14 +115,14 @@ public:
     double getDouble(int field) const
     {
         // Amounts as FoxPro writes them, without the detour through the table.
-        const FieldInfo &f = table_.fieldAt(field);
-        if (f.type == 'N' || f.type == 'F') {
-            const auto *text = reinterpret_cast<const char *>(current() + f.offset);
+        if (static_cast<unsigned>(field) < plans_.size()) {
+            const Plan &plan = plans_[static_cast<std::size_t>(field)];
             double v;
-            if (readFoxProNumber({text, f.length}, f.decimals, v))
+            if (plan.kind == Kind::Number
+                && plan.number.read(reinterpret_cast<const char *>(current()) + plan.offset, v))
                 return v;
         }
-        return table_.fieldDouble(field, current());
+        return getDoubleSlow(field);
     }
     /// As DbfTable::getBool.
     bool getBool(int field) const
@@ -145,6 +146,7 @@ private:
     }
     void loadBlock();
     void getStringSlow(int field, std::string &out) const;
+    double getDoubleSlow(int field) const;
     bool getBoolSlow(int field) const;
     // 'T' or 'F' for the letters a logical field may hold, 0 for the rest (blank, '?').
     static char logicalLetter(char c)
@@ -160,11 +162,12 @@ private:
     }
 
     // How getString reads a field, worked out once per scan.
-    enum class Kind : std::uint8_t { Other, Text, Date, Logical };
+    enum class Kind : std::uint8_t { Other, Text, Date, Logical, Number };
     struct Plan {
         std::uint32_t offset = 0;
         std::uint16_t length = 0;
         Kind kind = Kind::Other;
+        FoxProNumberReader number;  ///< for Kind::Number
     };
     std::vector<Plan> plans_;
 
