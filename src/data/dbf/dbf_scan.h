@@ -12,6 +12,14 @@
 #include <string_view>
 #include <vector>
 
+// A listing calls the getters for every field of every record: a call each is a
+// noticeable share of a scan, and the compiler will not inline getString on its own.
+#if defined(__GNUC__)
+#define LUMBRA_SCAN_INLINE [[gnu::always_inline]] inline
+#else
+#define LUMBRA_SCAN_INLINE inline
+#endif
+
 namespace lumbra::dbf {
 
 /// Reads a table's records in large blocks, front to back, and converts a field only
@@ -78,7 +86,7 @@ public:
     }
 
     /// As DbfTable::getString (UTF-8, into out, reusing its capacity).
-    void getString(int field, std::string &out) const
+    LUMBRA_SCAN_INLINE void getString(int field, std::string &out) const
     {
         // The common kinds of field without the table's general conversion; anything
         // unusual (a blank or bad date, a null, a binary or memo field) goes there.
@@ -92,14 +100,18 @@ public:
             case Kind::Date: {
                 char iso[10];
                 if (isoFromDbfDate(bytes, iso)) {
-                    out.assign(iso, sizeof iso);
+                    // A fixed-size copy the compiler writes inline; assign would call
+                    // the library's copy for ten bytes.
+                    out.resize(sizeof iso);
+                    std::memcpy(out.data(), iso, sizeof iso);
                     return;
                 }
                 break;
             }
             case Kind::Logical:
                 if (const char c = logicalLetter(bytes[0])) {
-                    out.assign(1, c);
+                    out.resize(1);
+                    out[0] = c;
                     return;
                 }
                 break;

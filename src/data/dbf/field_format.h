@@ -118,7 +118,8 @@ inline std::uint64_t loadLittleEndian(const char *p)
 /// The scans' hot path: one check of the eight digits, no parsing into a Date.
 inline bool isoFromDbfDate(const char *p, char iso[10])
 {
-    if (!detail::allDigits(detail::loadLittleEndian(p)))
+    const std::uint64_t word = detail::loadLittleEndian(p);
+    if (!detail::allDigits(word))
         return false;
     const int year = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
     const int month = (p[4] - '0') * 10 + (p[5] - '0');
@@ -127,13 +128,22 @@ inline bool isoFromDbfDate(const char *p, char iso[10])
     if (month < 1 || month > 12 || day < 1 || year < 1
         || (day > 28 && !isValidDate(Date {year, month, day})))
         return false;
-    std::memcpy(iso, p, 4);
-    iso[4] = '-';
-    iso[5] = p[4];
-    iso[6] = p[5];
-    iso[7] = '-';
-    iso[8] = p[6];
-    iso[9] = p[7];
+    if constexpr (std::endian::native == std::endian::little) {
+        // In two stores: a copy byte by byte, read back as a word, stalls the caller.
+        const std::uint64_t head = (word & 0xFFFFFFFFull) | std::uint64_t('-') << 32
+                                   | (word >> 32 & 0xFFFF) << 40 | std::uint64_t('-') << 56;
+        const auto tail = static_cast<std::uint16_t>(word >> 48);
+        std::memcpy(iso, &head, 8);
+        std::memcpy(iso + 8, &tail, 2);
+    } else {
+        std::memcpy(iso, p, 4);
+        iso[4] = '-';
+        iso[5] = p[4];
+        iso[6] = p[5];
+        iso[7] = '-';
+        iso[8] = p[6];
+        iso[9] = p[7];
+    }
     return true;
 }
 
