@@ -127,25 +127,29 @@ int CodePage::number() const
     return table_->windowsCodePage;
 }
 
-namespace {
-
-// The UTF-8 of bytes 0x80..0xFF of a code page, ready to copy four bytes at a time, and
-// their count (2 or 3: every code point of the tables is below U+10000).
-struct Utf8High {
-    char bytes[128][4];
-    std::uint8_t length[128];
+// The UTF-8 of every byte of a code page, ready to copy four bytes at a time, and its
+// length (1 to 3: every code point of the tables is below U+10000).
+struct detail::Utf8Bytes {
+    char bytes[256][4];
+    std::uint8_t length[256];
 };
 
-const Utf8High &utf8High(const detail::CodePageTable *table)
+namespace {
+
+using detail::Utf8Bytes;
+
+const Utf8Bytes &utf8Bytes(const detail::CodePageTable *table)
 {
-    static const std::vector<Utf8High> all = [] {
-        std::vector<Utf8High> out(static_cast<std::size_t>(detail::kCodePageTableCount));
+    static const std::vector<Utf8Bytes> all = [] {
+        std::vector<Utf8Bytes> out(static_cast<std::size_t>(detail::kCodePageTableCount));
         for (int t = 0; t < detail::kCodePageTableCount; ++t) {
-            for (int b = 0; b < 128; ++b) {
+            Utf8Bytes &u = out[static_cast<std::size_t>(t)];
+            for (int b = 0; b < 256; ++b) {
                 std::string utf8;
-                appendCodePoint(detail::kCodePageTables[t].high[b], utf8);
-                std::memcpy(out[static_cast<std::size_t>(t)].bytes[b], utf8.data(), utf8.size());
-                out[static_cast<std::size_t>(t)].length[b] = static_cast<std::uint8_t>(utf8.size());
+                appendCodePoint(b < 0x80 ? char32_t(b) : detail::kCodePageTables[t].high[b - 0x80],
+                                utf8);
+                std::memcpy(u.bytes[b], utf8.data(), utf8.size());
+                u.length[b] = static_cast<std::uint8_t>(utf8.size());
             }
         }
         return out;
@@ -153,26 +157,47 @@ const Utf8High &utf8High(const detail::CodePageTable *table)
     return all[static_cast<std::size_t>(table - detail::kCodePageTables)];
 }
 
-// Length of the plain ASCII start of bytes, eight bytes at a time.
-std::size_t asciiPrefix(std::string_view bytes)
+// Writes the UTF-8 of bytes to buf (room for three bytes per byte and four more) in one
+// pass: eight plain ASCII bytes in one copy, the words with an accented letter through
+// the table without a branch per byte. Returns the length written.
+std::size_t writeUtf8(const Utf8Bytes &table, std::string_view bytes, char *buf)
 {
-    std::size_t ascii = 0;
-    for (std::uint64_t word; ascii + 8 <= bytes.size(); ascii += 8) {
-        std::memcpy(&word, bytes.data() + ascii, 8);
-        if (word & 0x8080808080808080ull)
-            break;
+    const char *p = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t i = 0, used = 0;
+    auto one = [&](unsigned char b) {
+        std::memcpy(buf + used, table.bytes[b], 4);
+        used += table.length[b];
+    };
+    for (std::uint64_t word; i + 8 <= n; i += 8) {
+        std::memcpy(&word, p + i, 8);
+        if ((word & 0x8080808080808080ull) == 0) {
+            std::memcpy(buf + used, &word, 8);
+            used += 8;
+        } else {
+            for (std::size_t k = 0; k < 8; ++k)
+                one(static_cast<unsigned char>(p[i + k]));
+        }
     }
-    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
-        ++ascii;
-    return ascii;
+    for (; i < n; ++i)
+        one(static_cast<unsigned char>(p[i]));
+    return used;
 }
 
 }  // namespace
 
-void CodePage::assignUtf8(std::string_view bytes, std::string &out) const
+CodePage::CodePage(const detail::CodePageTable *table, std::uint8_t headerByte)
+    : table_(table), utf8_(&utf8Bytes(table)), headerByte_(headerByte)
 {
-    if (asciiPrefix(bytes) == bytes.size()) {
-        out.assign(bytes);
+}
+
+void CodePage::assignConverted(std::string_view bytes, std::string &out) const
+{
+    // Field text (254 bytes at most) through a buffer on the stack, then one copy.
+    constexpr std::size_t kShort = 256;
+    if (bytes.size() <= kShort) {
+        char buf[kShort * 3 + 8];
+        out.assign(buf, writeUtf8(*utf8_, bytes, buf));
         return;
     }
     out.clear();
@@ -181,29 +206,13 @@ void CodePage::assignUtf8(std::string_view bytes, std::string &out) const
 
 void CodePage::appendUtf8(std::string_view bytes, std::string &out) const
 {
-    // Most text is plain ASCII: copy it in one go up to the first byte that is not.
-    const std::size_t ascii = asciiPrefix(bytes);
-    out.append(bytes.data(), ascii);
-    bytes.remove_prefix(ascii);
-    if (bytes.empty())
-        return;
-    // The rest through a buffer on the stack, each accented letter one 4-byte copy.
-    const Utf8High &high = utf8High(table_);
+    // In chunks through a buffer on the stack.
+    const Utf8Bytes &table = *utf8_;
     constexpr std::size_t kChunk = 256;
-    char buf[kChunk * 3 + 4];
+    char buf[kChunk * 3 + 8];
     while (!bytes.empty()) {
         const std::size_t n = std::min(kChunk, bytes.size());
-        std::size_t used = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto b = static_cast<unsigned char>(bytes[i]);
-            if (b < 0x80) {
-                buf[used++] = static_cast<char>(b);
-            } else {
-                std::memcpy(buf + used, high.bytes[b - 0x80], 4);
-                used += high.length[b - 0x80];
-            }
-        }
-        out.append(buf, used);
+        out.append(buf, writeUtf8(table, bytes.substr(0, n), buf));
         bytes.remove_prefix(n);
     }
 }

@@ -5,6 +5,7 @@
 // into the bytes a tag stores.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@ namespace lumbra::dbf {
 
 namespace detail {
 struct CodePageTable;
+struct Utf8Bytes;
 }
 
 /// A single-byte code page. Cheap to copy.
@@ -33,16 +35,32 @@ public:
     /// Appends the UTF-8 of bytes to out (no allocation when out has room).
     void appendUtf8(std::string_view bytes, std::string &out) const;
     /// Replaces out with the UTF-8 of bytes: plain ASCII is one copy.
-    void assignUtf8(std::string_view bytes, std::string &out) const;
+    void assignUtf8(std::string_view bytes, std::string &out) const
+    {
+        // Field text is mostly plain ASCII: look at it eight bytes at a time, copy it as is.
+        std::uint64_t high = 0;
+        std::size_t i = 0;
+        for (std::uint64_t word; i + 8 <= bytes.size(); i += 8) {
+            std::memcpy(&word, bytes.data() + i, 8);
+            high |= word;
+        }
+        for (; i < bytes.size(); ++i)
+            high |= static_cast<unsigned char>(bytes[i]);
+        if ((high & 0x8080808080808080ull) == 0)
+            out.assign(bytes);
+        else
+            assignConverted(bytes, out);
+    }
     /// UTF-8 to bytes in this code page. Throws DbfError naming the first character
     /// the code page cannot hold, or for invalid UTF-8; never replaces silently.
     std::string fromUtf8(std::string_view utf8) const;
 
 private:
-    CodePage(const detail::CodePageTable *table, std::uint8_t headerByte)
-        : table_(table), headerByte_(headerByte) {}
+    CodePage(const detail::CodePageTable *table, std::uint8_t headerByte);
+    void assignConverted(std::string_view bytes, std::string &out) const;
 
     const detail::CodePageTable *table_;
+    const detail::Utf8Bytes *utf8_;  ///< the UTF-8 of each byte, made once per code page
     std::uint8_t headerByte_;
 };
 

@@ -20,7 +20,7 @@ DbfScan::DbfScan(const DbfTable &table)
     const RecordLayout &layout = table.layout();
     plans_.reserve(layout.fields.size());
     for (const FieldInfo &f : layout.fields) {
-        Plan plan {f.offset, f.length, Kind::Other};
+        Plan plan {f.offset, f.length, Kind::Other, {}};
         // Nullable fields need their _NullFlags bit looked at: the general way.
         if (f.nullBit < 0) {
             if ((f.type == 'C' || f.type == 'V') && (f.flags & format::kFieldFlagBinary) == 0
@@ -30,6 +30,11 @@ DbfScan::DbfScan(const DbfTable &table)
                 plan.kind = Kind::Date;
             else if (f.type == 'L' && f.length >= 1)
                 plan.kind = Kind::Logical;
+            else if (f.type == 'N' || f.type == 'F') {
+                plan.number = FoxProNumberReader(f.length, f.decimals);
+                if (plan.number.valid())
+                    plan.kind = Kind::Number;
+            }
         }
         plans_.push_back(plan);
     }
@@ -57,6 +62,12 @@ std::string DbfScan::getString(int field) const
     std::string out;
     getString(field, out);
     return out;
+}
+
+double DbfScan::getDoubleSlow(int field) const
+{
+    table_.fieldAt(field);
+    return table_.fieldDouble(field, current());
 }
 
 bool DbfScan::getBoolSlow(int field) const

@@ -12,6 +12,14 @@
 #include <string_view>
 #include <vector>
 
+// A listing calls the getters for every field of every record: a call each is a
+// noticeable share of a scan, and the compiler will not inline getString on its own.
+#if defined(__GNUC__)
+#define LUMBRA_SCAN_INLINE [[gnu::always_inline]] inline
+#else
+#define LUMBRA_SCAN_INLINE inline
+#endif
+
 namespace lumbra::dbf {
 
 /// Reads a table's records in large blocks, front to back, and converts a field only
@@ -78,7 +86,7 @@ public:
     }
 
     /// As DbfTable::getString (UTF-8, into out, reusing its capacity).
-    void getString(int field, std::string &out) const
+    LUMBRA_SCAN_INLINE void getString(int field, std::string &out) const
     {
         // The common kinds of field without the table's general conversion; anything
         // unusual (a blank or bad date, a null, a binary or memo field) goes there.
@@ -92,17 +100,22 @@ public:
             case Kind::Date: {
                 char iso[10];
                 if (isoFromDbfDate(bytes, iso)) {
-                    out.assign(iso, sizeof iso);
+                    // A fixed-size copy the compiler writes inline; assign would call
+                    // the library's copy for ten bytes.
+                    out.resize(sizeof iso);
+                    std::memcpy(out.data(), iso, sizeof iso);
                     return;
                 }
                 break;
             }
             case Kind::Logical:
                 if (const char c = logicalLetter(bytes[0])) {
-                    out.assign(1, c);
+                    out.resize(1);
+                    out[0] = c;
                     return;
                 }
                 break;
+            case Kind::Number:
             case Kind::Other:
                 break;
             }
@@ -114,14 +127,14 @@ public:
     double getDouble(int field) const
     {
         // Amounts as FoxPro writes them, without the detour through the table.
-        const FieldInfo &f = table_.fieldAt(field);
-        if (f.type == 'N' || f.type == 'F') {
-            const auto *text = reinterpret_cast<const char *>(current() + f.offset);
+        if (static_cast<unsigned>(field) < plans_.size()) {
+            const Plan &plan = plans_[static_cast<std::size_t>(field)];
             double v;
-            if (readFoxProNumber({text, f.length}, f.decimals, v))
+            if (plan.kind == Kind::Number
+                && plan.number.read(reinterpret_cast<const char *>(current()) + plan.offset, v))
                 return v;
         }
-        return table_.fieldDouble(field, current());
+        return getDoubleSlow(field);
     }
     /// As DbfTable::getBool.
     bool getBool(int field) const
@@ -145,6 +158,7 @@ private:
     }
     void loadBlock();
     void getStringSlow(int field, std::string &out) const;
+    double getDoubleSlow(int field) const;
     bool getBoolSlow(int field) const;
     // 'T' or 'F' for the letters a logical field may hold, 0 for the rest (blank, '?').
     static char logicalLetter(char c)
@@ -160,11 +174,12 @@ private:
     }
 
     // How getString reads a field, worked out once per scan.
-    enum class Kind : std::uint8_t { Other, Text, Date, Logical };
+    enum class Kind : std::uint8_t { Other, Text, Date, Logical, Number };
     struct Plan {
         std::uint32_t offset = 0;
         std::uint16_t length = 0;
         Kind kind = Kind::Other;
+        FoxProNumberReader number;  ///< for Kind::Number
     };
     std::vector<Plan> plans_;
 

@@ -75,35 +75,9 @@ std::optional<double> parseNumericText(std::string_view text, bool *blank)
 
 namespace {
 
-// True when the eight bytes are all ASCII digits.
-bool allDigits(std::uint64_t chunk)
-{
-    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull;
-    constexpr std::uint64_t kDigitHigh = 0x3030303030303030ull;
-    return (chunk & kHigh) == kDigitHigh
-           && ((chunk + 0x0606060606060606ull) & kHigh) == kDigitHigh;
-}
-
-// Value of eight ASCII digits, the first in the lowest byte (as loaded on a
-// little-endian machine): pairs, then fours, then the eight, in three multiplications.
-std::uint64_t eightDigits(std::uint64_t chunk)
-{
-    chunk = (chunk & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
-    chunk = (chunk & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
-    return (chunk & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32;
-}
-
-std::uint64_t loadLittleEndian(const char *p)
-{
-    std::uint64_t v = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&v, p, sizeof v);
-    } else {
-        for (int i = 7; i >= 0; --i)
-            v = v << 8 | static_cast<unsigned char>(p[i]);
-    }
-    return v;
-}
+using detail::allDigits;
+using detail::eightDigits;
+using detail::loadLittleEndian;
 
 }  // namespace
 
@@ -258,28 +232,6 @@ bool formatIntegerText(std::int64_t value, int width, int decimals, std::string 
     const std::string zeros(static_cast<std::size_t>(decimals), '0');
     return layOut(value < 0, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), zeros,
                   width, decimals, out);
-}
-
-bool isoFromDbfDate(const char *p, char iso[10])
-{
-    const std::uint64_t word = loadLittleEndian(p);
-    if (!allDigits(word))
-        return false;
-    const int year = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
-    const int month = (p[4] - '0') * 10 + (p[5] - '0');
-    const int day = (p[6] - '0') * 10 + (p[7] - '0');
-    // Days 1 to 28 are in every month; the rest go through the full check.
-    if (month < 1 || month > 12 || day < 1 || year < 1
-        || (day > 28 && !isValidDate(Date {year, month, day})))
-        return false;
-    std::memcpy(iso, p, 4);
-    iso[4] = '-';
-    iso[5] = p[4];
-    iso[6] = p[5];
-    iso[7] = '-';
-    iso[8] = p[6];
-    iso[9] = p[7];
-    return true;
 }
 
 bool isValidDate(const Date &d)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 namespace lumbra::dbf {
@@ -206,6 +207,73 @@ TEST(DbfFieldFormat, FoxProNumberFastPathAgreesWithTheGeneralParser)
         const auto fast = parseFoxProNumber(text, 2);
         ASSERT_TRUE(fast.has_value()) << text;
         ASSERT_EQ(*parseNumericText(text), *fast) << text;
+    }
+}
+
+// The scans' per-field number reader takes the common forms and, whenever it gives a
+// value, gives the general parser's, bit for bit (the sign of a zero included).
+TEST(DbfFieldFormat, ScanNumberReaderIsBitIdenticalToTheGeneralParser)
+{
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    auto check = [&](const std::string &text, int decimals, bool mustRead) {
+        const FoxProNumberReader reader(static_cast<int>(text.size()), decimals);
+        double v = 0;
+        const bool read = reader.valid() && reader.read(text.data(), v);
+        if (mustRead)
+            EXPECT_TRUE(read) << "'" << text << "' decimals " << decimals;
+        if (read) {
+            const auto general = parseNumericText(text);
+            ASSERT_TRUE(general.has_value()) << "'" << text << "'";
+            EXPECT_EQ(bits(*general), bits(v)) << "'" << text << "' decimals " << decimals;
+        }
+    };
+    // Awkward texts: each is either left to the general path or read to the same value.
+    const struct {
+        const char *text;
+        int decimals;
+    } awkward[] = {
+        {"            ", 2}, {"   *********", 2}, {"************", 0}, {"  1.5E+03   ", 2},
+        {"    1.50E+03", 2}, {"  1.5e3     ", 0}, {"       +1.00", 2}, {"      - 1.00", 2},
+        {"       -0.00", 2}, {"        -.50", 2}, {"         .50", 2}, {"  -       .5", 1},
+        {"00000012.345", 3}, {"-0000012.345", 3}, {"     12-.00", 2},  {"    12.34   ", 2},
+        {"    1 2.00", 2},   {"12345678", 0},     {"-12345678", 0},    {"123456789", 0},
+        {"      12 ", 0},   {"       1.2345678", 7}, {"99999999.9999999", 7},
+        {"        -", 0},    {"       -.", 0},     {"    1234,56", 2},  {"    12.3456789", 8},
+    };
+    for (const auto &c : awkward)
+        check(c.text, c.decimals, false);
+    // Values as the writer lays them out, over every width and scale a table may hold.
+    std::uint64_t seed = 12345;
+    auto random = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 33;
+    };
+    std::string text;
+    for (int width = 8; width <= 20; ++width) {
+        for (int decimals = 0; decimals <= 7 && decimals < width - 1; ++decimals) {
+            const int intPositions = decimals > 0 ? width - decimals - 1 : width;
+            for (int i = 0; i < 3000; ++i) {
+                const int digits = 1 + static_cast<int>(random() % 15);
+                long long mantissa = static_cast<long long>(random() % 1000000000000000ull);
+                for (int k = digits; k < 15; ++k)
+                    mantissa /= 10;
+                if (random() % 2 == 0)
+                    mantissa = -mantissa;
+                double value = static_cast<double>(mantissa);
+                for (int k = 0; k < decimals; ++k)
+                    value /= 10;
+                if (!formatNumericText(value, width, decimals, text))
+                    continue;
+                // Taken whenever the integer digits fit the last eight integer positions.
+                const std::size_t firstDigit = text.find_first_not_of(" -");
+                const std::size_t sign = text.find('-');
+                const bool common = intPositions >= 8 && text[firstDigit] != '.'
+                                    && (sign == std::string::npos
+                                            ? firstDigit + 8 >= static_cast<std::size_t>(intPositions)
+                                            : sign + 8 >= static_cast<std::size_t>(intPositions));
+                check(text, decimals, common);
+            }
+        }
     }
 }
 
