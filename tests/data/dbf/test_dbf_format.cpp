@@ -219,8 +219,9 @@ TEST(DbfFieldFormat, ScanNumberReaderIsBitIdenticalToTheGeneralParser)
         const FoxProNumberReader reader(static_cast<int>(text.size()), decimals);
         double v = 0;
         const bool read = reader.valid() && reader.read(text.data(), v);
-        if (mustRead)
+        if (mustRead) {
             EXPECT_TRUE(read) << "'" << text << "' decimals " << decimals;
+        }
         if (read) {
             const auto general = parseNumericText(text);
             ASSERT_TRUE(general.has_value()) << "'" << text << "'";
