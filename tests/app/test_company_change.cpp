@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QMenu>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -139,7 +141,14 @@ TEST_F(CompanyChangeTest, UtilitiesMenuOpensTheReferenceScreens)
                                      QStringLiteral("Gestion des projets"),
                                      QStringLiteral("Gestion des usines et des camions")}));
     ASSERT_NE(species, nullptr);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.accessCodeBox()->setFocus();
     species->trigger();
+    // Regression: the focus stayed in "Mot de passe"; it goes to the screen's first box.
+    const auto *opened = ui::currentScreen<ui::TGest_essence>().data();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->isAncestorOf(QApplication::focusWidget()));
     species->trigger();
     // Two windows over the work area; the global reference names the newer.
     const auto screens = w.workArea()->findChildren<ui::TGest_essence *>();

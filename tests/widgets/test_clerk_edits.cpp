@@ -168,8 +168,9 @@ TEST_F(ClerkEdits, KeysAreRequiredAndUniqueWithFrenchMessages)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         messages_.clear();
-        if (c.code.isValid())
+        if (c.code.isValid()) {
             ASSERT_TRUE(m->setValue(row, u("CODE_ACT"), c.code));
+        }
         EXPECT_FALSE(m->post());
         EXPECT_EQ(messages_, QStringList{c.message});
         EXPECT_EQ(m->state(), RecordTableModel::State::Insert);
