@@ -1,6 +1,6 @@
 #include "reference/bound_sql.h"
 
-#include "app/errors.h"
+#include "data/database_error.h"
 
 #include <QSqlError>
 
@@ -10,16 +10,13 @@ QSqlQuery BoundSql::run(QSqlDatabase db) const
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        throw UserError(QStringLiteral("Erreur de la base de données : %1")
-                            .arg(q.lastError().text()));
-    }
+    // The clerk reads a French message; the database's own text goes to the log.
+    if (!q.prepare(sql))
+        data::throwDatabaseError(q.lastError());
     for (const QVariant &v : values)
         q.addBindValue(v);
-    if (!q.exec()) {
-        throw UserError(QStringLiteral("Erreur de la base de données : %1")
-                            .arg(q.lastError().text()));
-    }
+    if (!q.exec())
+        data::throwDatabaseError(q.lastError());
     return q;
 }
 

@@ -45,6 +45,8 @@ QWidget *RecordDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     if (spec.lookupModel) {
         auto *combo = new LookupCombo(parent);
         combo->setLookupModel(spec.lookupModel, spec.lookupKeyColumn);
+        // A clerk types the code; the list completes it and refuses what it lacks.
+        combo->setPickOnly(false);
         return combo;
     }
     if (spec.format == ColumnFormat::Date)
@@ -95,16 +97,22 @@ void RecordDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     QVariant value;
     if (auto *lookup = qobject_cast<LookupCombo *>(editor)) {
         value = lookup->value();
-        if (!value.isValid()) {
-            // A code the list does not hold would be stored empty: refuse it, naming
-            // the column, and keep what the cell held.
-            if (!index.data(Qt::EditRole).toString().isEmpty()) {
+        // A code the list does not hold would be stored empty: refuse it, naming the
+        // column, and keep what the cell held. An empty box refuses only to empty a
+        // cell that held a code.
+        const int row = lookup->rowOfKey(value);
+        const bool emptied = !value.isValid() || value.toString().trimmed().isEmpty();
+        if (row < 0) {
+            if (!emptied || !index.data(Qt::EditRole).toString().isEmpty()) {
                 showMessage(editor, QStringLiteral("La valeur saisie n'existe pas dans la liste "
                                                    "« %1 ».")
                                         .arg(spec.caption));
             }
             return;
         }
+        // The code as the list spells it, whatever the case typed.
+        value = spec.lookupModel->data(spec.lookupModel->index(row, spec.lookupKeyColumn),
+                                       Qt::EditRole);
     } else if (auto *combo = qobject_cast<QComboBox *>(editor)) {
         if (combo->currentIndex() < 0)
             return;

@@ -7,16 +7,22 @@
 #include "reference/ui/gest_essence.h"
 #include "data/data_module.h"
 #include "data/demo/demo_installation.h"
+#include "widgets/data_grid.h"
 #include "widgets/lookup_combo.h"
 #include "widgets/messages.h"
+#include "widgets/record_table_model.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -139,7 +145,14 @@ TEST_F(CompanyChangeTest, UtilitiesMenuOpensTheReferenceScreens)
                                      QStringLiteral("Gestion des projets"),
                                      QStringLiteral("Gestion des usines et des camions")}));
     ASSERT_NE(species, nullptr);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.accessCodeBox()->setFocus();
     species->trigger();
+    // Regression: the focus stayed in "Mot de passe"; it goes to the screen's first box.
+    const auto *opened = ui::currentScreen<ui::TGest_essence>().data();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->isAncestorOf(QApplication::focusWidget()));
     species->trigger();
     // Two windows over the work area; the global reference names the newer.
     const auto screens = w.workArea()->findChildren<ui::TGest_essence *>();
@@ -176,4 +189,140 @@ TEST_F(CompanyChangeTest, CompanyBandCaptions)
         QApplication::processEvents();
         w.grab().save(folder + QStringLiteral("/TMenu_princ.png"));
     }
+}
+
+namespace {
+
+/// A key pressed where the focus is, as a clerk presses it.
+void press(QWidget *fallback, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : fallback, key, modifiers);
+    // Item editors commit Enter through a queued call.
+    QApplication::processEvents();
+}
+
+/// The Alt letter of a caption ("Gestion des &essences" -> E).
+Qt::Key mnemonicKey(const QString &caption)
+{
+    const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+    const QChar letter = caption.at(amp + 1).toUpper();
+    const QString base = QString(letter).normalized(QString::NormalizationForm_D).left(1);
+    return Qt::Key(base.at(0).unicode());
+}
+
+struct KeyboardWalk {
+    const char *menuItem;
+    QStringList typed;  // the cells of the new row, in order
+};
+
+}  // namespace
+
+// The docked reference screens can be used by keyboard alone: opened from the menu
+// with Alt letters, Tab reaches a grid, Insert adds a row, the cells are typed with
+// Tab between them, Enter saves, and the close button's letter (or Esc) closes.
+TEST_F(CompanyChangeTest, ReferenceScreensWorkByKeyboardAlone)
+{
+    const KeyboardWalk walks[] = {
+        {"Gestion des activités forestières", {QStringLiteral("ZK1"), QStringLiteral("Clavier")}},
+        {"Gestion des essences", {QStringLiteral("ZK"), QStringLiteral("Clavier")}},
+        {"Gestion des équipes", {QStringLiteral("ZK01")}},
+        {"Gestion des projets", {QStringLiteral("ZK01"), QStringLiteral("Clavier")}},
+        {"Gestion des usines et des camions", {QStringLiteral("ZK"), QStringLiteral("Clavier")}},
+    };
+    TMenu_princ w;
+    ui::buildMainMenus(w);
+    start(w);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (const KeyboardWalk &walk : walks) {
+        const QString item = QString::fromUtf8(walk.menuItem);
+        SCOPED_TRACE(item.toStdString());
+        shown_.clear();
+        w.accessCodeBox()->setFocus();
+        QAction *action = nullptr;
+        for (QAction *a : w.menuUtilities()->actions()) {
+            if (QString(a->text()).remove(QLatin1Char('&')) == item)
+                action = a;
+        }
+        ASSERT_NE(action, nullptr);
+        press(&w, mnemonicKey(w.menuUtilities()->menuAction()->text()), Qt::AltModifier);
+        ASSERT_EQ(QApplication::activePopupWidget(), w.menuUtilities());
+        press(&w, mnemonicKey(action->text()));
+        const QList<QWidget *> opened =
+            w.workArea()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(opened.isEmpty());
+        QPointer<QWidget> screen = opened.last();
+        ASSERT_TRUE(screen->isAncestorOf(QApplication::focusWidget()));
+
+        // Tab moves from box to box until a grid that takes new rows.
+        ui::DataGrid *grid = nullptr;
+        for (int i = 0; i < 60 && !grid; ++i) {
+            auto *g = qobject_cast<ui::DataGrid *>(QApplication::focusWidget());
+            if (g && g->recordModel() && g->recordModel()->canInsert())
+                grid = g;
+            else
+                press(screen, Qt::Key_Tab);
+        }
+        ASSERT_NE(grid, nullptr);
+        ui::RecordTableModel *model = grid->recordModel();
+        const int rows = model->rowCount();
+        press(screen, Qt::Key_Insert);
+        ASSERT_EQ(model->state(), ui::RecordTableModel::State::Insert);
+        grid->setCurrentIndex(model->index(model->currentRow(), 0));
+        for (const QString &text : walk.typed) {
+            press(screen, Qt::Key_F2);
+            QTest::keyClicks(QApplication::focusWidget(), text);
+            press(screen, Qt::Key_Tab);
+        }
+        press(screen, Qt::Key_Return);
+        EXPECT_EQ(model->state(), ui::RecordTableModel::State::Browse);
+        EXPECT_EQ(model->rowCount(), rows + 1);
+        EXPECT_TRUE(shown_.isEmpty()) << shown_.join(QLatin1Char('\n')).toStdString();
+
+        // Arrows move in the grid; the screen closes from the keyboard.
+        press(screen, Qt::Key_Up);
+        press(screen, Qt::Key_Escape);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(screen.isNull());
+    }
+}
+
+// The constants dialog too: opened from the menu by its letters, typed into from its
+// first box, and Esc closes it keeping what was typed.
+TEST_F(CompanyChangeTest, ConstantsWorkByKeyboardAlone)
+{
+    TMenu_princ w;
+    ui::buildMainMenus(w);
+    start(w);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QAction *constants = w.menuUtilities()->actions().value(0);
+    ASSERT_NE(constants, nullptr);
+    w.accessCodeBox()->setFocus();
+    bool walked = false;
+    // The dialog runs its own loop: the walk happens inside it.
+    QTimer::singleShot(200, &w, [&] {
+        auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(box, nullptr);
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("12.5"));
+        press(&w, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), box);
+        press(&w, Qt::Key_Escape);
+        walked = true;
+    });
+    press(&w, mnemonicKey(w.menuUtilities()->menuAction()->text()), Qt::AltModifier);
+    press(&w, mnemonicKey(constants->text()));
+    EXPECT_TRUE(walked);
+    QSqlQuery q(data::TDataModule1::instance().pay());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT POUR_REV1 FROM CONSTANT")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toDouble(), 12.5);
+    EXPECT_TRUE(shown_.isEmpty()) << shown_.join(QLatin1Char('\n')).toStdString();
 }

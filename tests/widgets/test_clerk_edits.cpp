@@ -168,8 +168,9 @@ TEST_F(ClerkEdits, KeysAreRequiredAndUniqueWithFrenchMessages)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         messages_.clear();
-        if (c.code.isValid())
+        if (c.code.isValid()) {
             ASSERT_TRUE(m->setValue(row, u("CODE_ACT"), c.code));
+        }
         EXPECT_FALSE(m->post());
         EXPECT_EQ(messages_, QStringList{c.message});
         EXPECT_EQ(m->state(), RecordTableModel::State::Insert);
@@ -180,25 +181,42 @@ TEST_F(ClerkEdits, KeysAreRequiredAndUniqueWithFrenchMessages)
     EXPECT_EQ(scalar(u("SELECT count(*) FROM ACT")).toInt(), 4);
 }
 
-// Regression: a look-up cell given a code its list lacks saved the row with an empty value.
+// Regression: a look-up cell given a code its list lacks saved the row with an empty
+// value, and an empty cell took an unknown code without a word.
 TEST_F(ClerkEdits, LookupCellRefusesACodeItsListLacks)
 {
     QStandardItemModel list;
     for (const char *code : {"A", "B"})
         list.appendRow(new QStandardItem(u(code)));
-    RecordTableModel *m = model(u("TX"));
-    m->setColumns({ColumnSpec(u("CODE_ACT"), u("Activité")).lookup(&list, 0)});
-    RecordDelegate delegate;
-    const QModelIndex cell = m->index(0, 0);
-    QWidget parent;
-    auto *editor = qobject_cast<LookupCombo *>(delegate.createEditor(&parent, {}, cell));
-    ASSERT_NE(editor, nullptr);
-    delegate.setEditorData(editor, cell);
-    editor->setCurrentIndex(-1);  // what typing "XYZ" leaves in the box
-    delegate.setModelData(editor, m, cell);
-    EXPECT_EQ(messages_, QStringList{u("La valeur saisie n'existe pas dans la liste « Activité ».")});
-    EXPECT_EQ(m->state(), RecordTableModel::State::Browse);
-    EXPECT_EQ(m->value(0, u("CODE_ACT")), QVariant(u("A")));
+    const QString refused = u("La valeur saisie n'existe pas dans la liste « Activité ».");
+    const struct {
+        const char *name;
+        int row;  // row 0 holds "A", row 1 is empty
+        const char *typed;
+        QStringList messages;
+        const char *kept;
+    } cases[] = {
+        {"unknown code over a code", 0, "XYZ", {refused}, "A"},
+        {"unknown code in an empty cell", 1, "XYZ", {refused}, ""},
+        {"known code typed in lower case", 1, "b", {}, "B"},
+    };
+    exec(u("UPDATE TX SET CODE_ACT = '' WHERE rowid = 2"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.clear();
+        RecordTableModel *m = model(u("TX"));
+        m->setColumns({ColumnSpec(u("CODE_ACT"), u("Activité")).lookup(&list, 0)});
+        DataGrid *grid = showGrid(m);
+        typeInto(m, c.row, 0, u(c.typed));
+        // Tab leaves the cell, as a clerk does.
+        for (auto *editor : grid->viewport()->findChildren<QLineEdit *>()) {
+            if (editor->isVisible())
+                QTest::keyClick(editor, Qt::Key_Tab);
+        }
+        EXPECT_EQ(messages_, c.messages);
+        EXPECT_EQ(m->value(c.row, u("CODE_ACT")).toString(), u(c.kept));
+        m->cancel();
+    }
 }
 
 TEST_F(ClerkEdits, ColumnsStretchToTheGridWidth)

@@ -10,6 +10,7 @@
 #include "widgets/title_strip.h"
 #include "widgets/record_form.h"
 #include "widgets/record_table_model.h"
+#include "widgets/screen_frame.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -114,14 +115,7 @@ TConstante::TConstante(QWidget *parent)
     body->addWidget(tabs_);
     layout->addLayout(body, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(8, 0, 8, 0);
-    buttons->addStretch();
-    auto *close = new QPushButton(QStringLiteral("Fermer"), this);
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
+    addButtonRow(layout, this);
 
     if (form_)
         form_->refresh();

@@ -13,6 +13,7 @@
 #include "widgets/title_strip.h"
 #include "reference/ui/screen_support.h"
 #include "widgets/record_navigator.h"
+#include "widgets/screen_frame.h"
 #include "widgets/record_table_model.h"
 
 #include <QCloseEvent>
@@ -30,11 +31,6 @@ namespace lumbra::ui {
 namespace {
 
 const QString kPipeline = QStringLiteral("activites");
-
-constexpr RecordNavigator::Buttons kNavigatorButtons =
-    RecordNavigator::Prior | RecordNavigator::Next | RecordNavigator::Insert
-    | RecordNavigator::Delete | RecordNavigator::Edit | RecordNavigator::Post
-    | RecordNavigator::Cancel;
 
 }  // namespace
 
@@ -65,34 +61,23 @@ TGest_act_taux::TGest_act_taux(QWidget *parent) : QWidget(parent)
     search_ = new QLineEdit(activityBox);
     searchRow->addWidget(search_, 1);
     av->addLayout(searchRow);
-    activityNav_ = new RecordNavigator(activityBox);
-    activityNav_->setButtons(kNavigatorButtons);
-    av->addWidget(activityNav_);
     activityGrid_ = new DataGrid(activityBox);
     av->addWidget(activityGrid_, 1);
+    activityNav_ = addNavigator(av, nullptr, QStringLiteral("activityNavigator"), activityBox);
     content->addWidget(activityBox, 3);
 
     auto *rateBox = new QGroupBox(QStringLiteral("Taux"), this);
     auto *rv = new QVBoxLayout(rateBox);
-    rateNav_ = new RecordNavigator(rateBox);
-    rateNav_->setButtons(kNavigatorButtons);
-    rv->addWidget(rateNav_);
     rateGrid_ = new DataGrid(rateBox);
     rv->addWidget(rateGrid_, 1);
+    rateNav_ = addNavigator(rv, nullptr, QStringLiteral("rateNavigator"), rateBox);
     content->addWidget(rateBox, 2);
     layout->addLayout(content, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(8, 0, 8, 0);
-    buttons->addStretch();
-    print_ = new QPushButton(QStringLiteral("Imprimer"), this);
-    close_ = new QPushButton(QStringLiteral("X"), this);
-    close_->setToolTip(QStringLiteral("Fermer"));
-    buttons->addWidget(print_);
-    buttons->addWidget(close_);
-    layout->addLayout(buttons);
+    print_ = new QPushButton(QStringLiteral("&Imprimer"), this);
+    // The screen's own close button, as the clerks know it.
+    close_ = addButtonRow(layout, this, {print_}, QStringLiteral("X"));
     connect(print_, &QPushButton::clicked, this, &TGest_act_taux::print);
-    connect(close_, &QPushButton::clicked, this, &QWidget::close);
 
     data::RecordWriter *writer = nullptr;
     guarded(this, [&] { writer = &data::TDataModule1::instance().writer(); });

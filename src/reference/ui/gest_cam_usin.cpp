@@ -10,6 +10,7 @@
 #include "widgets/close_guard.h"
 #include "widgets/data_grid.h"
 #include "widgets/record_navigator.h"
+#include "widgets/screen_frame.h"
 #include "widgets/record_table_model.h"
 
 #include <QGroupBox>
@@ -39,12 +40,8 @@ QGroupBox *gridBox(const QString &caption, const QString &name, RecordTableModel
     grid->setRecordModel(model);
     grid->fitColumns();
     layout->addWidget(grid, 1);
-    if (withNavigator) {
-        auto *navigator = new RecordNavigator(box);
-        navigator->setObjectName(name + s("Navigator"));
-        navigator->setModel(model);
-        layout->addWidget(navigator);
-    }
+    if (withNavigator)
+        addNavigator(layout, model, name + s("Navigator"), box);
     return box;
 }
 
@@ -188,16 +185,8 @@ void TGest_cam_usin::buildLayout()
     bottom->addWidget(rateBox, 2);
     root->addLayout(bottom, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(8, 0, 8, 0);
-    buttons->addStretch(1);
     // The screen's own close button, as the clerks know it.
-    auto *closeButton = new QPushButton(s("X"), this);
-    closeButton->setObjectName(s("closeButton"));
-    closeButton->setToolTip(s("Fermer"));
-    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
-    buttons->addWidget(closeButton);
-    root->addLayout(buttons);
+    addButtonRow(root, this, {}, s("X"));
 }
 
 void TGest_cam_usin::follow()

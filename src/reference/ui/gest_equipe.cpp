@@ -13,6 +13,7 @@
 #include "widgets/lookup_combo.h"
 #include "widgets/record_form.h"
 #include "widgets/record_navigator.h"
+#include "widgets/screen_frame.h"
 #include "widgets/record_table_model.h"
 
 #include <QGridLayout>
@@ -112,9 +113,6 @@ void TGest_equipe::buildLayout()
     // The current crew and its six roles.
     auto *crewForm = new QGroupBox(s("Équipe"), this);
     auto *formLayout = new QVBoxLayout(crewForm);
-    navigator_ = new RecordNavigator(crewForm);
-    navigator_->setModel(crews_);
-    formLayout->addWidget(navigator_);
 
     form_ = new RecordForm(crews_, this);
     auto *numberRow = new QHBoxLayout;
@@ -172,6 +170,7 @@ void TGest_equipe::buildLayout()
     roles->setColumnStretch(1, 1);
     formLayout->addLayout(roles);
     formLayout->addStretch(1);
+    navigator_ = addNavigator(formLayout, crews_, s("crewNavigator"), crewForm);
     body->addWidget(crewForm, 2);
 
     // AVANTAGE's employees: the one selected goes into a role.
@@ -204,18 +203,10 @@ void TGest_equipe::buildLayout()
         }
     });
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(8, 0, 8, 0);
-    auto *printButton = new QPushButton(s("Imprimer la liste des équipes"), this);
+    auto *printButton = new QPushButton(s("&Imprimer la liste des équipes"), this);
     printButton->setObjectName(s("printButton"));
     connect(printButton, &QPushButton::clicked, this, &TGest_equipe::print);
-    buttons->addWidget(printButton);
-    buttons->addStretch(1);
-    auto *closeButton = new QPushButton(s("Fermer"), this);
-    closeButton->setObjectName(s("closeButton"));
-    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
-    buttons->addWidget(closeButton);
-    root->addLayout(buttons);
+    addButtonRow(root, this, {printButton});
 
     setTabOrder(crewGrid_, number);
 }

@@ -14,6 +14,7 @@
 #include "reference/ui/screen_support.h"
 #include "widgets/record_form.h"
 #include "widgets/record_navigator.h"
+#include "widgets/screen_frame.h"
 #include "widgets/record_table_model.h"
 
 #include <QCloseEvent>
@@ -36,11 +37,6 @@ const QString kPipeline = QStringLiteral("essences");
 /// The 45 diameter classes are laid out in four blocks of twelve (the last
 /// nine), short enough to show without scrolling on the docked screen.
 constexpr int kClassesPerBlock = 12;
-
-constexpr RecordNavigator::Buttons kNavigatorButtons =
-    RecordNavigator::First | RecordNavigator::Prior | RecordNavigator::Next
-    | RecordNavigator::Last | RecordNavigator::Insert | RecordNavigator::Delete
-    | RecordNavigator::Edit | RecordNavigator::Post | RecordNavigator::Cancel;
 
 std::vector<ColumnSpec> speciesColumns()
 {
@@ -122,13 +118,10 @@ TGest_essence::TGest_essence(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 8);
     layout->addWidget(titleStrip(windowTitle(), this));
 
-    // Species: their navigator and tools on one row, the grid under them.
+    // Species: their tools on one row, the grid under them, its navigator below.
     auto *speciesBox = new QGroupBox(QStringLiteral("Essences"), this);
     auto *sv = new QVBoxLayout(speciesBox);
     auto *tools = new QHBoxLayout;
-    speciesNav_ = new RecordNavigator(speciesBox);
-    speciesNav_->setButtons(kNavigatorButtons);
-    tools->addWidget(speciesNav_);
     freeze_ = new QPushButton(QStringLiteral("Fixer deux colonnes"), speciesBox);
     freeze_->setCheckable(true);
     tools->addWidget(freeze_);
@@ -143,6 +136,7 @@ TGest_essence::TGest_essence(QWidget *parent) : QWidget(parent)
     sv->addLayout(tools);
     speciesGrid_ = new DataGrid(speciesBox);
     sv->addWidget(speciesGrid_, 1);
+    speciesNav_ = addNavigator(sv, nullptr, QStringLiteral("speciesNavigator"), speciesBox);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(8, 4, 8, 0);
     body->addWidget(speciesBox, 1);
@@ -151,27 +145,18 @@ TGest_essence::TGest_essence(QWidget *parent) : QWidget(parent)
     // Rates of the current species.
     auto *rateBox = new QGroupBox(QStringLiteral("Taux de l'essence"), this);
     auto *rv = new QVBoxLayout(rateBox);
-    rateNav_ = new RecordNavigator(rateBox);
-    rateNav_->setButtons(kNavigatorButtons);
-    rv->addWidget(rateNav_);
     tabs_ = new QTabWidget(rateBox);
     rateGrid_ = new DataGrid(tabs_);
     tabs_->addTab(rateGrid_, QStringLiteral("Taux par activité"));
     tabs_->addTab(buildStemTab(), QStringLiteral("Taux à la tige"));
     rv->addWidget(tabs_, 1);
+    rateNav_ = addNavigator(rv, nullptr, QStringLiteral("rateNavigator"), rateBox);
     body->addWidget(rateBox, 2);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(8, 0, 8, 0);
-    buttons->addStretch();
-    print_ = new QPushButton(QStringLiteral("Imprimer"), this);
-    close_ = new QPushButton(QStringLiteral("Fermer"), this);
-    buttons->addWidget(print_);
-    buttons->addWidget(close_);
-    layout->addLayout(buttons);
+    print_ = new QPushButton(QStringLiteral("&Imprimer"), this);
+    close_ = addButtonRow(layout, this, {print_});
 
     connect(print_, &QPushButton::clicked, this, &TGest_essence::print);
-    connect(close_, &QPushButton::clicked, this, &QWidget::close);
     connect(rename_, &QPushButton::clicked, this, &TGest_essence::renameCurrent);
     connect(freeze_, &QPushButton::toggled, this,
             [this](bool on) { speciesGrid_->setFrozenColumns(on ? 2 : 0); });

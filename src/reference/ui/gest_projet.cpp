@@ -14,6 +14,7 @@
 #include "widgets/data_grid.h"
 #include "widgets/lookup_combo.h"
 #include "widgets/record_navigator.h"
+#include "widgets/screen_frame.h"
 #include "widgets/record_table_model.h"
 
 #include <QCheckBox>
@@ -206,10 +207,7 @@ void TGest_projet::buildLayout()
     projectGrid_->setRecordModel(projects_);
     projectGrid_->fitColumns();
     projectLayout->addWidget(projectGrid_, 1);
-    auto *projectNavigator = new RecordNavigator(projectBox);
-    projectNavigator->setObjectName(s("projectNavigator"));
-    projectNavigator->setModel(projects_);
-    projectLayout->addWidget(projectNavigator);
+    addNavigator(projectLayout, projects_, s("projectNavigator"), projectBox);
     body->addWidget(projectBox, 3);
 
     auto *rightBox = new QGroupBox(s("Droit de coupe"), this);
@@ -218,29 +216,14 @@ void TGest_projet::buildLayout()
     rightGrid_->setObjectName(s("rightGrid"));
     rightGrid_->setRecordModel(rights_);
     rightLayout->addWidget(rightGrid_, 1);
-    auto *rightNavigator = new RecordNavigator(rightBox);
-    rightNavigator->setObjectName(s("rightNavigator"));
-    rightNavigator->setButtons(RecordNavigator::First | RecordNavigator::Prior
-                               | RecordNavigator::Next | RecordNavigator::Last
-                               | RecordNavigator::Insert | RecordNavigator::Delete
-                               | RecordNavigator::Post | RecordNavigator::Cancel);
-    rightNavigator->setModel(rights_);
-    rightLayout->addWidget(rightNavigator);
+    addNavigator(rightLayout, rights_, s("rightNavigator"), rightBox);
     body->addWidget(rightBox, 2);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(8, 0, 8, 0);
-    auto *printButton = new QPushButton(s("Imprimer la liste des projets"), this);
+    auto *printButton = new QPushButton(s("&Imprimer la liste des projets"), this);
     printButton->setObjectName(s("printButton"));
-    buttons->addWidget(printButton);
     auto *deleteButton = new QPushButton(s("Élimination complète du projet"), this);
     deleteButton->setObjectName(s("deleteButton"));
-    buttons->addWidget(deleteButton);
-    buttons->addStretch(1);
-    auto *closeButton = new QPushButton(s("Fermer"), this);
-    closeButton->setObjectName(s("closeButton"));
-    buttons->addWidget(closeButton);
-    root->addLayout(buttons);
+    addButtonRow(root, this, {printButton, deleteButton});
 
     connect(projects_, &RecordTableModel::currentRowChanged, this, [this] { projectMoved(); });
     connect(projects_, &RecordTableModel::rowPosted, this, [this] { projectMoved(); });
@@ -256,7 +239,6 @@ void TGest_projet::buildLayout()
     connect(transfer, &QPushButton::clicked, this, &TGest_projet::transferToChosenOwner);
     connect(deleteButton, &QPushButton::clicked, this, &TGest_projet::deleteCurrentProject);
     connect(printButton, &QPushButton::clicked, this, &TGest_projet::print);
-    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     const auto search = [this](const QString &field, const QString &text) {
         if (text.isEmpty())
             return;

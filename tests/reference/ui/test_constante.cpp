@@ -84,7 +84,7 @@ TEST_F(Constante, ChangesAreSavedWhenTheScreenCloses)
         if (c.byEscape)
             QTest::keyClick(w.revenuePercentEdit(3), Qt::Key_Escape);
         else
-            QTest::mouseClick(buttonNamed<QPushButton>(w, u("Fermer")), Qt::LeftButton);
+            QTest::mouseClick(w.findChild<QPushButton *>(u("closeButton")), Qt::LeftButton);
         EXPECT_FALSE(w.isVisible());
 
         EXPECT_DOUBLE_EQ(stored("POUR_REV3").toDouble(), 4.5);

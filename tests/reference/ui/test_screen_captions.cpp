@@ -11,6 +11,8 @@
 #include "reference/ui/gest_essence.h"
 #include "reference/ui/gest_projet.h"
 #include "widgets/messages.h"
+#include "widgets/record_navigator.h"
+#include "widgets/record_table_model.h"
 #include "wiring/registration.h"
 
 #include <QAbstractButton>
@@ -18,6 +20,8 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -226,6 +230,49 @@ TEST_P(ScreenCaptionsTest, ShowsItsCaptions)
             }
         }
     }
+    screen->close();
+}
+
+// Every screen shares one arrangement: each navigator shows the same buttons at the
+// bottom of its box, under what it moves through, and the close button ends the
+// bottom row, captioned "Fermer" unless the screen is known by another caption.
+TEST_P(ScreenCaptionsTest, SharesTheScreenArrangement)
+{
+    const CaptionCase &c = GetParam();
+    std::unique_ptr<QWidget> screen = c.open();
+    screen->resize(1280, 780);
+    screen->show();
+    QApplication::processEvents();
+
+    for (const ui::RecordNavigator *nav : screen->findChildren<ui::RecordNavigator *>()) {
+        SCOPED_TRACE(nav->objectName().toStdString());
+        for (const ui::RecordNavigator::Button b :
+             {ui::RecordNavigator::First, ui::RecordNavigator::Prior, ui::RecordNavigator::Next,
+              ui::RecordNavigator::Last, ui::RecordNavigator::Insert,
+              ui::RecordNavigator::Delete, ui::RecordNavigator::Edit, ui::RecordNavigator::Post,
+              ui::RecordNavigator::Cancel, ui::RecordNavigator::Refresh}) {
+            EXPECT_TRUE(nav->button(b)->isVisibleTo(nav)) << nav->button(b)->toolTip().toStdString();
+        }
+        for (const QWidget *sibling :
+             nav->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (sibling != nav && sibling->isVisible())
+                EXPECT_LT(sibling->y(), nav->y()) << sibling->metaObject()->className();
+        }
+    }
+
+    const auto closers = screen->findChildren<QPushButton *>(u("closeButton"));
+    ASSERT_EQ(closers.size(), 1);
+    const QPushButton *close = closers.first();
+    const bool named = QLatin1String(c.name) == QLatin1String("TGest_act_taux")
+                       || QLatin1String(c.name) == QLatin1String("TGest_cam_usin");
+    EXPECT_EQ(QString(close->text()).remove(QLatin1Char('&')), named ? u("X") : u("Fermer"));
+    const QRect closeRect(close->mapTo(screen.get(), QPoint()), close->size());
+    for (const QPushButton *b : screen->findChildren<QPushButton *>()) {
+        const QRect r(b->mapTo(screen.get(), QPoint()), b->size());
+        if (b != close && b->isVisible() && r.center().y() == closeRect.center().y())
+            EXPECT_LT(r.right(), closeRect.left()) << b->text().toStdString();
+    }
+    EXPECT_GT(closeRect.top(), screen->height() * 3 / 4);
     screen->close();
 }
 
