@@ -1,6 +1,7 @@
 #include "data/dbf/field_format.h"
 
-#include <bit>
+#include "data/dbf/byte_order.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -95,14 +96,7 @@ std::uint64_t eightDigits(std::uint64_t chunk)
 
 std::uint64_t loadLittleEndian(const char *p)
 {
-    std::uint64_t v = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&v, p, sizeof v);
-    } else {
-        for (int i = 7; i >= 0; --i)
-            v = v << 8 | static_cast<unsigned char>(p[i]);
-    }
-    return v;
+    return bytes::le64(reinterpret_cast<const std::uint8_t *>(p));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "data/dbf/verify.h"
 
+#include "data/dbf/byte_order.h"
 #include "data/dbf/cdx_error.h"
 
 #include <algorithm>
@@ -216,7 +217,7 @@ VerifyReport verifyIndex(CdxFile &index, const RecordSource *records)
             }
             std::uint8_t next[4];
             index.readPage(p, next, 4);
-            p = next[0] | next[1] << 8 | next[2] << 16 | static_cast<std::uint32_t>(next[3]) << 24;
+            p = bytes::le32(next);
         }
         std::size_t orphans = 0;
         for (std::uint64_t off = kCdxHeaderSize; off + kCdxPageSize <= index.fileSize();

@@ -1,5 +1,7 @@
 #include "data/dbf/verify_table.h"
 
+#include "data/dbf/byte_order.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -10,11 +12,8 @@ namespace lumbra::dbf {
 
 namespace {
 
-std::uint16_t le16(const std::uint8_t *p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const std::uint8_t *p)
-{
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+using bytes::le16;
+using bytes::le32;
 
 constexpr std::size_t kDbfPrefix = 32;
 constexpr std::size_t kFieldSize = 32;
@@ -52,7 +51,7 @@ DbfHeaderInfo parseDbfHeader(const std::vector<std::uint8_t> &bytes, std::uint64
         f.offset = offset;
         if (f.type == 'C' && d[17] != 0 && info.type != 0x30 && info.type != 0x31
             && info.type != 0x32)
-            f.length = static_cast<std::uint16_t>(d[16] | d[17] << 8);  // long C fields
+            f.length = le16(d + 16);  // long C fields
         offset += f.length;
         if (f.type == '0')
             info.layout.nullFlagsField = static_cast<int>(info.layout.fields.size());
