@@ -564,7 +564,33 @@ std::unique_ptr<CdxFile> CdxFile::create(std::unique_ptr<IndexDevice> device,
                                          const RecordSource &records, Collation collation,
                                          const CdxOpenOptions &options)
 {
-    const std::string fileName = device->name();
+    const std::vector<std::string> names = planTagNames(device->name(), specs);
+
+    // Pages are laid out as Visual FoxPro does: header, directory, then each tag's
+    // header followed by its pages.
+    std::uint64_t end = kCdxHeaderSize;
+    const std::uint32_t dirPage = static_cast<std::uint32_t>(end);
+    end += kCdxPageSize;
+    CdxNode dir;
+    dir.offset = dirPage;
+    dir.leaf = true;
+    dir.root = true;
+    dir.keyLen = kDirectoryKeyLen;
+    for (std::size_t ti = 0; ti < specs.size(); ++ti) {
+        const std::uint32_t headerOff = bulkLoadTag(*device, layout, specs[ti], names[ti],
+                                                    records, collation, options, end);
+        addToDirectory(dir, names[ti], headerOff);
+    }
+    writeDirectory(*device, dir);
+    device->flush();
+    CdxOpenOptions opened = options;
+    opened.collation = collation;
+    return open(std::move(device), layout, opened);
+}
+
+std::vector<std::string> CdxFile::planTagNames(const std::string &fileName,
+                                               const std::vector<CdxTagSpec> &specs)
+{
     if (specs.empty())
         throw CdxError(fileName, "aucune étiquette à créer");
     std::vector<std::string> names;
@@ -578,188 +604,210 @@ std::unique_ptr<CdxFile> CdxFile::create(std::unique_ptr<IndexDevice> device,
             throw CdxError(fileName, "étiquette " + n + " : expressions trop longues");
         names.push_back(n);
     }
+    return names;
+}
 
-    // Pages are laid out as Visual FoxPro does: header, directory, then each tag's
-    // header followed by its pages.
-    std::uint64_t end = kCdxHeaderSize;
-    const std::uint32_t dirPage = static_cast<std::uint32_t>(end);
-    end += kCdxPageSize;
-    CdxNode dir;
-    dir.offset = dirPage;
-    dir.leaf = true;
-    dir.root = true;
-    dir.keyLen = kDirectoryKeyLen;
+std::uint32_t CdxFile::bulkLoadTag(IndexDevice &device, const RecordLayout &layout,
+                                   const CdxTagSpec &s, const std::string &name,
+                                   const RecordSource &records, Collation collation,
+                                   const CdxOpenOptions &options, std::uint64_t &end)
+{
+    const std::string fileName = device.name();
+    Expression key, cond;
+    try {
+        key = Expression::compile(s.keyExpression, layout);
+        if (!s.forExpression.empty())
+            cond = Expression::compile(s.forExpression, layout);
+    } catch (const ExprError &e) {
+        throw CdxError(fileName, "étiquette " + name + " : " + e.what());
+    }
+    const bool nullable = key.canBeNull();
+    std::size_t base = 0;
+    const FieldInfo *bare = key.bareField();
+    switch (key.type()) {
+    case ValueType::Character: base = key.width(); break;
+    case ValueType::Numeric: base = bare && bare->type == 'I' ? 4 : 8; break;
+    case ValueType::Date: case ValueType::DateTime: base = 8; break;
+    case ValueType::Logical: base = 1; break;
+    }
+    const std::size_t keyLen = base + (nullable ? 1 : 0);
+    if (base == 0 || keyLen > 240)
+        throw CdxError(fileName, "étiquette " + name + " : longueur de clé "
+                                     + std::to_string(keyLen) + " impossible (1 à 240)");
+    const std::uint32_t headerOff = static_cast<std::uint32_t>(end);
+    end += kCdxHeaderSize;
+    std::uint8_t opts = kCdxOptCompact | kCdxOptCompound;
+    if (s.unique)
+        opts |= kCdxOptUnique;
+    if (nullable)
+        opts |= kCdxOptNullable;
+    if (!s.forExpression.empty())
+        opts |= kCdxOptFor;
+    std::array<std::uint8_t, kCdxHeaderSize> h{};
+    fillHeader(h.data(), 0, static_cast<std::uint16_t>(keyLen), opts, s.descending,
+               s.keyExpression, s.forExpression);
+    // A throwaway tag object computes the keys exactly as the opened file will.
+    CdxFile scratch(std::make_unique<MemoryIndexDevice>(
+                        std::vector<std::uint8_t>(kCdxHeaderSize * 2, 0), fileName),
+                    layout, options);
+    scratch.m_fileEnd = kCdxHeaderSize * 2;
+    putLe32(h.data(), kCdxHeaderSize);
+    CdxTag proto(scratch, name, kCdxHeaderSize, h.data());
+    proto.compileExpressions();
+    proto.setCollation(proto.fixedCollation().value_or(collation));
+    if (!proto.unsupportedReason().empty())
+        throw CdxError(fileName, "étiquette " + name + " : " + proto.unsupportedReason());
 
+    const std::uint8_t pad = proto.padByte();
+    std::vector<std::vector<CdxNode>> levels =
+        stackLevels(packLeaves(sortedKeys(proto, s.unique, records, layout, fileName),
+                               static_cast<std::uint16_t>(keyLen), pad),
+                    pad, end);
+    CdxNode &root = levels.back().front();
+    root.root = true;
+    putLe32(h.data(), root.offset);
+    device.writeAt(headerOff, h.data(), kCdxHeaderSize);
+    std::uint8_t page[kCdxPageSize];
+    for (const auto &lv : levels)
+        for (const CdxNode &n : lv) {
+            encodeNode(n, pad, page);
+            device.writeAt(n.offset, page, kCdxPageSize);
+        }
+    return headerOff;
+}
+
+std::vector<CdxFile::BulkEntry> CdxFile::sortedKeys(CdxTag &proto, bool unique,
+                                                    const RecordSource &records,
+                                                    const RecordLayout &layout,
+                                                    const std::string &fileName)
+{
     const std::uint32_t count = records.recordCount();
     std::vector<std::uint8_t> rec;
-    for (std::size_t ti = 0; ti < specs.size(); ++ti) {
-        const CdxTagSpec &s = specs[ti];
-        Expression key, cond;
-        try {
-            key = Expression::compile(s.keyExpression, layout);
-            if (!s.forExpression.empty())
-                cond = Expression::compile(s.forExpression, layout);
-        } catch (const ExprError &e) {
-            throw CdxError(fileName, "étiquette " + names[ti] + " : " + e.what());
-        }
-        const bool nullable = key.canBeNull();
-        std::size_t base = 0;
-        const FieldInfo *bare = key.bareField();
-        switch (key.type()) {
-        case ValueType::Character: base = key.width(); break;
-        case ValueType::Numeric: base = bare && bare->type == 'I' ? 4 : 8; break;
-        case ValueType::Date: case ValueType::DateTime: base = 8; break;
-        case ValueType::Logical: base = 1; break;
-        }
-        const std::size_t keyLen = base + (nullable ? 1 : 0);
-        if (base == 0 || keyLen > 240)
-            throw CdxError(fileName, "étiquette " + names[ti] + " : longueur de clé "
-                                         + std::to_string(keyLen) + " impossible (1 à 240)");
-        const std::uint32_t headerOff = static_cast<std::uint32_t>(end);
-        end += kCdxHeaderSize;
-        std::uint8_t opts = kCdxOptCompact | kCdxOptCompound;
-        if (s.unique)
-            opts |= kCdxOptUnique;
-        if (nullable)
-            opts |= kCdxOptNullable;
-        if (!s.forExpression.empty())
-            opts |= kCdxOptFor;
-        std::array<std::uint8_t, kCdxHeaderSize> h{};
-        fillHeader(h.data(), 0, static_cast<std::uint16_t>(keyLen), opts, s.descending,
-                   s.keyExpression, s.forExpression);
-        // A throwaway tag object computes the keys exactly as the opened file will.
-        CdxFile scratch(std::make_unique<MemoryIndexDevice>(
-                            std::vector<std::uint8_t>(kCdxHeaderSize * 2, 0), fileName),
-                        layout, options);
-        scratch.m_fileEnd = kCdxHeaderSize * 2;
-        putLe32(h.data(), kCdxHeaderSize);
-        CdxTag proto(scratch, names[ti], kCdxHeaderSize, h.data());
-        proto.compileExpressions();
-        proto.setCollation(proto.fixedCollation().value_or(collation));
-        if (!proto.unsupportedReason().empty())
-            throw CdxError(fileName, "étiquette " + names[ti] + " : " + proto.unsupportedReason());
-
-        struct Entry {
-            std::string key;
-            std::uint32_t recno;
-        };
-        std::vector<Entry> entries;
-        for (std::uint32_t r = 1; r <= count; ++r) {
-            if (!records.readRecord(r, rec) || rec.size() < layout.recordLength)
-                throw CdxError(fileName, "enregistrement " + std::to_string(r) + " illisible");
-            if (proto.includes(rec.data()))
-                entries.push_back({proto.keyOf(rec.data()), r});
-        }
-        std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
-            return proto.compareKeys(reinterpret_cast<const std::uint8_t *>(a.key.data()),
-                                     reinterpret_cast<const std::uint8_t *>(b.key.data())) < 0;
-        });
-        if (s.unique) {  // the first record of each key keeps it
-            entries.erase(std::unique(entries.begin(), entries.end(),
-                                      [](const Entry &a, const Entry &b) { return a.key == b.key; }),
-                          entries.end());
-        }
-
-        // Leaves, filled as full as they go, then each interior level over the last.
-        const std::uint8_t pad = proto.padByte();
-        std::vector<CdxNode> level;
-        auto freshLeaf = [&] {
-            CdxNode n;
-            n.leaf = true;
-            n.keyLen = static_cast<std::uint16_t>(keyLen);
-            n.pad = pad;
-            return n;
-        };
-        CdxNode cur = freshLeaf();
-        std::size_t keyBytes = 0, prevTrail = 0;
-        std::uint32_t maxRec = 0;
-        for (const Entry &e : entries) {
-            const auto *k = reinterpret_cast<const std::uint8_t *>(e.key.data());
-            std::size_t trail = 0;
-            while (trail < keyLen && k[keyLen - 1 - trail] == pad)
-                ++trail;
-            std::size_t dup = 0;
-            if (cur.count() > 0) {
-                const std::uint8_t *prev = cur.key(cur.count() - 1);
-                const std::size_t limit = keyLen - std::max(prevTrail, trail);
-                while (dup < limit && prev[dup] == k[dup])
-                    ++dup;
-            }
-            const std::uint32_t newMax = std::max(maxRec, e.recno);
-            const std::size_t need = (cur.count() + 1) * leafWidths(cur.keyLen, newMax).kb
-                                     + keyBytes + keyLen - dup - trail;
-            if (cur.count() > 0 && need > kBulkLeafFill) {
-                level.push_back(std::move(cur));
-                cur = freshLeaf();
-                keyBytes = 0;
-                maxRec = 0;
-                dup = 0;
-            }
-            cur.insertEntry(cur.count(), k, e.recno);
-            keyBytes += keyLen - dup - trail;
-            maxRec = std::max(maxRec, e.recno);
-            prevTrail = trail;
-        }
-        level.push_back(std::move(cur));
-        std::vector<std::vector<CdxNode>> levels;
-        for (;;) {
-            for (CdxNode &n : level) {
-                n.offset = static_cast<std::uint32_t>(end);
-                end += kCdxPageSize;
-            }
-            for (std::size_t i = 0; i < level.size(); ++i) {
-                level[i].left = i == 0 ? kCdxNoPage : level[i - 1].offset;
-                level[i].right = i + 1 == level.size() ? kCdxNoPage : level[i + 1].offset;
-            }
-            levels.push_back(std::move(level));
-            const std::vector<CdxNode> &below = levels.back();
-            if (below.size() == 1)
-                break;
-            level.clear();
-            const std::size_t cap = std::max<std::size_t>(
-                2, interiorCapacity(static_cast<std::uint16_t>(keyLen)) * kBulkFillPercent / 100);
-            for (const CdxNode &child : below) {
-                if (level.empty() || level.back().count() == cap) {
-                    level.emplace_back();
-                    level.back().leaf = false;
-                    level.back().keyLen = static_cast<std::uint16_t>(keyLen);
-                    level.back().pad = pad;
-                }
-                level.back().insertEntry(level.back().count(), child.key(child.count() - 1),
-                                         child.recnos.back(), child.offset);
-            }
-        }
-        CdxNode &root = levels.back().front();
-        root.root = true;
-        putLe32(h.data(), root.offset);
-        device->writeAt(headerOff, h.data(), kCdxHeaderSize);
-        std::uint8_t page[kCdxPageSize];
-        for (const auto &lv : levels)
-            for (const CdxNode &n : lv) {
-                encodeNode(n, pad, page);
-                device->writeAt(n.offset, page, kCdxPageSize);
-            }
-        std::string dirKey = names[ti];
-        dirKey.resize(kDirectoryKeyLen, ' ');
-        std::size_t at = 0;
-        while (at < dir.count()
-               && std::memcmp(dir.key(at), dirKey.data(), kDirectoryKeyLen) < 0)
-            ++at;
-        dir.insertEntry(at, reinterpret_cast<const std::uint8_t *>(dirKey.data()), headerOff);
+    std::vector<BulkEntry> entries;
+    for (std::uint32_t r = 1; r <= count; ++r) {
+        if (!records.readRecord(r, rec) || rec.size() < layout.recordLength)
+            throw CdxError(fileName, "enregistrement " + std::to_string(r) + " illisible");
+        if (proto.includes(rec.data()))
+            entries.push_back({proto.keyOf(rec.data()), r});
     }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const BulkEntry &a, const BulkEntry &b) {
+                         return proto.compareKeys(
+                                    reinterpret_cast<const std::uint8_t *>(a.key.data()),
+                                    reinterpret_cast<const std::uint8_t *>(b.key.data()))
+                                < 0;
+                     });
+    if (unique) {  // the first record of each key keeps it
+        entries.erase(std::unique(entries.begin(), entries.end(),
+                                  [](const BulkEntry &a, const BulkEntry &b) {
+                                      return a.key == b.key;
+                                  }),
+                      entries.end());
+    }
+    return entries;
+}
+
+std::vector<CdxNode> CdxFile::packLeaves(const std::vector<BulkEntry> &entries,
+                                         std::uint16_t keyLen, std::uint8_t pad)
+{
+    std::vector<CdxNode> leaves;
+    auto freshLeaf = [&] {
+        CdxNode n;
+        n.leaf = true;
+        n.keyLen = keyLen;
+        n.pad = pad;
+        return n;
+    };
+    CdxNode cur = freshLeaf();
+    std::size_t keyBytes = 0, prevTrail = 0;
+    std::uint32_t maxRec = 0;
+    for (const BulkEntry &e : entries) {
+        const auto *k = reinterpret_cast<const std::uint8_t *>(e.key.data());
+        std::size_t trail = 0;
+        while (trail < keyLen && k[keyLen - 1 - trail] == pad)
+            ++trail;
+        std::size_t dup = 0;
+        if (cur.count() > 0) {
+            const std::uint8_t *prev = cur.key(cur.count() - 1);
+            const std::size_t limit = keyLen - std::max(prevTrail, trail);
+            while (dup < limit && prev[dup] == k[dup])
+                ++dup;
+        }
+        const std::uint32_t newMax = std::max(maxRec, e.recno);
+        const std::size_t need = (cur.count() + 1) * leafWidths(cur.keyLen, newMax).kb
+                                 + keyBytes + keyLen - dup - trail;
+        if (cur.count() > 0 && need > kBulkLeafFill) {
+            leaves.push_back(std::move(cur));
+            cur = freshLeaf();
+            keyBytes = 0;
+            maxRec = 0;
+            dup = 0;
+        }
+        cur.insertEntry(cur.count(), k, e.recno);
+        keyBytes += keyLen - dup - trail;
+        maxRec = std::max(maxRec, e.recno);
+        prevTrail = trail;
+    }
+    leaves.push_back(std::move(cur));
+    return leaves;
+}
+
+std::vector<std::vector<CdxNode>> CdxFile::stackLevels(std::vector<CdxNode> level,
+                                                       std::uint8_t pad, std::uint64_t &end)
+{
+    const std::uint16_t keyLen = level.front().keyLen;
+    std::vector<std::vector<CdxNode>> levels;
+    for (;;) {
+        for (CdxNode &n : level) {
+            n.offset = static_cast<std::uint32_t>(end);
+            end += kCdxPageSize;
+        }
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            level[i].left = i == 0 ? kCdxNoPage : level[i - 1].offset;
+            level[i].right = i + 1 == level.size() ? kCdxNoPage : level[i + 1].offset;
+        }
+        levels.push_back(std::move(level));
+        const std::vector<CdxNode> &below = levels.back();
+        if (below.size() == 1)
+            break;
+        level.clear();
+        const std::size_t cap =
+            std::max<std::size_t>(2, interiorCapacity(keyLen) * kBulkFillPercent / 100);
+        for (const CdxNode &child : below) {
+            if (level.empty() || level.back().count() == cap) {
+                level.emplace_back();
+                level.back().leaf = false;
+                level.back().keyLen = keyLen;
+                level.back().pad = pad;
+            }
+            level.back().insertEntry(level.back().count(), child.key(child.count() - 1),
+                                     child.recnos.back(), child.offset);
+        }
+    }
+    return levels;
+}
+
+void CdxFile::addToDirectory(CdxNode &dir, const std::string &name, std::uint32_t headerOff)
+{
+    std::string dirKey = name;
+    dirKey.resize(kDirectoryKeyLen, ' ');
+    std::size_t at = 0;
+    while (at < dir.count() && std::memcmp(dir.key(at), dirKey.data(), kDirectoryKeyLen) < 0)
+        ++at;
+    dir.insertEntry(at, reinterpret_cast<const std::uint8_t *>(dirKey.data()), headerOff);
+}
+
+void CdxFile::writeDirectory(IndexDevice &device, const CdxNode &dir)
+{
     if (!nodeFits(dir, ' '))
-        throw CdxError(fileName, "trop d'étiquettes pour un répertoire d'une page");
+        throw CdxError(device.name(), "trop d'étiquettes pour un répertoire d'une page");
     std::uint8_t page[kCdxPageSize];
     encodeNode(dir, ' ', page);
-    device->writeAt(dirPage, page, kCdxPageSize);
+    device.writeAt(dir.offset, page, kCdxPageSize);
     std::array<std::uint8_t, kCdxHeaderSize> fh{};
-    fillHeader(fh.data(), dirPage, kDirectoryKeyLen,
+    fillHeader(fh.data(), dir.offset, kDirectoryKeyLen,
                kCdxOptCompact | kCdxOptCompound | kCdxOptStructural, false, "", "");
-    device->writeAt(0, fh.data(), kCdxHeaderSize);
-    device->flush();
-    CdxOpenOptions opened = options;
-    opened.collation = collation;
-    return open(std::move(device), layout, opened);
+    device.writeAt(0, fh.data(), kCdxHeaderSize);
 }
 
 }  // namespace lumbra::dbf

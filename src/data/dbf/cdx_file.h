@@ -156,6 +156,38 @@ private:
     /// record as a later holder (when that tag's holders are being followed).
     void insertKey(CdxTag &t, const std::string &key, std::uint32_t recno);
 
+    // Phases of create().
+    struct BulkEntry {
+        std::string key;
+        std::uint32_t recno;
+    };
+    /// The tags' names in capitals, checked (length, spaces, duplicates, room for
+    /// the expressions).
+    static std::vector<std::string> planTagNames(const std::string &fileName,
+                                                 const std::vector<CdxTagSpec> &specs);
+    /// Builds one tag over the records and writes its header and pages from end on
+    /// (advanced past them); returns the header's offset.
+    static std::uint32_t bulkLoadTag(IndexDevice &device, const RecordLayout &layout,
+                                     const CdxTagSpec &spec, const std::string &name,
+                                     const RecordSource &records, Collation collation,
+                                     const CdxOpenOptions &options, std::uint64_t &end);
+    /// The tag's keys of the records it includes, in key order (a unique tag keeps
+    /// the first record of each key).
+    static std::vector<BulkEntry> sortedKeys(CdxTag &proto, bool unique,
+                                             const RecordSource &records,
+                                             const RecordLayout &layout,
+                                             const std::string &fileName);
+    /// Leaves filled to the bulk share, in key order.
+    static std::vector<CdxNode> packLeaves(const std::vector<BulkEntry> &entries,
+                                           std::uint16_t keyLen, std::uint8_t pad);
+    /// Places the leaves from end on and each interior level over the last, up to
+    /// one root; levels from the leaves up.
+    static std::vector<std::vector<CdxNode>> stackLevels(std::vector<CdxNode> leaves,
+                                                         std::uint8_t pad, std::uint64_t &end);
+    static void addToDirectory(CdxNode &dir, const std::string &name, std::uint32_t headerOff);
+    /// Writes the tag directory page and the file header.
+    static void writeDirectory(IndexDevice &device, const CdxNode &dir);
+
     /// Records holding a key that a unique tag gives to another record, by key.
     using LaterHolders = std::map<std::string, std::set<std::uint32_t>>;
     LaterHolders &laterHolders(CdxTag &t, std::uint32_t leaving);
