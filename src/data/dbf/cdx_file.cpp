@@ -52,7 +52,7 @@ std::string upper(std::string s)
 
 }  // namespace
 
-CdxFile::CdxFile(std::unique_ptr<IndexDevice> device, const RecordLayout &layout,
+CdxFile::CdxFile(std::unique_ptr<Device> device, const RecordLayout &layout,
                  const CdxOpenOptions &options)
     : m_device(std::move(device)), m_name(m_device->name()), m_layout(layout), m_options(options)
 {
@@ -65,13 +65,13 @@ CdxFile::~CdxFile()
     // destructor would lose the error anyway.
 }
 
-std::unique_ptr<CdxFile> CdxFile::open(std::unique_ptr<IndexDevice> device,
+std::unique_ptr<CdxFile> CdxFile::open(std::unique_ptr<Device> device,
                                        const RecordLayout &layout, const CdxOpenOptions &options)
 {
     std::unique_ptr<CdxFile> f(new CdxFile(std::move(device), layout, options));
     try {
         f->load();
-    } catch (const CdxError &e) {
+    } catch (const DbfError &e) {
         f->rethrowWithHint(e);
     }
     return f;
@@ -83,11 +83,11 @@ std::string repairHint(const std::string &tablePath)
            + tablePath + " ».";
 }
 
-void CdxFile::rethrowWithHint(const CdxError &e) const
+void CdxFile::rethrowWithHint(const DbfError &e) const
 {
     if (m_options.tablePath.empty())
-        throw e;
-    throw CdxError(e.fileName(), e.detail() + ". " + repairHint(m_options.tablePath));
+        throw;
+    throw CdxError(e.file(), e.problem() + ". " + repairHint(m_options.tablePath));
 }
 
 void CdxFile::readPage(std::uint32_t offset, std::uint8_t *page, std::size_t size)
@@ -97,7 +97,7 @@ void CdxFile::readPage(std::uint32_t offset, std::uint8_t *page, std::size_t siz
     std::memset(page, 0, size);
     // Pages allocated but not yet written lie beyond the device's end: they are blank.
     if (offset < m_device->size())
-        m_device->readAt(offset, page, size);
+        m_device->read(offset, page, size);
     ++m_stats.diskReads;
 }
 
@@ -209,7 +209,7 @@ CdxNode &CdxFile::node(std::uint32_t offset, const CdxTag &tag)
         readPage(offset, page);
         n = std::make_unique<CdxNode>(decodeNode(page, offset, tag.keyLength(), tag.padByte(),
                                                  m_name));
-    } catch (const CdxError &e) {
+    } catch (const DbfError &e) {
         rethrowWithHint(e);
     }
     n->lastUse = ++m_tick;
@@ -271,7 +271,7 @@ void CdxFile::freeNode(CdxNode &n)
     std::uint8_t page[kCdxPageSize] = {};
     const std::uint32_t head = freeListHead();
     putLe32(page, head == kCdxNoPage ? 0 : head);
-    m_device->writeAt(off, page, kCdxPageSize);
+    m_device->write(off, page, kCdxPageSize);
     ++m_stats.diskWrites;
     putLe32(m_header.data() + 4, off);
     m_headerDirty = true;
@@ -330,7 +330,7 @@ void CdxFile::writeNodes(std::vector<CdxNode *> &nodes)
         while (end < nodes.size() && end - first < kRunPages
                && nodes[end]->offset == nodes[end - 1]->offset + kCdxPageSize)
             ++end;
-        m_device->writeAt(nodes[first]->offset, pages.data() + first * kCdxPageSize,
+        m_device->write(nodes[first]->offset, pages.data() + first * kCdxPageSize,
                           (end - first) * kCdxPageSize);
         m_stats.diskWrites += end - first;
         first = end;
@@ -342,7 +342,7 @@ void CdxFile::writeNodes(std::vector<CdxNode *> &nodes)
 bool CdxFile::refresh()
 {
     std::uint8_t onDisk[4] = {};
-    if (m_device->readAt(8, onDisk, sizeof onDisk) != sizeof onDisk
+    if (m_device->read(8, onDisk, sizeof onDisk) != sizeof onDisk
         || std::memcmp(onDisk, m_header.data() + 8, sizeof onDisk) == 0)
         return false;
     // Only bytes not yet written count: a change that moved no key (a delete flag)
@@ -358,7 +358,6 @@ bool CdxFile::refresh()
     // headers, as on opening.
     m_cache.clear();
     m_laterHolders.clear();
-    m_device->refreshSize();
     const std::uint64_t size = m_device->size();
     m_fileEnd = size - size % kCdxPageSize;
     readPage(0, m_header.data(), kCdxHeaderSize);
@@ -531,7 +530,7 @@ void CdxFile::flush()
     writeNodes(dirty);
     for (auto &t : m_tags)
         if (t->m_headerDirty) {
-            m_device->writeAt(t->m_headerOffset, t->m_header.data(), kCdxHeaderSize);
+            m_device->write(t->m_headerOffset, t->m_header.data(), kCdxHeaderSize);
             t->m_headerDirty = false;
             wrote = true;
         }
@@ -544,21 +543,21 @@ void CdxFile::flush()
         return;
     // Other programs watch this counter to know the index changed.
     putBe32(m_header.data() + 8, changeCounter() + 1);
-    m_device->writeAt(0, m_header.data(), kCdxHeaderSize);
+    m_device->write(0, m_header.data(), kCdxHeaderSize);
     if (m_device->size() < m_fileEnd) {
         // Pages allocated and freed again before being written: give them bytes.
         std::uint8_t zero[kCdxPageSize] = {};
         for (std::uint64_t off = m_device->size() - m_device->size() % kCdxPageSize;
              off < m_fileEnd; off += kCdxPageSize)
             if (off >= m_device->size())
-                m_device->writeAt(off, zero, kCdxPageSize);
+                m_device->write(off, zero, kCdxPageSize);
     }
     m_device->flush();
     m_headerDirty = false;
     m_changed = false;
 }
 
-std::unique_ptr<CdxFile> CdxFile::create(std::unique_ptr<IndexDevice> device,
+std::unique_ptr<CdxFile> CdxFile::create(std::unique_ptr<Device> device,
                                          const RecordLayout &layout,
                                          const std::vector<CdxTagSpec> &specs,
                                          const RecordSource &records, Collation collation,
@@ -607,7 +606,7 @@ std::vector<std::string> CdxFile::planTagNames(const std::string &fileName,
     return names;
 }
 
-std::uint32_t CdxFile::bulkLoadTag(IndexDevice &device, const RecordLayout &layout,
+std::uint32_t CdxFile::bulkLoadTag(Device &device, const RecordLayout &layout,
                                    const CdxTagSpec &s, const std::string &name,
                                    const RecordSource &records, Collation collation,
                                    const CdxOpenOptions &options, std::uint64_t &end)
@@ -647,7 +646,7 @@ std::uint32_t CdxFile::bulkLoadTag(IndexDevice &device, const RecordLayout &layo
     fillHeader(h.data(), 0, static_cast<std::uint16_t>(keyLen), opts, s.descending,
                s.keyExpression, s.forExpression);
     // A throwaway tag object computes the keys exactly as the opened file will.
-    CdxFile scratch(std::make_unique<MemoryIndexDevice>(
+    CdxFile scratch(std::make_unique<MemoryDevice>(
                         std::vector<std::uint8_t>(kCdxHeaderSize * 2, 0), fileName),
                     layout, options);
     scratch.m_fileEnd = kCdxHeaderSize * 2;
@@ -666,12 +665,12 @@ std::uint32_t CdxFile::bulkLoadTag(IndexDevice &device, const RecordLayout &layo
     CdxNode &root = levels.back().front();
     root.root = true;
     putLe32(h.data(), root.offset);
-    device.writeAt(headerOff, h.data(), kCdxHeaderSize);
+    device.write(headerOff, h.data(), kCdxHeaderSize);
     std::uint8_t page[kCdxPageSize];
     for (const auto &lv : levels)
         for (const CdxNode &n : lv) {
             encodeNode(n, pad, page);
-            device.writeAt(n.offset, page, kCdxPageSize);
+            device.write(n.offset, page, kCdxPageSize);
         }
     return headerOff;
 }
@@ -797,17 +796,17 @@ void CdxFile::addToDirectory(CdxNode &dir, const std::string &name, std::uint32_
     dir.insertEntry(at, reinterpret_cast<const std::uint8_t *>(dirKey.data()), headerOff);
 }
 
-void CdxFile::writeDirectory(IndexDevice &device, const CdxNode &dir)
+void CdxFile::writeDirectory(Device &device, const CdxNode &dir)
 {
     if (!nodeFits(dir, ' '))
         throw CdxError(device.name(), "trop d'étiquettes pour un répertoire d'une page");
     std::uint8_t page[kCdxPageSize];
     encodeNode(dir, ' ', page);
-    device.writeAt(dir.offset, page, kCdxPageSize);
+    device.write(dir.offset, page, kCdxPageSize);
     std::array<std::uint8_t, kCdxHeaderSize> fh{};
     fillHeader(fh.data(), dir.offset, kDirectoryKeyLen,
                kCdxOptCompact | kCdxOptCompound | kCdxOptStructural, false, "", "");
-    device.writeAt(0, fh.data(), kCdxHeaderSize);
+    device.write(0, fh.data(), kCdxHeaderSize);
 }
 
 }  // namespace lumbra::dbf

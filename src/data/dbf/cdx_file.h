@@ -1,7 +1,7 @@
 #pragma once
 
 // A compound index file (.CDX): a file header, a tag directory and one B-tree per
-// tag, all in 512-byte pages. Opened from an IndexDevice and a table's
+// tag, all in 512-byte pages. Opened from a Device and a table's
 // RecordLayout; kept in step with the table through RecordObserver.
 //
 // File layout as Visual FoxPro writes it
@@ -11,7 +11,7 @@
 //                 whose record numbers are the offsets of the tag headers
 //   0x600   1024  first tag header, then its pages, further tags, free pages
 
-#include "data/dbf/cdx_device.h"
+#include "data/dbf/device.h"
 #include "data/dbf/cdx_error.h"
 #include "data/dbf/cdx_tag.h"
 #include "data/dbf/record_layout.h"
@@ -72,11 +72,11 @@ std::string repairHint(const std::string &tablePath);
 class CdxFile : public RecordObserver {
 public:
     /// Opens an existing file; throws CdxError when it cannot be read.
-    static std::unique_ptr<CdxFile> open(std::unique_ptr<IndexDevice> device,
+    static std::unique_ptr<CdxFile> open(std::unique_ptr<Device> device,
                                          const RecordLayout &layout,
                                          const CdxOpenOptions &options = {});
     /// Creates a file with the given tags, each built by bulk load over the records.
-    static std::unique_ptr<CdxFile> create(std::unique_ptr<IndexDevice> device,
+    static std::unique_ptr<CdxFile> create(std::unique_ptr<Device> device,
                                            const RecordLayout &layout,
                                            const std::vector<CdxTagSpec> &tags,
                                            const RecordSource &records,
@@ -88,7 +88,7 @@ public:
 
     const std::string &fileName() const { return m_name; }
     /// The device the file is read from and written to.
-    IndexDevice &device() { return *m_device; }
+    Device &device() { return *m_device; }
     const RecordLayout &layout() const { return m_layout; }
     /// Tags in directory order (by name).
     const std::vector<std::unique_ptr<CdxTag>> &tags() const { return m_tags; }
@@ -136,7 +136,7 @@ public:
     bool readOnly() const { return m_options.readOnly; }
 
 private:
-    CdxFile(std::unique_ptr<IndexDevice> device, const RecordLayout &layout,
+    CdxFile(std::unique_ptr<Device> device, const RecordLayout &layout,
             const CdxOpenOptions &options);
     void load();
     /// The order the keys of these tags are written in, read from the keys.
@@ -149,8 +149,9 @@ private:
     void removeKey(CdxTag &t, const std::string &key, std::uint32_t recno);
     /// Refuses every later write and throws: the file no longer matches its table.
     [[noreturn]] void damaged(const std::string &what);
-    /// Rethrows a damage found while reading, with the repair hint when the table is known.
-    [[noreturn]] void rethrowWithHint(const CdxError &e) const;
+    /// Rethrows a damage found while reading (or a failed read), with the repair hint
+    /// when the table is known. Call inside the handler.
+    [[noreturn]] void rethrowWithHint(const DbfError &e) const;
     void refillUnique(CdxTag &t, const std::string &key, std::uint32_t leaving);
     /// Inserts a key; on a unique tag that keeps an earlier holder, remembers the
     /// record as a later holder (when that tag's holders are being followed).
@@ -167,7 +168,7 @@ private:
                                                  const std::vector<CdxTagSpec> &specs);
     /// Builds one tag over the records and writes its header and pages from end on
     /// (advanced past them); returns the header's offset.
-    static std::uint32_t bulkLoadTag(IndexDevice &device, const RecordLayout &layout,
+    static std::uint32_t bulkLoadTag(Device &device, const RecordLayout &layout,
                                      const CdxTagSpec &spec, const std::string &name,
                                      const RecordSource &records, Collation collation,
                                      const CdxOpenOptions &options, std::uint64_t &end);
@@ -186,13 +187,13 @@ private:
                                                          std::uint8_t pad, std::uint64_t &end);
     static void addToDirectory(CdxNode &dir, const std::string &name, std::uint32_t headerOff);
     /// Writes the tag directory page and the file header.
-    static void writeDirectory(IndexDevice &device, const CdxNode &dir);
+    static void writeDirectory(Device &device, const CdxNode &dir);
 
     /// Records holding a key that a unique tag gives to another record, by key.
     using LaterHolders = std::map<std::string, std::set<std::uint32_t>>;
     LaterHolders &laterHolders(CdxTag &t, std::uint32_t leaving);
 
-    std::unique_ptr<IndexDevice> m_device;
+    std::unique_ptr<Device> m_device;
     std::string m_name;
     RecordLayout m_layout;
     CdxOpenOptions m_options;

@@ -197,8 +197,8 @@ VerifyReport verifyIndex(CdxFile &index, const RecordSource *records)
                 check.checkOrder(entries);
                 if (records)
                     check.checkContent(entries, *records);
-            } catch (const CdxError &e) {
-                check.problem(e.detail());
+            } catch (const DbfError &e) {
+                check.problem(e.problem());
             }
         }
         // Free list: pages in the file, not used by a tag, no loop.
@@ -228,8 +228,8 @@ VerifyReport verifyIndex(CdxFile &index, const RecordSource *records)
         if (orphans > 0)
             report.notes.push_back(std::to_string(orphans)
                                    + " page(s) ni utilisée(s) ni dans la liste libre");
-    } catch (const CdxError &e) {
-        report.problems.push_back(e.detail());
+    } catch (const DbfError &e) {
+        report.problems.push_back(e.problem());
     }
     return report;
 }

@@ -113,25 +113,6 @@ private:
     std::shared_ptr<JournaledFile> file_;
 };
 
-class JournaledIndexDevice : public IndexDevice {
-public:
-    explicit JournaledIndexDevice(std::shared_ptr<JournaledFile> file) : file_(std::move(file)) {}
-    std::size_t readAt(std::uint64_t offset, void *data, std::size_t size) override
-    {
-        return file_->read(offset, data, size);
-    }
-    void writeAt(std::uint64_t offset, const void *data, std::size_t size) override
-    {
-        file_->write(offset, data, size);
-    }
-    std::uint64_t size() const override { return file_->size(); }
-    void flush() override {}
-    std::string name() const override { return file_->path(); }
-
-private:
-    std::shared_ptr<JournaledFile> file_;
-};
-
 }  // namespace
 
 bool syncDisabled()
@@ -299,11 +280,6 @@ void JournaledFile::unlock(std::uint64_t offset, std::uint64_t length)
 std::unique_ptr<Device> JournaledFile::device(std::shared_ptr<JournaledFile> self)
 {
     return std::make_unique<JournaledDevice>(std::move(self));
-}
-
-std::unique_ptr<IndexDevice> JournaledFile::indexDevice(std::shared_ptr<JournaledFile> self)
-{
-    return std::make_unique<JournaledIndexDevice>(std::move(self));
 }
 
 bool lockWithin(JournaledFile &file, std::uint64_t offset, std::uint64_t length,
