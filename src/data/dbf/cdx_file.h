@@ -86,25 +86,25 @@ public:
     CdxFile(const CdxFile &) = delete;
     CdxFile &operator=(const CdxFile &) = delete;
 
-    const std::string &fileName() const { return m_name; }
+    const std::string &fileName() const { return name_; }
     /// The device the file is read from and written to.
-    Device &device() { return *m_device; }
-    const RecordLayout &layout() const { return m_layout; }
+    Device &device() { return *device_; }
+    const RecordLayout &layout() const { return layout_; }
     /// Tags in directory order (by name).
-    const std::vector<std::unique_ptr<CdxTag>> &tags() const { return m_tags; }
+    const std::vector<std::unique_ptr<CdxTag>> &tags() const { return tags_; }
     /// Tag by name, without regard to case; nullptr when absent.
     CdxTag *tag(const std::string &name) const;
     /// The tag directory, as a tree of its own (keys: names, record numbers: header offsets).
-    CdxTag &directory() { return *m_directory; }
+    CdxTag &directory() { return *directory_; }
 
     /// Lets unique tags find another record holding a key whose holder left, and
     /// lets cursors apply filters.
     void setRecordSource(const RecordSource *source)
     {
-        m_source = source;
-        m_laterHolders.clear();
+        source_ = source;
+        laterHolders_.clear();
     }
-    const RecordSource *recordSource() const { return m_source; }
+    const RecordSource *recordSource() const { return source_; }
 
     // RecordObserver: every tag is updated; throws CdxError (nothing changed)
     // when a tag's keys cannot be computed or a record's old key is not where its
@@ -116,14 +116,14 @@ public:
 
     /// Head of the free-page list (kCdxNoPage when empty).
     std::uint32_t freeListHead() const;
-    std::uint64_t fileSize() const { return m_fileEnd; }
+    std::uint64_t fileSize() const { return fileEnd_; }
     std::uint32_t changeCounter() const;
     /// Re-reads the headers and drops every cached page when the change counter on
     /// disk differs from ours: another object or program wrote the file since.
     /// Returns whether it did. Throws CdxError when we hold unwritten changes then
     /// (they could not be merged).
     bool refresh();
-    CdxStats &stats() { return m_stats; }
+    CdxStats &stats() { return stats_; }
     /// Drops every clean decoded page (so the next reads go to the device).
     void dropCache();
 
@@ -133,7 +133,7 @@ public:
     void freeNode(CdxNode &node);
     /// Reads a raw page; throws CdxError when it lies outside the file.
     void readPage(std::uint32_t offset, std::uint8_t *page, std::size_t size = kCdxPageSize);
-    bool readOnly() const { return m_options.readOnly; }
+    bool readOnly() const { return options_.readOnly; }
 
 private:
     CdxFile(std::unique_ptr<Device> device, const RecordLayout &layout,
@@ -193,24 +193,24 @@ private:
     using LaterHolders = std::map<std::string, std::set<std::uint32_t>>;
     LaterHolders &laterHolders(CdxTag &t, std::uint32_t leaving);
 
-    std::unique_ptr<Device> m_device;
-    std::string m_name;
-    RecordLayout m_layout;
-    CdxOpenOptions m_options;
-    std::array<std::uint8_t, kCdxHeaderSize> m_header{};
-    bool m_headerDirty = false;
-    std::unique_ptr<CdxTag> m_directory;
-    std::vector<std::unique_ptr<CdxTag>> m_tags;
-    std::unordered_map<std::uint32_t, std::unique_ptr<CdxNode>> m_cache;
-    std::uint64_t m_tick = 0;
-    std::uint64_t m_fileEnd = 0;
-    const RecordSource *m_source = nullptr;
-    CdxStats m_stats;
-    bool m_changed = false;
-    std::string m_damage;  ///< why writes are refused, or "" while the file is sound
+    std::unique_ptr<Device> device_;
+    std::string name_;
+    RecordLayout layout_;
+    CdxOpenOptions options_;
+    std::array<std::uint8_t, kCdxHeaderSize> header_{};
+    bool headerDirty_ = false;
+    std::unique_ptr<CdxTag> directory_;
+    std::vector<std::unique_ptr<CdxTag>> tags_;
+    std::unordered_map<std::uint32_t, std::unique_ptr<CdxNode>> cache_;
+    std::uint64_t tick_ = 0;
+    std::uint64_t fileEnd_ = 0;
+    const RecordSource *source_ = nullptr;
+    CdxStats stats_;
+    bool changed_ = false;
+    std::string damage_;  ///< why writes are refused, or "" while the file is sound
     /// Per unique tag, found by one pass over the table at its first hand-over of a
     /// key and kept in step after, so a hand-over costs the key's holders only.
-    std::unordered_map<const CdxTag *, LaterHolders> m_laterHolders;
+    std::unordered_map<const CdxTag *, LaterHolders> laterHolders_;
 };
 
 }  // namespace lumbra::dbf

@@ -77,25 +77,25 @@ DbfImage DbfImage::load(const std::string &path)
     if (!in)
         throw std::runtime_error(path + " : ouverture impossible");
     DbfImage img;
-    img.m_bytes.assign(std::istreambuf_iterator<char>(in), {});
+    img.bytes_.assign(std::istreambuf_iterator<char>(in), {});
     try {
-        img.m_info = parseDbfHeader(img.m_bytes, img.m_bytes.size());
+        img.info_ = parseDbfHeader(img.bytes_, img.bytes_.size());
     } catch (const std::runtime_error &e) {
         throw std::runtime_error(path + " : " + e.what());
     }
     return img;
 }
 
-std::uint32_t DbfImage::recordCount() const { return m_info.recordCount; }
+std::uint32_t DbfImage::recordCount() const { return info_.recordCount; }
 
 bool DbfImage::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out) const
 {
-    const std::uint64_t len = m_info.layout.recordLength;
-    const std::uint64_t at = m_info.headerLength + (static_cast<std::uint64_t>(recno) - 1) * len;
-    if (recno == 0 || at + len > m_bytes.size())
+    const std::uint64_t len = info_.layout.recordLength;
+    const std::uint64_t at = info_.headerLength + (static_cast<std::uint64_t>(recno) - 1) * len;
+    if (recno == 0 || at + len > bytes_.size())
         return false;
-    out.assign(m_bytes.begin() + static_cast<std::ptrdiff_t>(at),
-               m_bytes.begin() + static_cast<std::ptrdiff_t>(at + len));
+    out.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(at),
+               bytes_.begin() + static_cast<std::ptrdiff_t>(at + len));
     return true;
 }
 
