@@ -20,14 +20,14 @@ QString u(const char *text)
     return QString::fromUtf8(text);
 }
 
-struct Run {
+struct AdminRun {
     int code = -1;
     QString out;
     QString err;
     bool finished = false;
 };
 
-Run admin(const QStringList &args, const QString &workDir = {})
+AdminRun admin(const QStringList &args, const QString &workDir = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -36,7 +36,7 @@ Run admin(const QStringList &args, const QString &workDir = {})
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
     p.start(QString::fromUtf8(LUMBRA_ADMIN_PROGRAM), args);
-    Run r;
+    AdminRun r;
     // A command that waits (on a FIFO, on standard input) fails here instead of
     // hanging the suite.
     r.finished = p.waitForFinished(60000);
@@ -51,7 +51,7 @@ Run admin(const QStringList &args, const QString &workDir = {})
 }
 
 /// One line of French on standard error, naming `what`; nothing on standard output.
-void expectOneLineRefusal(const Run &r, const QString &what)
+void expectOneLineRefusal(const AdminRun &r, const QString &what)
 {
     EXPECT_TRUE(r.finished);
     EXPECT_EQ(r.code, 1);
@@ -62,14 +62,14 @@ void expectOneLineRefusal(const Run &r, const QString &what)
 
 TEST(AdminCommandLine, HelpGoesToStandardOutput)
 {
-    const Run all = admin({u("--help")});
+    const AdminRun all = admin({u("--help")});
     EXPECT_EQ(all.code, 0);
     EXPECT_EQ(all.err, QString());
     const QStringList commands = {u("init-demo"), u("schema-check"), u("dbf-check"), u("report")};
     for (const QString &c : commands) {
         SCOPED_TRACE(c.toStdString());
         EXPECT_TRUE(all.out.contains(c)) << all.out.toStdString();
-        const Run one = admin({c, u("--help")});
+        const AdminRun one = admin({c, u("--help")});
         EXPECT_EQ(one.code, 0);
         EXPECT_EQ(one.err, QString());
         EXPECT_TRUE(one.out.startsWith(u("Usage : lumbra-admin"))) << one.out.toStdString();
@@ -93,7 +93,7 @@ TEST(AdminCommandLine, UsageErrorsExitTwo)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Run r = admin(c.args);
+        const AdminRun r = admin(c.args);
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.out, QString());
         EXPECT_TRUE(r.err.contains(u(c.message))) << r.err.toStdString();
@@ -139,7 +139,7 @@ TEST(AdminCommandLine, FilesThatAreNotTablesOrDatabasesAreRefusedInOneLine)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Run r = admin({c.command, c.file});
+        const AdminRun r = admin({c.command, c.file});
         expectOneLineRefusal(r, QDir::toNativeSeparators(c.file));
         EXPECT_TRUE(r.err.contains(u(c.message))) << r.err.toStdString();
     }
@@ -172,7 +172,7 @@ protected:
 
 TEST_F(AdminOnTheDemo, SchemaCheckAcceptsTheDemoDatabase)
 {
-    const Run r = admin({u("schema-check"),
+    const AdminRun r = admin({u("schema-check"),
                          QDir(root_).filePath(u("Lumbra/01/MDB/DataLumbra.sqlite"))});
     EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(r.out, QString());
@@ -187,27 +187,27 @@ TEST_F(AdminOnTheDemo, ReportFindsTheInstallationAndItsTemplates)
     writeTemplate(work_.filePath(u("RTM")), u("rap_cli_local"));
     const QString pdf = work_.filePath(u("sortie.pdf"));
 
-    const Run printed = admin({u("--config"), config_, u("report"), u("rap_cli_essai"),
+    const AdminRun printed = admin({u("--config"), config_, u("report"), u("rap_cli_essai"),
                                u("--pdf"), pdf}, work_.path());
     EXPECT_EQ(printed.code, 0) << printed.err.toStdString();
     EXPECT_TRUE(QFile::exists(pdf));
 
-    const Run local = admin({u("--config"), config_, u("report"), u("rap_cli_local"),
+    const AdminRun local = admin({u("--config"), config_, u("report"), u("rap_cli_local"),
                              u("--pdf"), pdf}, work_.path());
     EXPECT_EQ(local.code, 1);
     EXPECT_TRUE(local.err.contains(u("Rapports connus : "))) << local.err.toStdString();
     EXPECT_TRUE(local.err.contains(u("rap_cli_essai"))) << local.err.toStdString();
 
     // Found as the program finds it: the configuration file of the current folder.
-    const Run here = admin({u("report"), u("rap_cli_essai"), u("--pdf"), pdf}, root_);
+    const AdminRun here = admin({u("report"), u("rap_cli_essai"), u("--pdf"), pdf}, root_);
     EXPECT_EQ(here.code, 0) << here.err.toStdString();
 }
 
 TEST_F(AdminOnTheDemo, ReportWithoutInstallationSaysSoInOneLine)
 {
-    const Run r = admin({u("report"), u("rap_cli_essai"), u("--pdf"), u("x.pdf")}, work_.path());
+    const AdminRun r = admin({u("report"), u("rap_cli_essai"), u("--pdf"), u("x.pdf")}, work_.path());
     expectOneLineRefusal(r, u("Installation introuvable"));
-    const Run wrong = admin({u("--config"), work_.filePath(u("absent.ini")), u("report"),
+    const AdminRun wrong = admin({u("--config"), work_.filePath(u("absent.ini")), u("report"),
                              u("rap_cli_essai"), u("--pdf"), u("x.pdf")});
     expectOneLineRefusal(wrong, u("absent.ini"));
 }
