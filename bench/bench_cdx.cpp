@@ -114,9 +114,9 @@ Built &built(std::uint32_t n, Table::Pattern pattern = Table::Pattern::Mixed)
     b.table.pattern = pattern;
     for (std::uint32_t i = 1; i <= n; ++i)
         b.table.records.push_back(b.table.make(i));
-    auto f = CdxFile::create(std::make_unique<MemoryIndexDevice>(), b.table.layout, kSixTags,
+    auto f = CdxFile::create(std::make_unique<MemoryDevice>(), b.table.layout, kSixTags,
                              b.table, Collation::Ansi);
-    b.bytes = static_cast<MemoryIndexDevice &>(f->device()).bytes();
+    b.bytes = static_cast<MemoryDevice &>(f->device()).bytes();
     return b;
 }
 
@@ -125,7 +125,7 @@ void BM_SeekNodeReads(benchmark::State &state)
     Built &b = built(static_cast<std::uint32_t>(state.range(0)));
     CdxOpenOptions o;
     o.collation = Collation::Ansi;
-    auto f = CdxFile::open(std::make_unique<MemoryIndexDevice>(b.bytes), b.table.layout, o);
+    auto f = CdxFile::open(std::make_unique<MemoryDevice>(b.bytes), b.table.layout, o);
     CdxTag &tag = *f->tag("PCOMPT");
     const int depth = tag.depth();
     std::uint64_t worst = 0, seeks = 0;
@@ -175,7 +175,7 @@ void BM_Append10kSixTags(benchmark::State &state)
         }
         std::fclose(out);
         auto f = CdxFile::open(
-            std::make_unique<FileIndexDevice>(cdxPath, FileIndexDevice::Mode::ReadWrite),
+            std::make_unique<FileDevice>(cdxPath, FileDevice::Mode::ReadWrite),
             table->layout, o);
         std::vector<std::vector<std::uint8_t>> extra;
         for (int i = 0; i < 10000; ++i)

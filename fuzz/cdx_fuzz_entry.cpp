@@ -38,7 +38,7 @@ void fuzzCdxOnce(const std::uint8_t *data, std::size_t size)
     try {
         CdxOpenOptions o;
         o.cachePages = 64;
-        auto file = CdxFile::open(std::make_unique<MemoryIndexDevice>(
+        auto file = CdxFile::open(std::make_unique<MemoryDevice>(
                                       std::vector<std::uint8_t>(data, data + size), "fuzz"),
                                   layout, o);
         verifyIndex(*file, nullptr);

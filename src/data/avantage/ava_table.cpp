@@ -438,7 +438,7 @@ std::unique_ptr<AvaTable> AvaTable::open(const QString &folder, const TableDecl 
             options.tablePath = std8(dbfPath);
             // The package's own order for text keys: never guessed from a few keys.
             options.collation = dbf::Collation::Ansi;
-            auto index = dbf::CdxFile::open(impl->files[i]->indexDevice(impl->files[i]),
+            auto index = dbf::CdxFile::open(impl->files[i]->device(impl->files[i]),
                                             impl->table->layout(), options);
             index->setRecordSource(impl->source.get());
             impl->table->addObserver(index.get());

@@ -39,9 +39,9 @@ void createStandInTable(const QString &folder, const TableDecl &decl)
             std::vector<dbf::CdxTagSpec> tags;
             for (const TagDecl &t : file.tags)
                 tags.push_back({t.name, t.expression, t.forExpression, t.descending, t.unique});
-            auto device = std::make_unique<dbf::FileIndexDevice>(
+            auto device = std::make_unique<dbf::FileDevice>(
                 QDir(folder).filePath(QString::fromStdString(file.fileName)).toStdString(),
-                dbf::FileIndexDevice::Mode::Create);
+                dbf::FileDevice::Mode::Replace);
             auto cdx = dbf::CdxFile::create(std::move(device), table->layout(), tags, none,
                                             dbf::Collation::Ansi);
             cdx->flush();

@@ -58,7 +58,7 @@ void rebuildOne(const IndexRebuild &file, const DbfImage &table, Collation colla
     const std::string fresh = file.path + ".reconstruction";
     {
         auto index = CdxFile::create(
-            std::make_unique<FileIndexDevice>(fresh, FileIndexDevice::Mode::Create),
+            std::make_unique<FileDevice>(fresh, FileDevice::Mode::Replace),
             table.info().layout, file.tags, table, collation);
         index->flush();
     }
@@ -113,7 +113,7 @@ int runDbfRepair(const std::string &dbfPath, std::ostream &out)
         DbfImage table = DbfImage::load(dbfPath);
         const auto openOld = [&] {
             return CdxFile::open(
-                std::make_unique<FileIndexDevice>(file.path, FileIndexDevice::Mode::ReadOnly),
+                std::make_unique<FileDevice>(file.path, FileDevice::Mode::ReadOnly),
                 table.info().layout, options);
         };
         // The order is read from the old keys when they can still be read; the tags
@@ -123,7 +123,7 @@ int runDbfRepair(const std::string &dbfPath, std::ostream &out)
             for (const auto &t : old->tags())
                 if (!t->fixedCollation())
                     collation = t->collation();
-        } catch (const CdxError &) {
+        } catch (const DbfError &) {
             out << file.path << " : ordre des clés illisible, " << collationName(collation)
                 << " retenu\n";
         }
@@ -165,14 +165,14 @@ int runDbfCheck(const std::string &dbfPath, std::ostream &out,
         try {
             CdxOpenOptions options;
             options.readOnly = true;
-            auto file = CdxFile::open(std::make_unique<FileIndexDevice>(
-                                          cdx.string(), FileIndexDevice::Mode::ReadOnly),
+            auto file = CdxFile::open(std::make_unique<FileDevice>(
+                                          cdx.string(), FileDevice::Mode::ReadOnly),
                                       table.info().layout, options);
             const VerifyReport r = verifyIndex(*file, &table);
             print(out, cdx.string(), r);
             problems += r.problems.size();
             out << cdx.string() << " : " << file->tags().size() << " étiquette(s) vérifiée(s)\n";
-        } catch (const CdxError &e) {
+        } catch (const DbfError &e) {
             out << "ERREUR " << e.what() << '\n';
             ++problems;
         }

@@ -6,65 +6,65 @@
 
 namespace lumbra::dbf {
 
-CdxCursor::CdxCursor(CdxTag &tag, const RecordSource *records) : m_tag(tag), m_records(records) {}
+CdxCursor::CdxCursor(CdxTag &tag, const RecordSource *records) : tag_(tag), records_(records) {}
 
 CdxPosition CdxCursor::here()
 {
     // Writes since the last move may have moved our key to another page.
-    if (m_valid && m_seenChanges != m_tag.changeCount()) {
-        m_pos = m_tag.find(m_key, m_recno);
-        if (!m_pos.valid())
-            m_pos = m_tag.lowerBound(m_key);
-        m_seenChanges = m_tag.changeCount();
+    if (valid_ && seenChanges_ != tag_.changeCount()) {
+        pos_ = tag_.find(key_, recno_);
+        if (!pos_.valid())
+            pos_ = tag_.lowerBound(key_);
+        seenChanges_ = tag_.changeCount();
     }
-    return m_pos;
+    return pos_;
 }
 
 CdxPosition CdxCursor::stepPhys(CdxPosition p, bool forward)
 {
     // Logical forward is physical backward on a descending tag.
-    return forward != m_tag.isDescending() ? m_tag.nextPosition(p) : m_tag.prevPosition(p);
+    return forward != tag_.isDescending() ? tag_.nextPosition(p) : tag_.prevPosition(p);
 }
 
 int CdxCursor::compareBound(const std::string &key, const std::string &bound) const
 {
-    return compareKeys(m_tag.collation(), reinterpret_cast<const std::uint8_t *>(key.data()),
+    return compareKeys(tag_.collation(), reinterpret_cast<const std::uint8_t *>(key.data()),
                        reinterpret_cast<const std::uint8_t *>(bound.data()),
                        std::min(bound.size(), key.size()));
 }
 
 bool CdxCursor::accepted(std::uint32_t recno)
 {
-    if (!m_filter && !m_hideDeleted)
+    if (!filter_ && !hideDeleted_)
         return true;
-    if (!m_records)
-        throw CdxError(m_tag.name(), "filtre sans accès aux enregistrements");
-    if (!m_records->readRecord(recno, m_record))
+    if (!records_)
+        throw CdxError(tag_.name(), "filtre sans accès aux enregistrements");
+    if (!records_->readRecord(recno, record_))
         return false;
-    if (m_hideDeleted && !m_record.empty() && m_record[0] == '*')
+    if (hideDeleted_ && !record_.empty() && record_[0] == '*')
         return false;
-    return !m_filter || m_filter->test(m_record.data());
+    return !filter_ || filter_->test(record_.data());
 }
 
 bool CdxCursor::set(CdxPosition p)
 {
-    m_pos = p;
-    m_seenChanges = m_tag.changeCount();
-    m_valid = p.valid();
-    if (m_valid) {
-        m_key = m_tag.keyAt(p);
-        m_recno = m_tag.recnoAt(p);
+    pos_ = p;
+    seenChanges_ = tag_.changeCount();
+    valid_ = p.valid();
+    if (valid_) {
+        key_ = tag_.keyAt(p);
+        recno_ = tag_.recnoAt(p);
     } else {
-        m_key.clear();
-        m_recno = 0;
+        key_.clear();
+        recno_ = 0;
     }
-    return m_valid;
+    return valid_;
 }
 
 bool CdxCursor::sameFirstLevel(const std::string &key, const std::string &bound) const
 {
-    return m_tag.collation() != Collation::Machine
-           && comparePrimary(m_tag.collation(), reinterpret_cast<const std::uint8_t *>(key.data()),
+    return tag_.collation() != Collation::Machine
+           && comparePrimary(tag_.collation(), reinterpret_cast<const std::uint8_t *>(key.data()),
                              reinterpret_cast<const std::uint8_t *>(bound.data()),
                              std::min(bound.size(), key.size()))
                   == 0;
@@ -72,28 +72,28 @@ bool CdxCursor::sameFirstLevel(const std::string &key, const std::string &bound)
 
 CdxPosition CdxCursor::pastFirstLevel(CdxPosition p, const std::string &bound)
 {
-    while (p.valid() && sameFirstLevel(m_tag.keyAt(p), bound))
-        p = m_tag.nextPosition(p);
+    while (p.valid() && sameFirstLevel(tag_.keyAt(p), bound))
+        p = tag_.nextPosition(p);
     return p;
 }
 
 bool CdxCursor::settle(CdxPosition p, bool forward)
 {
     // From p, moving in the given logical direction, find an accepted record in scope.
-    const bool rising = forward != m_tag.isDescending();
+    const bool rising = forward != tag_.isDescending();
     for (; p.valid(); p = stepPhys(p, forward)) {
-        const std::string k = m_tag.keyAt(p);
-        const bool below = m_low && compareBound(k, *m_low) < 0;
-        const bool above = m_high && compareBound(k, *m_high) > 0;
+        const std::string k = tag_.keyAt(p);
+        const bool below = low_ && compareBound(k, *low_) < 0;
+        const bool above = high_ && compareBound(k, *high_) > 0;
         if (below || above) {
             // Past the scope; but keys alike at the first level follow all their
             // bytes, so one beyond the bound by its leading bytes alone may be
             // followed by one within it ("ÉTHIER ÇA", "ETHIER LUC").
-            if ((rising ? above : below) && !sameFirstLevel(k, rising ? *m_high : *m_low))
+            if ((rising ? above : below) && !sameFirstLevel(k, rising ? *high_ : *low_))
                 break;
             continue;
         }
-        if (accepted(m_tag.recnoAt(p)))
+        if (accepted(tag_.recnoAt(p)))
             return set(p);
     }
     return set({});
@@ -101,36 +101,36 @@ bool CdxCursor::settle(CdxPosition p, bool forward)
 
 bool CdxCursor::first()
 {
-    if (m_low && !m_tag.isDescending())
-        return settle(m_tag.lowerBound(*m_low), true);
-    if (m_high && m_tag.isDescending()) {
-        CdxPosition p = pastFirstLevel(m_tag.upperBound(*m_high), *m_high);
-        return settle(p.valid() ? m_tag.prevPosition(p) : m_tag.lastPosition(), true);
+    if (low_ && !tag_.isDescending())
+        return settle(tag_.lowerBound(*low_), true);
+    if (high_ && tag_.isDescending()) {
+        CdxPosition p = pastFirstLevel(tag_.upperBound(*high_), *high_);
+        return settle(p.valid() ? tag_.prevPosition(p) : tag_.lastPosition(), true);
     }
-    return settle(m_tag.isDescending() ? m_tag.lastPosition() : m_tag.firstPosition(), true);
+    return settle(tag_.isDescending() ? tag_.lastPosition() : tag_.firstPosition(), true);
 }
 
 bool CdxCursor::last()
 {
-    if (m_high && !m_tag.isDescending()) {
-        CdxPosition p = pastFirstLevel(m_tag.upperBound(*m_high), *m_high);
-        return settle(p.valid() ? m_tag.prevPosition(p) : m_tag.lastPosition(), false);
+    if (high_ && !tag_.isDescending()) {
+        CdxPosition p = pastFirstLevel(tag_.upperBound(*high_), *high_);
+        return settle(p.valid() ? tag_.prevPosition(p) : tag_.lastPosition(), false);
     }
-    if (m_low && m_tag.isDescending())
-        return settle(m_tag.lowerBound(*m_low), false);
-    return settle(m_tag.isDescending() ? m_tag.firstPosition() : m_tag.lastPosition(), false);
+    if (low_ && tag_.isDescending())
+        return settle(tag_.lowerBound(*low_), false);
+    return settle(tag_.isDescending() ? tag_.firstPosition() : tag_.lastPosition(), false);
 }
 
 bool CdxCursor::next()
 {
-    if (!m_valid)
+    if (!valid_)
         return false;
     return settle(stepPhys(here(), true), true);
 }
 
 bool CdxCursor::prev()
 {
-    if (!m_valid)
+    if (!valid_)
         return false;
     return settle(stepPhys(here(), false), false);
 }
@@ -143,36 +143,36 @@ bool CdxCursor::skip(long n)
     for (; n < 0; ++n)
         if (!prev())
             return false;
-    return m_valid;
+    return valid_;
 }
 
 bool CdxCursor::seek(const std::string &key, bool soft)
 {
     CdxPosition p;
-    if (!m_tag.isDescending()) {
-        p = m_tag.lowerBound(key);
+    if (!tag_.isDescending()) {
+        p = tag_.lowerBound(key);
     } else {
         // Logically first among keys <= key: the physically last of them.
-        CdxPosition after = m_tag.upperBound(key);
-        p = after.valid() ? m_tag.prevPosition(after) : m_tag.lastPosition();
+        CdxPosition after = tag_.upperBound(key);
+        p = after.valid() ? tag_.prevPosition(after) : tag_.lastPosition();
     }
     settle(p, true);
-    bool found = m_valid && m_tag.comparePrefixAt(m_pos, key) == 0;
-    if (!found && m_valid && m_tag.collation() != Collation::Machine
-        && key.size() < m_tag.keyLength()) {
+    bool found = valid_ && tag_.comparePrefixAt(pos_, key) == 0;
+    if (!found && valid_ && tag_.collation() != Collation::Machine
+        && key.size() < tag_.keyLength()) {
         // Keys alike at the first level are ordered by all their bytes, not by their
         // leading ones: "ÉTHIER ÇA" comes before "ETHIER LUC". Look through them all
         // for one whose leading bytes are the key's.
         const std::size_t n = key.size();
         const auto *want = reinterpret_cast<const std::uint8_t *>(key.data());
-        for (CdxPosition q = stepPhys(m_pos, true); q.valid(); q = stepPhys(q, true)) {
-            const std::string k = m_tag.keyAt(q);
+        for (CdxPosition q = stepPhys(pos_, true); q.valid(); q = stepPhys(q, true)) {
+            const std::string k = tag_.keyAt(q);
             const auto *have = reinterpret_cast<const std::uint8_t *>(k.data());
-            if (comparePrimary(m_tag.collation(), have, want, n) != 0)
+            if (comparePrimary(tag_.collation(), have, want, n) != 0)
                 break;
-            const bool inScope = !(m_low && compareBound(k, *m_low) < 0)
-                                 && !(m_high && compareBound(k, *m_high) > 0);
-            if (std::memcmp(have, want, n) == 0 && inScope && accepted(m_tag.recnoAt(q))) {
+            const bool inScope = !(low_ && compareBound(k, *low_) < 0)
+                                 && !(high_ && compareBound(k, *high_) > 0);
+            if (std::memcmp(have, want, n) == 0 && inScope && accepted(tag_.recnoAt(q))) {
                 found = set(q);
                 break;
             }
@@ -185,30 +185,30 @@ bool CdxCursor::seek(const std::string &key, bool soft)
 
 bool CdxCursor::seekEntry(const std::string &key, std::uint32_t recno)
 {
-    const CdxPosition p = m_tag.find(key, recno);
-    if (!p.valid() || (m_low && compareBound(key, *m_low) < 0)
-        || (m_high && compareBound(key, *m_high) > 0) || !accepted(recno))
+    const CdxPosition p = tag_.find(key, recno);
+    if (!p.valid() || (low_ && compareBound(key, *low_) < 0)
+        || (high_ && compareBound(key, *high_) > 0) || !accepted(recno))
         return false;
     return set(p);
 }
 
 void CdxCursor::setScope(const std::string &low, const std::string &high)
 {
-    m_low = low;
-    m_high = high;
+    low_ = low;
+    high_ = high;
 }
 
 void CdxCursor::clearScope()
 {
-    m_low.reset();
-    m_high.reset();
+    low_.reset();
+    high_.reset();
 }
 
 void CdxCursor::setFilter(const std::string &expression)
 {
-    m_filter = Expression::compile(expression, m_tag.file().layout());
+    filter_ = Expression::compile(expression, tag_.file().layout());
 }
 
-void CdxCursor::clearFilter() { m_filter.reset(); }
+void CdxCursor::clearFilter() { filter_.reset(); }
 
 }  // namespace lumbra::dbf

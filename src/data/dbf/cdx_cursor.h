@@ -36,11 +36,11 @@ public:
     void setFilter(const std::string &expression);
     void clearFilter();
     /// Skips records whose delete flag is set (needs a RecordSource).
-    void setHideDeleted(bool hide) { m_hideDeleted = hide; }
+    void setHideDeleted(bool hide) { hideDeleted_ = hide; }
 
-    bool eof() const { return !m_valid; }
-    std::uint32_t recno() const { return m_valid ? m_recno : 0; }
-    const std::string &key() const { return m_key; }
+    bool eof() const { return !valid_; }
+    std::uint32_t recno() const { return valid_ ? recno_ : 0; }
+    const std::string &key() const { return key_; }
 
 private:
     CdxPosition here();
@@ -54,17 +54,17 @@ private:
     bool settle(CdxPosition p, bool forward);
     bool set(CdxPosition p);
 
-    CdxTag &m_tag;
-    const RecordSource *m_records;
-    std::optional<std::string> m_low, m_high;
-    std::optional<Expression> m_filter;
-    bool m_hideDeleted = false;
-    bool m_valid = false;
-    std::string m_key;
-    std::uint32_t m_recno = 0;
-    CdxPosition m_pos;
-    std::uint64_t m_seenChanges = 0;
-    std::vector<std::uint8_t> m_record;
+    CdxTag &tag_;
+    const RecordSource *records_;
+    std::optional<std::string> low_, high_;
+    std::optional<Expression> filter_;
+    bool hideDeleted_ = false;
+    bool valid_ = false;
+    std::string key_;
+    std::uint32_t recno_ = 0;
+    CdxPosition pos_;
+    std::uint64_t seenChanges_ = 0;
+    std::vector<std::uint8_t> record_;
 };
 
 }  // namespace lumbra::dbf

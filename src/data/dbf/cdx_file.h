@@ -1,7 +1,7 @@
 #pragma once
 
 // A compound index file (.CDX): a file header, a tag directory and one B-tree per
-// tag, all in 512-byte pages. Opened from an IndexDevice and a table's
+// tag, all in 512-byte pages. Opened from a Device and a table's
 // RecordLayout; kept in step with the table through RecordObserver.
 //
 // File layout as Visual FoxPro writes it
@@ -11,7 +11,7 @@
 //                 whose record numbers are the offsets of the tag headers
 //   0x600   1024  first tag header, then its pages, further tags, free pages
 
-#include "data/dbf/cdx_device.h"
+#include "data/dbf/device.h"
 #include "data/dbf/cdx_error.h"
 #include "data/dbf/cdx_tag.h"
 #include "data/dbf/record_layout.h"
@@ -72,11 +72,11 @@ std::string repairHint(const std::string &tablePath);
 class CdxFile : public RecordObserver {
 public:
     /// Opens an existing file; throws CdxError when it cannot be read.
-    static std::unique_ptr<CdxFile> open(std::unique_ptr<IndexDevice> device,
+    static std::unique_ptr<CdxFile> open(std::unique_ptr<Device> device,
                                          const RecordLayout &layout,
                                          const CdxOpenOptions &options = {});
     /// Creates a file with the given tags, each built by bulk load over the records.
-    static std::unique_ptr<CdxFile> create(std::unique_ptr<IndexDevice> device,
+    static std::unique_ptr<CdxFile> create(std::unique_ptr<Device> device,
                                            const RecordLayout &layout,
                                            const std::vector<CdxTagSpec> &tags,
                                            const RecordSource &records,
@@ -86,25 +86,25 @@ public:
     CdxFile(const CdxFile &) = delete;
     CdxFile &operator=(const CdxFile &) = delete;
 
-    const std::string &fileName() const { return m_name; }
+    const std::string &fileName() const { return name_; }
     /// The device the file is read from and written to.
-    IndexDevice &device() { return *m_device; }
-    const RecordLayout &layout() const { return m_layout; }
+    Device &device() { return *device_; }
+    const RecordLayout &layout() const { return layout_; }
     /// Tags in directory order (by name).
-    const std::vector<std::unique_ptr<CdxTag>> &tags() const { return m_tags; }
+    const std::vector<std::unique_ptr<CdxTag>> &tags() const { return tags_; }
     /// Tag by name, without regard to case; nullptr when absent.
     CdxTag *tag(const std::string &name) const;
     /// The tag directory, as a tree of its own (keys: names, record numbers: header offsets).
-    CdxTag &directory() { return *m_directory; }
+    CdxTag &directory() { return *directory_; }
 
     /// Lets unique tags find another record holding a key whose holder left, and
     /// lets cursors apply filters.
     void setRecordSource(const RecordSource *source)
     {
-        m_source = source;
-        m_laterHolders.clear();
+        source_ = source;
+        laterHolders_.clear();
     }
-    const RecordSource *recordSource() const { return m_source; }
+    const RecordSource *recordSource() const { return source_; }
 
     // RecordObserver: every tag is updated; throws CdxError (nothing changed)
     // when a tag's keys cannot be computed or a record's old key is not where its
@@ -116,14 +116,14 @@ public:
 
     /// Head of the free-page list (kCdxNoPage when empty).
     std::uint32_t freeListHead() const;
-    std::uint64_t fileSize() const { return m_fileEnd; }
+    std::uint64_t fileSize() const { return fileEnd_; }
     std::uint32_t changeCounter() const;
     /// Re-reads the headers and drops every cached page when the change counter on
     /// disk differs from ours: another object or program wrote the file since.
     /// Returns whether it did. Throws CdxError when we hold unwritten changes then
     /// (they could not be merged).
     bool refresh();
-    CdxStats &stats() { return m_stats; }
+    CdxStats &stats() { return stats_; }
     /// Drops every clean decoded page (so the next reads go to the device).
     void dropCache();
 
@@ -133,10 +133,10 @@ public:
     void freeNode(CdxNode &node);
     /// Reads a raw page; throws CdxError when it lies outside the file.
     void readPage(std::uint32_t offset, std::uint8_t *page, std::size_t size = kCdxPageSize);
-    bool readOnly() const { return m_options.readOnly; }
+    bool readOnly() const { return options_.readOnly; }
 
 private:
-    CdxFile(std::unique_ptr<IndexDevice> device, const RecordLayout &layout,
+    CdxFile(std::unique_ptr<Device> device, const RecordLayout &layout,
             const CdxOpenOptions &options);
     void load();
     /// The order the keys of these tags are written in, read from the keys.
@@ -149,35 +149,68 @@ private:
     void removeKey(CdxTag &t, const std::string &key, std::uint32_t recno);
     /// Refuses every later write and throws: the file no longer matches its table.
     [[noreturn]] void damaged(const std::string &what);
-    /// Rethrows a damage found while reading, with the repair hint when the table is known.
-    [[noreturn]] void rethrowWithHint(const CdxError &e) const;
+    /// Rethrows a damage found while reading (or a failed read), with the repair hint
+    /// when the table is known. Call inside the handler.
+    [[noreturn]] void rethrowWithHint(const DbfError &e) const;
     void refillUnique(CdxTag &t, const std::string &key, std::uint32_t leaving);
     /// Inserts a key; on a unique tag that keeps an earlier holder, remembers the
     /// record as a later holder (when that tag's holders are being followed).
     void insertKey(CdxTag &t, const std::string &key, std::uint32_t recno);
 
+    // Phases of create().
+    struct BulkEntry {
+        std::string key;
+        std::uint32_t recno;
+    };
+    /// The tags' names in capitals, checked (length, spaces, duplicates, room for
+    /// the expressions).
+    static std::vector<std::string> planTagNames(const std::string &fileName,
+                                                 const std::vector<CdxTagSpec> &specs);
+    /// Builds one tag over the records and writes its header and pages from end on
+    /// (advanced past them); returns the header's offset.
+    static std::uint32_t bulkLoadTag(Device &device, const RecordLayout &layout,
+                                     const CdxTagSpec &spec, const std::string &name,
+                                     const RecordSource &records, Collation collation,
+                                     const CdxOpenOptions &options, std::uint64_t &end);
+    /// The tag's keys of the records it includes, in key order (a unique tag keeps
+    /// the first record of each key).
+    static std::vector<BulkEntry> sortedKeys(CdxTag &proto, bool unique,
+                                             const RecordSource &records,
+                                             const RecordLayout &layout,
+                                             const std::string &fileName);
+    /// Leaves filled to the bulk share, in key order.
+    static std::vector<CdxNode> packLeaves(const std::vector<BulkEntry> &entries,
+                                           std::uint16_t keyLen, std::uint8_t pad);
+    /// Places the leaves from end on and each interior level over the last, up to
+    /// one root; levels from the leaves up.
+    static std::vector<std::vector<CdxNode>> stackLevels(std::vector<CdxNode> leaves,
+                                                         std::uint8_t pad, std::uint64_t &end);
+    static void addToDirectory(CdxNode &dir, const std::string &name, std::uint32_t headerOff);
+    /// Writes the tag directory page and the file header.
+    static void writeDirectory(Device &device, const CdxNode &dir);
+
     /// Records holding a key that a unique tag gives to another record, by key.
     using LaterHolders = std::map<std::string, std::set<std::uint32_t>>;
     LaterHolders &laterHolders(CdxTag &t, std::uint32_t leaving);
 
-    std::unique_ptr<IndexDevice> m_device;
-    std::string m_name;
-    RecordLayout m_layout;
-    CdxOpenOptions m_options;
-    std::array<std::uint8_t, kCdxHeaderSize> m_header{};
-    bool m_headerDirty = false;
-    std::unique_ptr<CdxTag> m_directory;
-    std::vector<std::unique_ptr<CdxTag>> m_tags;
-    std::unordered_map<std::uint32_t, std::unique_ptr<CdxNode>> m_cache;
-    std::uint64_t m_tick = 0;
-    std::uint64_t m_fileEnd = 0;
-    const RecordSource *m_source = nullptr;
-    CdxStats m_stats;
-    bool m_changed = false;
-    std::string m_damage;  ///< why writes are refused, or "" while the file is sound
+    std::unique_ptr<Device> device_;
+    std::string name_;
+    RecordLayout layout_;
+    CdxOpenOptions options_;
+    std::array<std::uint8_t, kCdxHeaderSize> header_{};
+    bool headerDirty_ = false;
+    std::unique_ptr<CdxTag> directory_;
+    std::vector<std::unique_ptr<CdxTag>> tags_;
+    std::unordered_map<std::uint32_t, std::unique_ptr<CdxNode>> cache_;
+    std::uint64_t tick_ = 0;
+    std::uint64_t fileEnd_ = 0;
+    const RecordSource *source_ = nullptr;
+    CdxStats stats_;
+    bool changed_ = false;
+    std::string damage_;  ///< why writes are refused, or "" while the file is sound
     /// Per unique tag, found by one pass over the table at its first hand-over of a
     /// key and kept in step after, so a hand-over costs the key's holders only.
-    std::unordered_map<const CdxTag *, LaterHolders> m_laterHolders;
+    std::unordered_map<const CdxTag *, LaterHolders> laterHolders_;
 };
 
 }  // namespace lumbra::dbf

@@ -55,97 +55,97 @@ std::string encodeIntegerKey(std::int32_t v)
 
 CdxTag::CdxTag(CdxFile &file, std::string name, std::uint32_t headerOffset,
                const std::uint8_t *header)
-    : m_file(file), m_name(std::move(name)), m_headerOffset(headerOffset)
+    : file_(file), name_(std::move(name)), headerOffset_(headerOffset)
 {
-    std::memcpy(m_header.data(), header, kCdxHeaderSize);
-    m_root = le32(header);
-    m_keyLen = le16(header + 0x0C);
-    m_options = header[0x0E];
-    m_descending = le16(header + 0x1F6) != 0;
+    std::memcpy(header_.data(), header, kCdxHeaderSize);
+    root_ = le32(header);
+    keyLen_ = le16(header + 0x0C);
+    options_ = header[0x0E];
+    descending_ = le16(header + 0x1F6) != 0;
     for (int i = 0; i < 8 && header[0x1EE + i] != 0; ++i)
-        m_storedCollation.push_back(static_cast<char>(header[0x1EE + i]));
-    while (!m_storedCollation.empty() && m_storedCollation.back() == ' ')
-        m_storedCollation.pop_back();
-    m_keyText = poolText(header, le16(header + 0x1FC), le16(header + 0x1FE));
-    m_forText = poolText(header, le16(header + 0x1F8), le16(header + 0x1FA));
-    if (m_keyLen == 0 || m_keyLen > 240)
-        throw CdxError(file.fileName(), "étiquette " + m_name + " : longueur de clé "
-                                            + std::to_string(m_keyLen) + " impossible");
-    if (m_root % kCdxPageSize != 0 || m_root < kCdxPageSize || m_root >= file.fileSize())
-        throw CdxError(file.fileName(), "étiquette " + m_name + " : racine "
-                                            + std::to_string(m_root) + " hors du fichier");
+        storedCollation_.push_back(static_cast<char>(header[0x1EE + i]));
+    while (!storedCollation_.empty() && storedCollation_.back() == ' ')
+        storedCollation_.pop_back();
+    keyText_ = poolText(header, le16(header + 0x1FC), le16(header + 0x1FE));
+    forText_ = poolText(header, le16(header + 0x1F8), le16(header + 0x1FA));
+    if (keyLen_ == 0 || keyLen_ > 240)
+        throw CdxError(file.fileName(), "étiquette " + name_ + " : longueur de clé "
+                                            + std::to_string(keyLen_) + " impossible");
+    if (root_ % kCdxPageSize != 0 || root_ < kCdxPageSize || root_ >= file.fileSize())
+        throw CdxError(file.fileName(), "étiquette " + name_ + " : racine "
+                                            + std::to_string(root_) + " hors du fichier");
 }
 
 void CdxTag::compileExpressions()
 {
-    const RecordLayout &layout = m_file.layout();
-    const std::size_t base = m_keyLen - (isNullable() ? 1u : 0u);
+    const RecordLayout &layout = file_.layout();
+    const std::size_t base = keyLen_ - (isNullable() ? 1u : 0u);
     try {
-        m_keyExpr = Expression::compile(m_keyText, layout);
-        if (!m_forText.empty())
-            m_forExpr = Expression::compile(m_forText, layout);
+        keyExpr_ = Expression::compile(keyText_, layout);
+        if (!forText_.empty())
+            forExpr_ = Expression::compile(forText_, layout);
     } catch (const ExprError &e) {
-        m_unsupported = e.what();
+        unsupported_ = e.what();
         return;
     }
-    switch (m_keyExpr->type()) {
+    switch (keyExpr_->type()) {
     case ValueType::Character:
-        m_kind = KeyKind::Character;
-        if (m_keyExpr->width() != base)
-            m_unsupported = "clé de " + std::to_string(m_keyExpr->width())
+        kind_ = KeyKind::Character;
+        if (keyExpr_->width() != base)
+            unsupported_ = "clé de " + std::to_string(keyExpr_->width())
                             + " caractères, l'index en déclare " + std::to_string(base);
         break;
     case ValueType::Numeric: {
-        const FieldInfo *f = m_keyExpr->bareField();
-        m_kind = (base == 4 && f && f->type == 'I') ? KeyKind::Integer : KeyKind::Double;
-        if (base != (m_kind == KeyKind::Integer ? 4u : 8u))
-            m_unsupported = "clé numérique de " + std::to_string(base) + " octets";
+        const FieldInfo *f = keyExpr_->bareField();
+        kind_ = (base == 4 && f && f->type == 'I') ? KeyKind::Integer : KeyKind::Double;
+        if (base != (kind_ == KeyKind::Integer ? 4u : 8u))
+            unsupported_ = "clé numérique de " + std::to_string(base) + " octets";
         break;
     }
     case ValueType::Date: case ValueType::DateTime:
-        m_kind = KeyKind::Double;
+        kind_ = KeyKind::Double;
         if (base != 8)
-            m_unsupported = "clé date de " + std::to_string(base) + " octets";
+            unsupported_ = "clé date de " + std::to_string(base) + " octets";
         break;
     case ValueType::Logical:
-        m_kind = KeyKind::Logical;
+        kind_ = KeyKind::Logical;
         if (base != 1)
-            m_unsupported = "clé logique de " + std::to_string(base) + " octets";
+            unsupported_ = "clé logique de " + std::to_string(base) + " octets";
         break;
     }
-    m_pad = m_kind == KeyKind::Character ? ' ' : 0;
-    if (!m_storedCollation.empty() && m_storedCollation != "MACHINE"
-        && m_kind == KeyKind::Character)
-        m_unsupported = "ordre de tri " + m_storedCollation + " non pris en charge";
-    if (!m_unsupported.empty())
-        m_unsupported = "expression « " + m_keyText + " » : " + m_unsupported;
+    pad_ = kind_ == KeyKind::Character ? ' ' : 0;
+    if (!storedCollation_.empty() && storedCollation_ != "MACHINE"
+        && kind_ == KeyKind::Character)
+        unsupported_ = "ordre de tri " + storedCollation_ + " non pris en charge";
+    if (!unsupported_.empty())
+        unsupported_ = "expression « " + keyText_ + " » : " + unsupported_;
 }
 
 std::optional<Collation> CdxTag::fixedCollation() const
 {
-    if (m_storedCollation == "MACHINE" || m_kind != KeyKind::Character
-        || (m_keyExpr && m_keyExpr->readsOnlyBinaryText()))
+    if (storedCollation_ == "MACHINE" || kind_ != KeyKind::Character
+        || (keyExpr_ && keyExpr_->readsOnlyBinaryText()))
         return Collation::Machine;
     return std::nullopt;
 }
 
 std::string CdxTag::keyOf(const std::uint8_t *record) const
 {
-    if (!m_unsupported.empty() || !m_keyExpr)
-        throw CdxError(m_file.fileName(), "étiquette " + m_name + " : "
-                                              + (m_unsupported.empty() ? "pas d'expression"
-                                                                       : m_unsupported));
-    const Value v = m_keyExpr->evaluate(record);
+    if (!unsupported_.empty() || !keyExpr_)
+        throw CdxError(file_.fileName(), "étiquette " + name_ + " : "
+                                              + (unsupported_.empty() ? "pas d'expression"
+                                                                       : unsupported_));
+    const Value v = keyExpr_->evaluate(record);
     std::string key;
     // A null keys as zeros, which sort first; nullable tags mark the others.
     if (v.isNull)
-        return std::string(m_keyLen, '\0');
+        return std::string(keyLen_, '\0');
     if (isNullable())
         key.push_back(static_cast<char>(kCdxNotNullPrefix));
-    switch (m_kind) {
+    switch (kind_) {
     case KeyKind::Character:
         key += v.text;
-        key.resize(m_keyLen, ' ');
+        key.resize(keyLen_, ' ');
         break;
     case KeyKind::Double:
         // A blank date keys as Julian day 0, which the double encoding orders first.
@@ -163,22 +163,22 @@ std::string CdxTag::keyOf(const std::uint8_t *record) const
 
 bool CdxTag::includes(const std::uint8_t *record) const
 {
-    return !m_forExpr || m_forExpr->test(record);
+    return !forExpr_ || forExpr_->test(record);
 }
 
 std::string CdxTag::searchKey(const std::string &text) const
 {
     std::string k = isNullable() ? std::string(1, static_cast<char>(kCdxNotNullPrefix)) : "";
     k += text;
-    if (k.size() > m_keyLen)
-        k.resize(m_keyLen);
+    if (k.size() > keyLen_)
+        k.resize(keyLen_);
     return k;
 }
 
 std::string CdxTag::searchKey(double value) const
 {
     std::string k = isNullable() ? std::string(1, static_cast<char>(kCdxNotNullPrefix)) : "";
-    if (m_kind == KeyKind::Integer)
+    if (kind_ == KeyKind::Integer)
         k += encodeIntegerKey(static_cast<std::int32_t>(value));
     else
         k += encodeDoubleKey(value);
@@ -187,7 +187,7 @@ std::string CdxTag::searchKey(double value) const
 
 int CdxTag::compareKeys(const std::uint8_t *a, const std::uint8_t *b) const
 {
-    return lumbra::dbf::compareKeys(m_collation, a, b, m_keyLen);
+    return lumbra::dbf::compareKeys(collation_, a, b, keyLen_);
 }
 
 int CdxTag::compareEntry(const std::uint8_t *key, std::uint32_t recno, const CdxNode &n,
@@ -217,22 +217,22 @@ CdxNode &CdxTag::leafFor(const std::uint8_t *key, std::uint32_t recno,
                          std::vector<PathStep> &path)
 {
     path.clear();
-    CdxNode *n = &m_file.node(m_root, *this);
+    CdxNode *n = &file_.node(root_, *this);
     for (int level = 0; !n->leaf; ++level) {
         if (level > kMaxDepth || n->count() == 0)
-            throw CdxError(m_file.fileName(), "étiquette " + m_name + " : page intérieure "
+            throw CdxError(file_.fileName(), "étiquette " + name_ + " : page intérieure "
                                                   + std::to_string(n->offset) + " vide ou arbre en boucle");
         const std::size_t i = firstNotBelow(key, recno, *n, n->count() - 1);
         path.push_back({n, i});
-        n = &m_file.node(n->children[i], *this);
+        n = &file_.node(n->children[i], *this);
     }
     return *n;
 }
 
 bool CdxTag::insert(const std::string &key, std::uint32_t recno)
 {
-    if (key.size() != m_keyLen)
-        throw CdxError(m_file.fileName(), "étiquette " + m_name + " : clé de mauvaise longueur");
+    if (key.size() != keyLen_)
+        throw CdxError(file_.fileName(), "étiquette " + name_ + " : clé de mauvaise longueur");
     if (isUnique() && containsKey(key))
         return false;
     std::vector<PathStep> path;
@@ -243,16 +243,16 @@ bool CdxTag::insert(const std::string &key, std::uint32_t recno)
         return false;  // already there
     const bool atEnd = i == leaf.count() && leaf.right == kCdxNoPage;
     leaf.insertEntry(i, k, recno);
-    ++m_changes;
+    ++changes_;
     afterGrow(&leaf, path, atEnd);
     return true;
 }
 
 void CdxTag::afterGrow(CdxNode *node, std::vector<PathStep> &path, bool appendAtEnd)
 {
-    const std::uint8_t pad = m_pad;
+    const std::uint8_t pad = pad_;
     while (!nodeFits(*node, pad)) {
-        CdxNode &right = m_file.newNode(*this, node->leaf);
+        CdxNode &right = file_.newNode(*this, node->leaf);
         // Keys arriving in order fill pages; others split them in two.
         std::size_t split = appendAtEnd ? node->count() - 1 : node->count() / 2;
         node->moveTail(split, right);
@@ -270,14 +270,14 @@ void CdxTag::afterGrow(CdxNode *node, std::vector<PathStep> &path, bool appendAt
         right.left = node->offset;
         right.right = node->right;
         if (node->right != kCdxNoPage) {
-            CdxNode &after = m_file.node(node->right, *this);
+            CdxNode &after = file_.node(node->right, *this);
             after.left = right.offset;
             after.dirty = true;
         }
         node->right = right.offset;
         node->dirty = true;
         if (path.empty()) {
-            CdxNode &top = m_file.newNode(*this, false);
+            CdxNode &top = file_.newNode(*this, false);
             node->root = false;
             top.root = true;
             top.insertEntry(0, node->key(node->count() - 1), node->recnos.back(), node->offset);
@@ -316,25 +316,25 @@ void CdxTag::updateSeparators(CdxNode *node, std::vector<PathStep> &path)
 
 void CdxTag::setRoot(std::uint32_t page)
 {
-    m_root = page;
+    root_ = page;
     for (int i = 0; i < 4; ++i)
-        m_header[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(page >> (8 * i));
-    m_headerDirty = true;
+        header_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(page >> (8 * i));
+    headerDirty_ = true;
 }
 
 bool CdxTag::remove(const std::string &key, std::uint32_t recno)
 {
-    if (key.size() != m_keyLen)
+    if (key.size() != keyLen_)
         return false;
     std::vector<PathStep> path;
     const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
     CdxNode *node = &leafFor(k, recno, path);
     const std::size_t i = firstNotBelow(k, recno, *node, node->count());
     if (i == node->count() || node->recnos[i] != recno
-        || std::memcmp(node->key(i), k, m_keyLen) != 0)
+        || std::memcmp(node->key(i), k, keyLen_) != 0)
         return false;
     node->eraseEntry(i);
-    ++m_changes;
+    ++changes_;
     while (node->count() == 0) {
         if (path.empty()) {
             if (!node->leaf) {  // the whole tree emptied: the root becomes an empty leaf
@@ -347,19 +347,19 @@ bool CdxTag::remove(const std::string &key, std::uint32_t recno)
         }
         // Unlink the emptied page from its level and give it back.
         if (node->left != kCdxNoPage) {
-            CdxNode &l = m_file.node(node->left, *this);
+            CdxNode &l = file_.node(node->left, *this);
             l.right = node->right;
             l.dirty = true;
         }
         if (node->right != kCdxNoPage) {
-            CdxNode &r = m_file.node(node->right, *this);
+            CdxNode &r = file_.node(node->right, *this);
             r.left = node->left;
             r.dirty = true;
         }
         PathStep step = path.back();
         path.pop_back();
         step.node->eraseEntry(step.index);
-        m_file.freeNode(*node);
+        file_.freeNode(*node);
         node = step.node;
     }
     updateSeparators(node, path);
@@ -376,11 +376,11 @@ CdxPosition CdxTag::normalize(CdxPosition p)
 {
     // Step over empty pages and past the end of a page to the next one.
     for (int guard = 0; p.valid(); ++guard) {
-        CdxNode &n = m_file.node(p.page, *this);
+        CdxNode &n = file_.node(p.page, *this);
         if (p.index < n.count())
             return p;
         if (guard > 1000000)
-            throw CdxError(m_file.fileName(), "étiquette " + m_name + " : chaîne de pages en boucle");
+            throw CdxError(file_.fileName(), "étiquette " + name_ + " : chaîne de pages en boucle");
         p = {n.right, 0};
     }
     return p;
@@ -388,26 +388,26 @@ CdxPosition CdxTag::normalize(CdxPosition p)
 
 CdxPosition CdxTag::firstPosition()
 {
-    CdxNode *n = &m_file.node(m_root, *this);
+    CdxNode *n = &file_.node(root_, *this);
     for (int level = 0; !n->leaf; ++level) {
         if (level > kMaxDepth || n->count() == 0)
-            throw CdxError(m_file.fileName(), "étiquette " + m_name + " : arbre endommagé");
-        n = &m_file.node(n->children.front(), *this);
+            throw CdxError(file_.fileName(), "étiquette " + name_ + " : arbre endommagé");
+        n = &file_.node(n->children.front(), *this);
     }
     return normalize({n->offset, 0});
 }
 
 CdxPosition CdxTag::lastPosition()
 {
-    CdxNode *n = &m_file.node(m_root, *this);
+    CdxNode *n = &file_.node(root_, *this);
     for (int level = 0; !n->leaf; ++level) {
         if (level > kMaxDepth || n->count() == 0)
-            throw CdxError(m_file.fileName(), "étiquette " + m_name + " : arbre endommagé");
-        n = &m_file.node(n->children.back(), *this);
+            throw CdxError(file_.fileName(), "étiquette " + name_ + " : arbre endommagé");
+        n = &file_.node(n->children.back(), *this);
     }
     CdxPosition p{n->offset, 0};
     while (p.valid()) {
-        CdxNode &leaf = m_file.node(p.page, *this);
+        CdxNode &leaf = file_.node(p.page, *this);
         if (leaf.count() > 0)
             return {p.page, static_cast<std::uint32_t>(leaf.count() - 1)};
         p = {leaf.left, 0};
@@ -428,16 +428,16 @@ CdxPosition CdxTag::prevPosition(CdxPosition p)
     for (int guard = 0; p.valid(); ++guard) {
         if (p.index > 0) {
             --p.index;
-            CdxNode &n = m_file.node(p.page, *this);
+            CdxNode &n = file_.node(p.page, *this);
             if (p.index < n.count())
                 return p;
             p.index = static_cast<std::uint32_t>(n.count());
             continue;
         }
-        CdxNode &n = m_file.node(p.page, *this);
+        CdxNode &n = file_.node(p.page, *this);
         if (n.left == kCdxNoPage || guard > 1000000)
             return {};
-        CdxNode &l = m_file.node(n.left, *this);
+        CdxNode &l = file_.node(n.left, *this);
         p = {l.offset, static_cast<std::uint32_t>(l.count())};
     }
     return p;
@@ -445,9 +445,9 @@ CdxPosition CdxTag::prevPosition(CdxPosition p)
 
 int CdxTag::comparePrefixAt(CdxPosition p, const std::string &prefix)
 {
-    CdxNode &n = m_file.node(p.page, *this);
-    const std::size_t len = std::min<std::size_t>(prefix.size(), m_keyLen);
-    return lumbra::dbf::compareKeys(m_collation, n.key(p.index),
+    CdxNode &n = file_.node(p.page, *this);
+    const std::size_t len = std::min<std::size_t>(prefix.size(), keyLen_);
+    return lumbra::dbf::compareKeys(collation_, n.key(p.index),
                                     reinterpret_cast<const std::uint8_t *>(prefix.data()), len);
 }
 
@@ -455,19 +455,19 @@ CdxPosition CdxTag::lowerBound(const std::string &prefix)
 {
     // Descend on the first level of the collation, which prefixes keep in order,
     // then step over keys equal there but smaller bytewise.
-    const std::size_t len = std::min<std::size_t>(prefix.size(), m_keyLen);
+    const std::size_t len = std::min<std::size_t>(prefix.size(), keyLen_);
     const auto *t = reinterpret_cast<const std::uint8_t *>(prefix.data());
-    CdxNode *n = &m_file.node(m_root, *this);
+    CdxNode *n = &file_.node(root_, *this);
     for (int level = 0; !n->leaf; ++level) {
         if (level > kMaxDepth || n->count() == 0)
-            throw CdxError(m_file.fileName(), "étiquette " + m_name + " : arbre endommagé");
+            throw CdxError(file_.fileName(), "étiquette " + name_ + " : arbre endommagé");
         std::size_t i = 0;
-        while (i + 1 < n->count() && comparePrimary(m_collation, n->key(i), t, len) < 0)
+        while (i + 1 < n->count() && comparePrimary(collation_, n->key(i), t, len) < 0)
             ++i;
-        n = &m_file.node(n->children[i], *this);
+        n = &file_.node(n->children[i], *this);
     }
     std::size_t i = 0;
-    while (i < n->count() && comparePrimary(m_collation, n->key(i), t, len) < 0)
+    while (i < n->count() && comparePrimary(collation_, n->key(i), t, len) < 0)
         ++i;
     CdxPosition p = normalize({n->offset, static_cast<std::uint32_t>(i)});
     while (p.valid() && comparePrefixAt(p, prefix) < 0)
@@ -487,35 +487,35 @@ CdxPosition CdxTag::upperBound(const std::string &prefix)
 
 CdxPosition CdxTag::find(const std::string &key, std::uint32_t recno)
 {
-    if (key.size() != m_keyLen)
+    if (key.size() != keyLen_)
         return {};
     std::vector<PathStep> path;
     const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
     CdxNode &leaf = leafFor(k, recno, path);
     const std::size_t i = firstNotBelow(k, recno, leaf, leaf.count());
     if (i < leaf.count() && compareEntry(k, recno, leaf, i) == 0
-        && std::memcmp(leaf.key(i), k, m_keyLen) == 0)
+        && std::memcmp(leaf.key(i), k, keyLen_) == 0)
         return {leaf.offset, static_cast<std::uint32_t>(i)};
     return {};
 }
 
 std::string CdxTag::keyAt(CdxPosition p)
 {
-    CdxNode &n = m_file.node(p.page, *this);
-    return std::string(reinterpret_cast<const char *>(n.key(p.index)), m_keyLen);
+    CdxNode &n = file_.node(p.page, *this);
+    return std::string(reinterpret_cast<const char *>(n.key(p.index)), keyLen_);
 }
 
 std::uint32_t CdxTag::recnoAt(CdxPosition p)
 {
-    return m_file.node(p.page, *this).recnos.at(p.index);
+    return file_.node(p.page, *this).recnos.at(p.index);
 }
 
 int CdxTag::depth()
 {
     int d = 1;
-    CdxNode *n = &m_file.node(m_root, *this);
+    CdxNode *n = &file_.node(root_, *this);
     while (!n->leaf && n->count() > 0 && d <= kMaxDepth) {
-        n = &m_file.node(n->children.front(), *this);
+        n = &file_.node(n->children.front(), *this);
         ++d;
     }
     return d;

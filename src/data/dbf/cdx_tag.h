@@ -68,30 +68,30 @@ public:
     CdxTag(CdxFile &file, std::string name, std::uint32_t headerOffset,
            const std::uint8_t *header);
 
-    CdxFile &file() const { return m_file; }
-    const std::string &name() const { return m_name; }
-    std::uint32_t headerOffset() const { return m_headerOffset; }
-    std::uint32_t rootPage() const { return m_root; }
-    std::uint16_t keyLength() const { return m_keyLen; }
-    std::uint8_t options() const { return m_options; }
-    bool isUnique() const { return (m_options & kCdxOptUnique) != 0; }
-    bool isNullable() const { return (m_options & kCdxOptNullable) != 0; }
-    bool hasFor() const { return !m_forText.empty(); }
-    bool isDescending() const { return m_descending; }
-    const std::string &keyExpression() const { return m_keyText; }
-    const std::string &forExpression() const { return m_forText; }
+    CdxFile &file() const { return file_; }
+    const std::string &name() const { return name_; }
+    std::uint32_t headerOffset() const { return headerOffset_; }
+    std::uint32_t rootPage() const { return root_; }
+    std::uint16_t keyLength() const { return keyLen_; }
+    std::uint8_t options() const { return options_; }
+    bool isUnique() const { return (options_ & kCdxOptUnique) != 0; }
+    bool isNullable() const { return (options_ & kCdxOptNullable) != 0; }
+    bool hasFor() const { return !forText_.empty(); }
+    bool isDescending() const { return descending_; }
+    const std::string &keyExpression() const { return keyText_; }
+    const std::string &forExpression() const { return forText_; }
     /// Collation name stored in the header ("" when none).
-    const std::string &storedCollation() const { return m_storedCollation; }
-    Collation collation() const { return m_collation; }
+    const std::string &storedCollation() const { return storedCollation_; }
+    Collation collation() const { return collation_; }
     /// The order the tag must have whatever the file's keys look like: MACHINE when
     /// the header names it, for keys that are not text, and for keys made only of
     /// binary fields (never collated); nullopt when the table's usual order applies.
     std::optional<Collation> fixedCollation() const;
-    KeyKind keyKind() const { return m_kind; }
-    std::uint8_t padByte() const { return m_pad; }
+    KeyKind keyKind() const { return kind_; }
+    std::uint8_t padByte() const { return pad_; }
     /// Why keys of this tag cannot be computed (unknown function, unknown
     /// collation, key length not matching), or "" when they can.
-    const std::string &unsupportedReason() const { return m_unsupported; }
+    const std::string &unsupportedReason() const { return unsupported_; }
 
     /// The key of a record (keyLength() bytes); throws CdxError when unsupported.
     std::string keyOf(const std::uint8_t *record) const;
@@ -132,7 +132,7 @@ public:
     /// Number of levels from the root to the leaves.
     int depth();
     /// Bumped by each insert or remove, so cursors know to find their place again.
-    std::uint64_t changeCount() const { return m_changes; }
+    std::uint64_t changeCount() const { return changes_; }
 
     /// Full order of two keys of keyLength() bytes (collation, not record numbers).
     int compareKeys(const std::uint8_t *a, const std::uint8_t *b) const;
@@ -145,7 +145,7 @@ private:
     };
 
     void compileExpressions();
-    void setCollation(Collation c) { m_collation = c; }
+    void setCollation(Collation c) { collation_ = c; }
     int compareEntry(const std::uint8_t *key, std::uint32_t recno, const CdxNode &n,
                      std::size_t i) const;
     /// First entry of n among [0, end) not below (key, recno), or end (binary search).
@@ -157,26 +157,26 @@ private:
     void setRoot(std::uint32_t page);
     CdxPosition normalize(CdxPosition p);
 
-    CdxFile &m_file;
-    std::string m_name;
-    std::uint32_t m_headerOffset = 0;
-    std::array<std::uint8_t, kCdxHeaderSize> m_header{};
-    bool m_headerDirty = false;
-    std::uint32_t m_root = kCdxNoPage;
-    std::uint16_t m_keyLen = 0;
-    std::uint8_t m_options = 0;
-    bool m_descending = false;
-    std::string m_keyText;
-    std::string m_forText;
-    std::string m_storedCollation;
-    Collation m_collation = Collation::Machine;
-    KeyKind m_kind = KeyKind::Character;
-    std::uint8_t m_pad = ' ';
-    std::string m_unsupported;
-    std::optional<Expression> m_keyExpr;
-    std::optional<Expression> m_forExpr;
-    std::uint64_t m_changes = 0;
-    bool m_isDirectory = false;
+    CdxFile &file_;
+    std::string name_;
+    std::uint32_t headerOffset_ = 0;
+    std::array<std::uint8_t, kCdxHeaderSize> header_{};
+    bool headerDirty_ = false;
+    std::uint32_t root_ = kCdxNoPage;
+    std::uint16_t keyLen_ = 0;
+    std::uint8_t options_ = 0;
+    bool descending_ = false;
+    std::string keyText_;
+    std::string forText_;
+    std::string storedCollation_;
+    Collation collation_ = Collation::Machine;
+    KeyKind kind_ = KeyKind::Character;
+    std::uint8_t pad_ = ' ';
+    std::string unsupported_;
+    std::optional<Expression> keyExpr_;
+    std::optional<Expression> forExpr_;
+    std::uint64_t changes_ = 0;
+    bool isDirectory_ = false;
 };
 
 /// The 8-byte key of a double, ordered as the doubles.

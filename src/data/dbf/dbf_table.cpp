@@ -1,5 +1,6 @@
 #include "data/dbf/dbf_table.h"
 
+#include "data/dbf/byte_order.h"
 #include "data/dbf/dbf_error.h"
 #include "data/dbf/dbf_format.h"
 #include "data/dbf/memo_file.h"
@@ -22,28 +23,10 @@ namespace {
 // Records read from the file in one go while scanning.
 constexpr std::size_t kCacheBytes = 128 * 1024;
 
-std::uint16_t le16(const std::uint8_t *p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t le32(const std::uint8_t *p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
-           | (std::uint32_t(p[3]) << 24);
-}
-
-void putLe16(std::uint8_t *p, std::uint16_t v)
-{
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-
-void putLe32(std::uint8_t *p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = std::uint8_t(v >> (8 * i));
-}
+using bytes::le16;
+using bytes::le32;
+using bytes::putLe16;
+using bytes::putLe32;
 
 std::int32_t readInt32(const std::uint8_t *p)
 {
@@ -52,17 +35,12 @@ std::int32_t readInt32(const std::uint8_t *p)
 
 std::int64_t readInt64(const std::uint8_t *p)
 {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return static_cast<std::int64_t>(v);
+    return static_cast<std::int64_t>(bytes::le64(p));
 }
 
 void putInt64(std::uint8_t *p, std::int64_t value)
 {
-    const auto v = static_cast<std::uint64_t>(value);
-    for (int i = 0; i < 8; ++i)
-        p[i] = std::uint8_t(v >> (8 * i));
+    bytes::putLe64(p, static_cast<std::uint64_t>(value));
 }
 
 double readDouble(const std::uint8_t *p)

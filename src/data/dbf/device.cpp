@@ -38,11 +38,14 @@ FileDevice::FileDevice(const std::string &path, Mode mode) : path_(path)
     case Mode::CreateNew:
         flags |= O_RDWR | O_CREAT | O_EXCL;
         break;
+    case Mode::Replace:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
     }
     fd_ = ::open(path.c_str(), flags, 0644);
     if (fd_ < 0)
-        fail(mode == Mode::CreateNew ? "impossible de créer le fichier"
-                                     : "impossible d'ouvrir le fichier");
+        fail(mode == Mode::CreateNew || mode == Mode::Replace ? "impossible de créer le fichier"
+                                                              : "impossible d'ouvrir le fichier");
 }
 
 FileDevice::~FileDevice()
@@ -109,6 +112,8 @@ void FileDevice::truncate(std::uint64_t size)
 
 void FileDevice::flush()
 {
+    // Writes go straight to the system; flush makes them durable, so that after a
+    // power cut an index is never behind its table.
     if (!readOnly_ && !syncDisabled() && ::fsync(fd_) != 0)
         fail("impossible d'écrire le fichier sur le disque");
 }

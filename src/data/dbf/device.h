@@ -1,7 +1,8 @@
 #pragma once
 
-// Byte-level I/O of the engine. Every file the engine reads or writes goes through a
-// Device, so that tests and the fuzzer run on memory buffers.
+// Byte-level I/O of the engine. Every file the engine reads or writes (tables, memos,
+// index files) goes through a Device, so that tests and the fuzzer run on memory
+// buffers.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +39,10 @@ public:
 /// A file on disk (POSIX descriptors; pread/pwrite, no stream buffering of its own).
 class FileDevice : public Device {
 public:
-    enum class Mode { ReadOnly, ReadWrite, CreateNew };
+    enum class Mode { ReadOnly, ReadWrite, CreateNew, Replace };
 
-    /// Opens path; CreateNew fails when the file exists. Throws DbfError.
+    /// Opens path; CreateNew fails when the file exists, Replace empties it.
+    /// Throws DbfError.
     FileDevice(const std::string &path, Mode mode);
     ~FileDevice() override;
     FileDevice(const FileDevice &) = delete;

@@ -1,6 +1,7 @@
 #include "data/dbf/field_format.h"
 
-#include <bit>
+#include "data/dbf/byte_order.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>

@@ -89,27 +89,27 @@ namespace {
 
 class Parser {
 public:
-    Parser(const std::string &text, const RecordLayout &layout) : m_s(text), m_layout(layout) {}
+    Parser(const std::string &text, const RecordLayout &layout) : s_(text), layout_(layout) {}
 
     std::unique_ptr<ExprNode> parse()
     {
         auto n = parseOr();
         skipSpace();
-        if (m_pos != m_s.size())
-            fail("texte inattendu « " + m_s.substr(m_pos) + " »");
+        if (pos_ != s_.size())
+            fail("texte inattendu « " + s_.substr(pos_) + " »");
         return n;
     }
 
 private:
     [[noreturn]] void fail(const std::string &what) const
     {
-        throw ExprError("expression « " + m_s + " » : " + what);
+        throw ExprError("expression « " + s_ + " » : " + what);
     }
 
     void skipSpace()
     {
-        while (m_pos < m_s.size() && std::isspace(static_cast<unsigned char>(m_s[m_pos])))
-            ++m_pos;
+        while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_])))
+            ++pos_;
     }
 
     // Matches a dotted operator such as ".AND." without regard to case.
@@ -117,11 +117,11 @@ private:
     {
         skipSpace();
         const std::size_t n = std::strlen(word);
-        if (m_pos + n > m_s.size())
+        if (pos_ + n > s_.size())
             return false;
-        if (upperAscii(m_s.substr(m_pos, n)) != word)
+        if (upperAscii(s_.substr(pos_, n)) != word)
             return false;
-        m_pos += n;
+        pos_ += n;
         return true;
     }
 
@@ -129,9 +129,9 @@ private:
     {
         skipSpace();
         const std::size_t n = std::strlen(tok);
-        if (m_s.compare(m_pos, n, tok) != 0)
+        if (s_.compare(pos_, n, tok) != 0)
             return false;
-        m_pos += n;
+        pos_ += n;
         return true;
     }
 
@@ -164,10 +164,10 @@ private:
         Parser &p;
         explicit Nesting(Parser &parser) : p(parser)
         {
-            if (++p.m_depth > kMaxNesting)
+            if (++p.depth_ > kMaxNesting)
                 p.fail("plus de " + std::to_string(kMaxNesting) + " niveaux imbriqués");
         }
-        ~Nesting() { --p.m_depth; }
+        ~Nesting() { --p.depth_; }
     };
 
     std::unique_ptr<ExprNode> parseOr()
@@ -198,8 +198,8 @@ private:
     std::unique_ptr<ExprNode> parseNot()
     {
         skipSpace();
-        if (acceptDotted(".NOT.") || (m_s.compare(m_pos, 1, "!") == 0
-                                      && m_s.compare(m_pos, 2, "!=") != 0 && accept("!"))) {
+        if (acceptDotted(".NOT.") || (s_.compare(pos_, 1, "!") == 0
+                                      && s_.compare(pos_, 2, "!=") != 0 && accept("!"))) {
             Nesting nesting(*this);
             auto a = parseNot();
             requireLogical(*a, ".NOT.");
@@ -236,13 +236,13 @@ private:
         for (;;) {
             skipSpace();
             Op op;
-            if (m_s.compare(m_pos, 1, "+") == 0)
+            if (s_.compare(pos_, 1, "+") == 0)
                 op = Op::Add;
-            else if (m_s.compare(m_pos, 1, "-") == 0 && m_s.compare(m_pos, 2, "->") != 0)
+            else if (s_.compare(pos_, 1, "-") == 0 && s_.compare(pos_, 2, "->") != 0)
                 op = Op::Sub;
             else
                 return l;
-            ++m_pos;
+            ++pos_;
             auto r = parseMultiplicative();
             ValueType t = l->type;
             std::size_t w = 0;
@@ -301,11 +301,11 @@ private:
     std::unique_ptr<ExprNode> parsePrimary()
     {
         skipSpace();
-        if (m_pos >= m_s.size())
+        if (pos_ >= s_.size())
             fail("fin inattendue");
-        const char c = m_s[m_pos];
+        const char c = s_[pos_];
         if (c == '(') {
-            ++m_pos;
+            ++pos_;
             auto n = parseOr();
             if (!accept(")"))
                 fail("parenthèse fermante manquante");
@@ -313,29 +313,29 @@ private:
         }
         if (c == '"' || c == '\'' || c == '[') {
             const char close = c == '[' ? ']' : c;
-            const std::size_t end = m_s.find(close, m_pos + 1);
+            const std::size_t end = s_.find(close, pos_ + 1);
             if (end == std::string::npos)
                 fail("chaîne non terminée");
             auto n = make(Op::Str, ValueType::Character);
             n->literal.type = ValueType::Character;
-            n->literal.text = m_s.substr(m_pos + 1, end - m_pos - 1);
+            n->literal.text = s_.substr(pos_ + 1, end - pos_ - 1);
             n->width = n->literal.text.size();
             if (n->width > kMaxLiteral)
                 fail("chaîne de plus de " + std::to_string(kMaxLiteral) + " caractères");
-            m_pos = end + 1;
+            pos_ = end + 1;
             return n;
         }
         if (std::isdigit(static_cast<unsigned char>(c))
-            || (c == '.' && m_pos + 1 < m_s.size()
-                && std::isdigit(static_cast<unsigned char>(m_s[m_pos + 1])))) {
-            std::size_t end = m_pos;
-            while (end < m_s.size()
-                   && (std::isdigit(static_cast<unsigned char>(m_s[end])) || m_s[end] == '.'))
+            || (c == '.' && pos_ + 1 < s_.size()
+                && std::isdigit(static_cast<unsigned char>(s_[pos_ + 1])))) {
+            std::size_t end = pos_;
+            while (end < s_.size()
+                   && (std::isdigit(static_cast<unsigned char>(s_[end])) || s_[end] == '.'))
                 ++end;
             auto n = make(Op::Num, ValueType::Numeric);
             n->literal.type = ValueType::Numeric;
-            n->literal.number = cNumber(std::string_view(m_s).substr(m_pos, end - m_pos));
-            m_pos = end;
+            n->literal.number = cNumber(std::string_view(s_).substr(pos_, end - pos_));
+            pos_ = end;
             return n;
         }
         for (const char *lit : {".T.", ".F.", ".Y.", ".N."}) {
@@ -349,22 +349,22 @@ private:
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             std::string id = identifier();
             skipSpace();
-            if (m_pos < m_s.size() && m_s[m_pos] == '(') {
-                ++m_pos;
+            if (pos_ < s_.size() && s_[pos_] == '(') {
+                ++pos_;
                 return call(upperAscii(id));
             }
             // alias->field and alias.field
             if (accept("->")) {
                 skipSpace();
                 id = identifier();
-            } else if (m_pos + 1 < m_s.size() && m_s[m_pos] == '.'
-                       && (std::isalpha(static_cast<unsigned char>(m_s[m_pos + 1]))
-                           || m_s[m_pos + 1] == '_')) {
-                const std::size_t save = m_pos;
-                ++m_pos;
+            } else if (pos_ + 1 < s_.size() && s_[pos_] == '.'
+                       && (std::isalpha(static_cast<unsigned char>(s_[pos_ + 1]))
+                           || s_[pos_ + 1] == '_')) {
+                const std::size_t save = pos_;
+                ++pos_;
                 std::string second = identifier();
-                if (m_pos < m_s.size() && m_s[m_pos] == '.')
-                    m_pos = save;  // "a.AND.b": an operator, not an alias
+                if (pos_ < s_.size() && s_[pos_] == '.')
+                    pos_ = save;  // "a.AND.b": an operator, not an alias
                 else
                     id = second;
             }
@@ -375,25 +375,25 @@ private:
 
     std::string identifier()
     {
-        const std::size_t start = m_pos;
-        while (m_pos < m_s.size()
-               && (std::isalnum(static_cast<unsigned char>(m_s[m_pos])) || m_s[m_pos] == '_'))
-            ++m_pos;
-        if (start == m_pos)
+        const std::size_t start = pos_;
+        while (pos_ < s_.size()
+               && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_'))
+            ++pos_;
+        if (start == pos_)
             fail("nom attendu");
-        return m_s.substr(start, m_pos - start);
+        return s_.substr(start, pos_ - start);
     }
 
     std::unique_ptr<ExprNode> fieldRef(const std::string &id)
     {
-        const FieldInfo *f = m_layout.find(id);
+        const FieldInfo *f = layout_.find(id);
         if (!f && id.size() > 10)
-            f = m_layout.find(id.substr(0, 10));
+            f = layout_.find(id.substr(0, 10));
         if (!f)
             fail("champ inconnu « " + id + " »");
         auto n = make(Op::Field, ValueType::Character);
         n->field = *f;
-        n->codePage = m_layout.codePageByte;
+        n->codePage = layout_.codePageByte;
         switch (f->type) {
         case 'C': case 'V': case 'Q':
             n->width = f->length;
@@ -414,10 +414,10 @@ private:
             fail(std::string("champ « ") + f->name + " » de type " + f->type
                  + " non pris en charge dans une expression");
         }
-        if (f->nullBit >= 0 && m_layout.nullFlagsField >= 0
-            && static_cast<std::size_t>(m_layout.nullFlagsField) < m_layout.fields.size())
-            n->nullFlags = m_layout.fields[static_cast<std::size_t>(m_layout.nullFlagsField)];
-        if (f->offset + f->length > m_layout.recordLength)
+        if (f->nullBit >= 0 && layout_.nullFlagsField >= 0
+            && static_cast<std::size_t>(layout_.nullFlagsField) < layout_.fields.size())
+            n->nullFlags = layout_.fields[static_cast<std::size_t>(layout_.nullFlagsField)];
+        if (f->offset + f->length > layout_.recordLength)
             fail(std::string("champ « ") + f->name + " » hors de l'enregistrement");
         return n;
     }
@@ -426,7 +426,7 @@ private:
     {
         auto n = make(Op::Call, ValueType::Character);
         n->name = fn;
-        n->codePage = m_layout.codePageByte;
+        n->codePage = layout_.codePageByte;
         skipSpace();
         if (!accept(")")) {
             do {
@@ -495,10 +495,10 @@ private:
         return n;
     }
 
-    const std::string &m_s;
-    const RecordLayout &m_layout;
-    std::size_t m_pos = 0;
-    int m_depth = 0;
+    const std::string &s_;
+    const RecordLayout &layout_;
+    std::size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 double parseNumber(const std::uint8_t *p, std::size_t n)
@@ -799,19 +799,19 @@ Expression &Expression::operator=(Expression &&) noexcept = default;
 Expression Expression::compile(const std::string &text, const RecordLayout &layout)
 {
     Expression e;
-    e.m_text = text;
+    e.text_ = text;
     std::string trimmed = text;
     while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\0'))
         trimmed.pop_back();
     if (trimmed.find_first_not_of(' ') == std::string::npos)
         throw ExprError("expression vide");
-    e.m_root = Parser(trimmed, layout).parse();
+    e.root_ = Parser(trimmed, layout).parse();
     return e;
 }
 
 Value Expression::evaluate(const std::uint8_t *record) const
 {
-    return evalNode(*m_root, record);
+    return evalNode(*root_, record);
 }
 
 bool Expression::test(const std::uint8_t *record) const
@@ -820,20 +820,20 @@ bool Expression::test(const std::uint8_t *record) const
     return v.type == ValueType::Logical && !v.isNull && v.logical;
 }
 
-ValueType Expression::type() const { return m_root->type; }
-std::size_t Expression::width() const { return m_root->width; }
+ValueType Expression::type() const { return root_->type; }
+std::size_t Expression::width() const { return root_->width; }
 
 const FieldInfo *Expression::bareField() const
 {
-    return m_root->op == Op::Field ? &m_root->field : nullptr;
+    return root_->op == Op::Field ? &root_->field : nullptr;
 }
 
-bool Expression::canBeNull() const { return nodeCanBeNull(*m_root); }
+bool Expression::canBeNull() const { return nodeCanBeNull(*root_); }
 
 bool Expression::readsOnlyBinaryText() const
 {
     int text = 0, binary = 0;
-    countTextFields(*m_root, text, binary);
+    countTextFields(*root_, text, binary);
     return text > 0 && text == binary;
 }
 

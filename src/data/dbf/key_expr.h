@@ -62,7 +62,7 @@ public:
     /// Width of a character result (fixed, as the key length of a tag).
     std::size_t width() const;
     /// The source text.
-    const std::string &text() const { return m_text; }
+    const std::string &text() const { return text_; }
     /// When the expression is one bare field: that field, else nullptr.
     const FieldInfo *bareField() const;
     /// True when a null in some field can make the result null.
@@ -72,8 +72,8 @@ public:
     bool readsOnlyBinaryText() const;
 
 private:
-    std::unique_ptr<ExprNode> m_root;
-    std::string m_text;
+    std::unique_ptr<ExprNode> root_;
+    std::string text_;
 };
 
 /// Upper case of one byte in the table's code page (Windows-1252 letters; ASCII otherwise).

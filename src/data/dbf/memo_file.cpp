@@ -1,5 +1,6 @@
 #include "data/dbf/memo_file.h"
 
+#include "data/dbf/byte_order.h"
 #include "data/dbf/dbf_error.h"
 #include "data/dbf/dbf_format.h"
 
@@ -10,20 +11,6 @@
 namespace lumbra::dbf {
 
 namespace {
-
-std::uint32_t readBe32(const std::uint8_t *p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8)
-           | std::uint32_t(p[3]);
-}
-
-void writeBe32(std::uint8_t *p, std::uint32_t v)
-{
-    p[0] = std::uint8_t(v >> 24);
-    p[1] = std::uint8_t(v >> 16);
-    p[2] = std::uint8_t(v >> 8);
-    p[3] = std::uint8_t(v);
-}
 
 // A memo longer than this is taken as damage rather than allocated.
 constexpr std::uint64_t kMaxMemoLength = 64u * 1024 * 1024;
@@ -40,7 +27,7 @@ MemoFile::MemoFile(std::unique_ptr<Device> device, Kind kind)
     std::uint8_t header[8];
     if (device_->read(0, header, sizeof header) != sizeof header)
         throw DbfError(device_->name(), "fichier mémo tronqué : en-tête incomplet");
-    blockSize_ = (std::uint32_t(header[6]) << 8) | header[7];
+    blockSize_ = bytes::be16(header + 6);
     if (blockSize_ == 0)
         throw DbfError(device_->name(), "fichier mémo endommagé : taille de bloc nulle");
 }
@@ -49,9 +36,8 @@ void MemoFile::createFpt(Device &device, std::uint16_t blockSize)
 {
     std::vector<std::uint8_t> header(format::kFptHeaderSize, 0);
     const std::uint32_t firstFree = (format::kFptHeaderSize + blockSize - 1) / blockSize;
-    writeBe32(header.data(), firstFree);
-    header[6] = std::uint8_t(blockSize >> 8);
-    header[7] = std::uint8_t(blockSize);
+    bytes::putBe32(header.data(), firstFree);
+    bytes::putBe16(header.data() + 6, blockSize);
     device.write(0, header.data(), header.size());
 }
 
@@ -68,7 +54,7 @@ std::string MemoFile::read(std::uint32_t block)
                            "fichier mémo endommagé : " + where + " hors du fichier");
         std::uint8_t head[format::kFptBlockHeaderSize];
         device_->readExact(offset, head, sizeof head);
-        const std::uint64_t length = readBe32(head + 4);
+        const std::uint64_t length = bytes::be32(head + 4);
         if (offset + format::kFptBlockHeaderSize + length > fileSize || length > kMaxMemoLength)
             throw DbfError(device_->name(), "fichier mémo endommagé : la longueur du " + where
                                                 + " dépasse la fin du fichier");
@@ -106,7 +92,7 @@ std::uint32_t MemoFile::append(const std::string &data)
         return 0;
     std::uint8_t header[4];
     device_->readExact(0, header, sizeof header);
-    std::uint32_t block = readBe32(header);
+    std::uint32_t block = bytes::be32(header);
     // Never write over the header or over data past the recorded free block.
     const std::uint64_t endBlock = (device_->size() + blockSize_ - 1) / blockSize_;
     const std::uint64_t minBlock = (format::kFptHeaderSize + blockSize_ - 1) / blockSize_;
@@ -120,11 +106,11 @@ std::uint32_t MemoFile::append(const std::string &data)
     if (start + blocks > 0xFFFFFFFFu)
         throw DbfError(device_->name(), "fichier mémo plein");
     std::vector<std::uint8_t> bytes(blocks * blockSize_, 0);
-    writeBe32(bytes.data(), format::kFptTypeText);
-    writeBe32(bytes.data() + 4, static_cast<std::uint32_t>(data.size()));
+    bytes::putBe32(bytes.data(), format::kFptTypeText);
+    bytes::putBe32(bytes.data() + 4, static_cast<std::uint32_t>(data.size()));
     std::memcpy(bytes.data() + format::kFptBlockHeaderSize, data.data(), data.size());
     device_->write(start * blockSize_, bytes.data(), bytes.size());
-    writeBe32(header, static_cast<std::uint32_t>(start + blocks));
+    bytes::putBe32(header, static_cast<std::uint32_t>(start + blocks));
     device_->write(0, header, sizeof header);
     block = static_cast<std::uint32_t>(start);
     return block;

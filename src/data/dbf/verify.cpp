@@ -1,5 +1,6 @@
 #include "data/dbf/verify.h"
 
+#include "data/dbf/byte_order.h"
 #include "data/dbf/cdx_error.h"
 
 #include <algorithm>
@@ -17,12 +18,12 @@ class TagChecker {
 public:
     TagChecker(CdxFile &file, CdxTag &tag, std::set<std::uint32_t> &usedPages,
                VerifyReport &report)
-        : m_file(file), m_tag(tag), m_used(usedPages), m_report(report) {}
+        : file_(file), tag_(tag), used_(usedPages), report_(report) {}
 
     // Walks the tree level by level; returns the leaf entries in order.
     bool walk(std::vector<std::pair<std::string, std::uint32_t>> &entries)
     {
-        std::vector<std::uint32_t> levelPages{m_tag.rootPage()};
+        std::vector<std::uint32_t> levelPages{tag_.rootPage()};
         for (int depth = 0; !levelPages.empty(); ++depth) {
             if (depth > 32)
                 return problem("arbre de plus de 32 niveaux");
@@ -30,9 +31,9 @@ public:
             bool leafLevel = false;
             for (std::size_t i = 0; i < levelPages.size(); ++i) {
                 const std::uint32_t off = levelPages[i];
-                if (!m_used.insert(off).second)
+                if (!used_.insert(off).second)
                     return problem("page " + std::to_string(off) + " atteinte deux fois");
-                CdxNode &n = m_file.node(off, m_tag);
+                CdxNode &n = file_.node(off, tag_);
                 if (i == 0)
                     leafLevel = n.leaf;
                 if (n.leaf != leafLevel)
@@ -57,7 +58,7 @@ public:
                     continue;
                 }
                 for (std::size_t k = 0; k < n.count(); ++k) {
-                    CdxNode &child = m_file.node(n.children[k], m_tag);
+                    CdxNode &child = file_.node(n.children[k], tag_);
                     if (child.count() == 0)
                         continue;
                     const std::size_t last = child.count() - 1;
@@ -79,13 +80,13 @@ public:
         for (std::size_t i = 1; i < entries.size(); ++i) {
             const auto &a = entries[i - 1];
             const auto &b = entries[i];
-            const int c = m_tag.compareKeys(reinterpret_cast<const std::uint8_t *>(a.first.data()),
+            const int c = tag_.compareKeys(reinterpret_cast<const std::uint8_t *>(a.first.data()),
                                             reinterpret_cast<const std::uint8_t *>(b.first.data()));
             if (c > 0 || (c == 0 && a.second >= b.second))
-                problem("clés hors d'ordre (" + std::string(collationName(m_tag.collation()))
+                problem("clés hors d'ordre (" + std::string(collationName(tag_.collation()))
                         + ") : enregistrement " + std::to_string(a.second) + " avant "
                         + std::to_string(b.second));
-            else if (c == 0 && m_tag.isUnique())
+            else if (c == 0 && tag_.isUnique())
                 problem("clé en double dans une étiquette unique : enregistrements "
                         + std::to_string(a.second) + " et " + std::to_string(b.second));
         }
@@ -94,9 +95,9 @@ public:
     void checkContent(const std::vector<std::pair<std::string, std::uint32_t>> &entries,
                       const RecordSource &records)
     {
-        if (!m_tag.unsupportedReason().empty()) {
-            m_report.notes.push_back("étiquette " + m_tag.name()
-                                     + " : contenu non vérifié, " + m_tag.unsupportedReason());
+        if (!tag_.unsupportedReason().empty()) {
+            report_.notes.push_back("étiquette " + tag_.name()
+                                     + " : contenu non vérifié, " + tag_.unsupportedReason());
             return;
         }
         const std::uint32_t count = records.recordCount();
@@ -118,14 +119,14 @@ public:
             bool in = false;
             std::string key;
             try {
-                in = m_tag.includes(rec.data());
-                key = m_tag.keyOf(rec.data());
+                in = tag_.includes(rec.data());
+                key = tag_.keyOf(rec.data());
             } catch (const std::exception &e) {
                 problem(std::string("calcul de clé impossible : ") + e.what());
                 return;
             }
             const auto it = actual.find(r);
-            if (m_tag.isUnique()) {
+            if (tag_.isUnique()) {
                 // One entry per distinct key, held by a record that has that key.
                 if (in)
                     uniqueKeys.insert(key);
@@ -141,7 +142,7 @@ public:
             else if (in && it->second != key)
                 problem("enregistrement " + std::to_string(r) + " indexé sous une clé périmée");
         }
-        if (m_tag.isUnique()) {
+        if (tag_.isUnique()) {
             std::set<std::string> present;
             for (const auto &[recno, key] : actual)
                 present.insert(key);
@@ -155,8 +156,8 @@ public:
 
     bool problem(const std::string &what)
     {
-        if (++m_count <= kMaxReported)
-            m_report.problems.push_back("étiquette " + m_tag.name() + " : " + what);
+        if (++count_ <= kMaxReported)
+            report_.problems.push_back("étiquette " + tag_.name() + " : " + what);
         return false;
     }
 
@@ -166,11 +167,11 @@ private:
         return p == kCdxNoPage ? "aucune" : std::to_string(p);
     }
 
-    CdxFile &m_file;
-    CdxTag &m_tag;
-    std::set<std::uint32_t> &m_used;
-    VerifyReport &m_report;
-    std::size_t m_count = 0;
+    CdxFile &file_;
+    CdxTag &tag_;
+    std::set<std::uint32_t> &used_;
+    VerifyReport &report_;
+    std::size_t count_ = 0;
 };
 
 }  // namespace
@@ -196,8 +197,8 @@ VerifyReport verifyIndex(CdxFile &index, const RecordSource *records)
                 check.checkOrder(entries);
                 if (records)
                     check.checkContent(entries, *records);
-            } catch (const CdxError &e) {
-                check.problem(e.detail());
+            } catch (const DbfError &e) {
+                check.problem(e.problem());
             }
         }
         // Free list: pages in the file, not used by a tag, no loop.
@@ -216,7 +217,7 @@ VerifyReport verifyIndex(CdxFile &index, const RecordSource *records)
             }
             std::uint8_t next[4];
             index.readPage(p, next, 4);
-            p = next[0] | next[1] << 8 | next[2] << 16 | static_cast<std::uint32_t>(next[3]) << 24;
+            p = bytes::le32(next);
         }
         std::size_t orphans = 0;
         for (std::uint64_t off = kCdxHeaderSize; off + kCdxPageSize <= index.fileSize();
@@ -227,8 +228,8 @@ VerifyReport verifyIndex(CdxFile &index, const RecordSource *records)
         if (orphans > 0)
             report.notes.push_back(std::to_string(orphans)
                                    + " page(s) ni utilisée(s) ni dans la liste libre");
-    } catch (const CdxError &e) {
-        report.problems.push_back(e.detail());
+    } catch (const DbfError &e) {
+        report.problems.push_back(e.problem());
     }
     return report;
 }

@@ -1,5 +1,7 @@
 #include "data/dbf/verify_table.h"
 
+#include "data/dbf/byte_order.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -10,11 +12,8 @@ namespace lumbra::dbf {
 
 namespace {
 
-std::uint16_t le16(const std::uint8_t *p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const std::uint8_t *p)
-{
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+using bytes::le16;
+using bytes::le32;
 
 constexpr std::size_t kDbfPrefix = 32;
 constexpr std::size_t kFieldSize = 32;
@@ -52,7 +51,7 @@ DbfHeaderInfo parseDbfHeader(const std::vector<std::uint8_t> &bytes, std::uint64
         f.offset = offset;
         if (f.type == 'C' && d[17] != 0 && info.type != 0x30 && info.type != 0x31
             && info.type != 0x32)
-            f.length = static_cast<std::uint16_t>(d[16] | d[17] << 8);  // long C fields
+            f.length = le16(d + 16);  // long C fields
         offset += f.length;
         if (f.type == '0')
             info.layout.nullFlagsField = static_cast<int>(info.layout.fields.size());
@@ -78,25 +77,25 @@ DbfImage DbfImage::load(const std::string &path)
     if (!in)
         throw std::runtime_error(path + " : ouverture impossible");
     DbfImage img;
-    img.m_bytes.assign(std::istreambuf_iterator<char>(in), {});
+    img.bytes_.assign(std::istreambuf_iterator<char>(in), {});
     try {
-        img.m_info = parseDbfHeader(img.m_bytes, img.m_bytes.size());
+        img.info_ = parseDbfHeader(img.bytes_, img.bytes_.size());
     } catch (const std::runtime_error &e) {
         throw std::runtime_error(path + " : " + e.what());
     }
     return img;
 }
 
-std::uint32_t DbfImage::recordCount() const { return m_info.recordCount; }
+std::uint32_t DbfImage::recordCount() const { return info_.recordCount; }
 
 bool DbfImage::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out) const
 {
-    const std::uint64_t len = m_info.layout.recordLength;
-    const std::uint64_t at = m_info.headerLength + (static_cast<std::uint64_t>(recno) - 1) * len;
-    if (recno == 0 || at + len > m_bytes.size())
+    const std::uint64_t len = info_.layout.recordLength;
+    const std::uint64_t at = info_.headerLength + (static_cast<std::uint64_t>(recno) - 1) * len;
+    if (recno == 0 || at + len > bytes_.size())
         return false;
-    out.assign(m_bytes.begin() + static_cast<std::ptrdiff_t>(at),
-               m_bytes.begin() + static_cast<std::ptrdiff_t>(at + len));
+    out.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(at),
+               bytes_.begin() + static_cast<std::ptrdiff_t>(at + len));
     return true;
 }
 

@@ -47,13 +47,13 @@ public:
     /// Reads the file; throws std::runtime_error when it cannot be read.
     static DbfImage load(const std::string &path);
 
-    const DbfHeaderInfo &info() const { return m_info; }
+    const DbfHeaderInfo &info() const { return info_; }
     std::uint32_t recordCount() const override;
     bool readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out) const override;
 
 private:
-    DbfHeaderInfo m_info;
-    std::vector<std::uint8_t> m_bytes;
+    DbfHeaderInfo info_;
+    std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace lumbra::dbf

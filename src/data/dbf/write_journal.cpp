@@ -1,5 +1,6 @@
 #include "data/dbf/write_journal.h"
 
+#include "data/dbf/byte_order.h"
 #include "data/dbf/dbf_error.h"
 
 #include <algorithm>
@@ -44,22 +45,14 @@ std::uint32_t crc32(const std::uint8_t *data, std::size_t size)
 
 void put32(std::vector<std::uint8_t> &out, std::uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    out.resize(out.size() + 4);
+    bytes::putLe32(out.data() + out.size() - 4, v);
 }
 
 void put64(std::vector<std::uint8_t> &out, std::uint64_t v)
 {
-    for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-std::uint64_t get(const std::uint8_t *p, int bytes)
-{
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
+    out.resize(out.size() + 8);
+    bytes::putLe64(out.data() + out.size() - 8, v);
 }
 
 void preadAll(int fd, std::uint64_t offset, std::uint8_t *data, std::size_t size,
@@ -115,25 +108,6 @@ public:
     void flush() override {}
     bool readOnly() const override { return file_->readOnly(); }
     const std::string &name() const override { return file_->path(); }
-
-private:
-    std::shared_ptr<JournaledFile> file_;
-};
-
-class JournaledIndexDevice : public IndexDevice {
-public:
-    explicit JournaledIndexDevice(std::shared_ptr<JournaledFile> file) : file_(std::move(file)) {}
-    std::size_t readAt(std::uint64_t offset, void *data, std::size_t size) override
-    {
-        return file_->read(offset, data, size);
-    }
-    void writeAt(std::uint64_t offset, const void *data, std::size_t size) override
-    {
-        file_->write(offset, data, size);
-    }
-    std::uint64_t size() const override { return file_->size(); }
-    void flush() override {}
-    std::string name() const override { return file_->path(); }
 
 private:
     std::shared_ptr<JournaledFile> file_;
@@ -308,11 +282,6 @@ std::unique_ptr<Device> JournaledFile::device(std::shared_ptr<JournaledFile> sel
     return std::make_unique<JournaledDevice>(std::move(self));
 }
 
-std::unique_ptr<IndexDevice> JournaledFile::indexDevice(std::shared_ptr<JournaledFile> self)
-{
-    return std::make_unique<JournaledIndexDevice>(std::move(self));
-}
-
 bool lockWithin(JournaledFile &file, std::uint64_t offset, std::uint64_t length,
                 std::chrono::milliseconds wait)
 {
@@ -439,10 +408,10 @@ bool WriteJournal::recover(bool all)
     std::size_t pos = 0;
     while (pos + kEntryHead + kEntryTail <= bytes.size()) {
         const std::uint8_t *e = bytes.data() + pos;
-        const std::size_t length = static_cast<std::size_t>(get(e + 4, 4));
+        const std::size_t length = static_cast<std::size_t>(bytes::le32(e + 4));
         if (std::memcmp(e, kMagic, 4) != 0 || length < kEntryHead + kEntryTail
             || length > bytes.size() - pos
-            || get(e + length - kEntryTail, 4) != crc32(e, length - kEntryTail))
+            || bytes::le32(e + length - kEntryTail) != crc32(e, length - kEntryTail))
             break;
         // Check every operation before applying any.
         struct Parsed {
@@ -455,7 +424,7 @@ bool WriteJournal::recover(bool all)
         std::vector<Parsed> ops;
         std::size_t at = kEntryHead;
         const std::size_t opsEnd = length - kEntryTail;
-        const auto count = get(e + 8, 4);
+        const auto count = bytes::le32(e + 8);
         bool sound = true;
         for (std::uint64_t i = 0; i < count && sound; ++i) {
             if (at + kOpHead > opsEnd) {
@@ -463,8 +432,8 @@ bool WriteJournal::recover(bool all)
                 break;
             }
             Parsed p {static_cast<std::size_t>(e[at]), static_cast<char>(e[at + 1]),
-                      get(e + at + 2, 8), e + at + kOpHead,
-                      static_cast<std::size_t>(get(e + at + 10, 4))};
+                      bytes::le64(e + at + 2), e + at + kOpHead,
+                      static_cast<std::size_t>(bytes::le32(e + at + 10))};
             sound = p.file < files_.size() && files_[p.file] && (p.kind == 'W' || p.kind == 'T')
                     && p.size <= opsEnd - at - kOpHead;
             at += kOpHead + p.size;

@@ -38,7 +38,6 @@
 // Locks are open-file-description locks (F_OFD_SETLK) where the system has them, so
 // that two tables opened by one process exclude each other as two programs do.
 
-#include "data/dbf/cdx_device.h"
 #include "data/dbf/device.h"
 
 #include <chrono>
@@ -86,9 +85,8 @@ public:
     bool tryLock(std::uint64_t offset, std::uint64_t length);
     void unlock(std::uint64_t offset, std::uint64_t length);
 
-    /// Device views, for the table engine and the index engine.
+    /// A device view, for the table engine and the index engine alike.
     std::unique_ptr<Device> device(std::shared_ptr<JournaledFile> self);
-    std::unique_ptr<IndexDevice> indexDevice(std::shared_ptr<JournaledFile> self);
 
 private:
     friend class WriteJournal;

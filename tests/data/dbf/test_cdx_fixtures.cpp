@@ -67,7 +67,7 @@ TEST_P(CdxFixture, TagsWalkInOrderAndEveryRecordIsFoundByItsKey)
     if (!dbf || !cdx)
         GTEST_SKIP() << "fixture absent: " << fc.cdx;
     MemoryTable table = MemoryTable::fromDbf(*dbf);
-    auto file = CdxFile::open(std::make_unique<MemoryIndexDevice>(readBytes(*cdx), *cdx),
+    auto file = CdxFile::open(std::make_unique<MemoryDevice>(readBytes(*cdx), *cdx),
                               table.layout());
     ASSERT_FALSE(file->tags().empty());
     if (fc.tagCount) {

@@ -37,7 +37,7 @@ struct CodeTable {
             table.setNumber(rec, "RSOLDE", amount);
             table.append(rec);
         }
-        file = CdxFile::create(std::make_unique<MemoryIndexDevice>(), table.layout(),
+        file = CdxFile::create(std::make_unique<MemoryDevice>(), table.layout(),
                                {{"CODE", "CODE", "", descending, false}}, table);
     }
     CdxTag &tag() { return *file->tag("CODE"); }
@@ -165,7 +165,7 @@ TEST(CdxKeyExpression, KeysAreBuiltAsFoxProBuildsThem)
     const auto checkAll = [&] {
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
-            auto file = CdxFile::create(std::make_unique<MemoryIndexDevice>(), t.layout(),
+            auto file = CdxFile::create(std::make_unique<MemoryDevice>(), t.layout(),
                                         {{"T", c.expr, "", false, false}}, t);
             EXPECT_EQ(c.key, file->tag("T")->keyOf(rec.data()));
         }
@@ -223,7 +223,7 @@ TEST(CdxKeyExpression, UnsupportedExpressionsAreNamed)
     };
     for (const Case &c : cases) {
         try {
-            CdxFile::create(std::make_unique<MemoryIndexDevice>(), t.layout(),
+            CdxFile::create(std::make_unique<MemoryDevice>(), t.layout(),
                             {{"T", c.expr, "", false, false}}, t);
             ADD_FAILURE() << c.expr << " was accepted";
         } catch (const CdxError &e) {
@@ -238,16 +238,16 @@ TEST(CdxKeyExpression, HostileExpressionInAHeaderLeavesItsTagUnmaintainedByName)
 {
     MemoryTable t = MemoryTable::withFields({{"NAME", 'C', 10}, {"AMT", 'N', 8}});
     t.append(t.blank());
-    auto created = CdxFile::create(std::make_unique<MemoryIndexDevice>(), t.layout(),
+    auto created = CdxFile::create(std::make_unique<MemoryDevice>(), t.layout(),
                                    {{"NAME", "NAME", "STR(AMT,0000000020)>' '", false, false}},
                                    t);
     created->flush();
-    auto bytes = static_cast<MemoryIndexDevice &>(created->device()).bytes();
+    auto bytes = static_cast<MemoryDevice &>(created->device()).bytes();
     const std::string from = "0000000020", to = "2000000000";
     const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
     ASSERT_NE(bytes.end(), at);
     std::copy(to.begin(), to.end(), at);
-    auto file = CdxFile::open(std::make_unique<MemoryIndexDevice>(bytes), t.layout());
+    auto file = CdxFile::open(std::make_unique<MemoryDevice>(bytes), t.layout());
     EXPECT_NE(std::string::npos, file->tag("NAME")->unsupportedReason().find("hors des bornes"))
         << file->tag("NAME")->unsupportedReason();
     try {
@@ -267,12 +267,12 @@ TEST(CdxCollationTest, AccentedKeysSortAsTheFilesOwnTags)
     if (!dbf || !cdx)
         GTEST_SKIP() << "fixture absent: vfp-northwind/Customers.CDX";
     MemoryTable table = MemoryTable::fromDbf(*dbf);
-    auto found = CdxFile::open(std::make_unique<MemoryIndexDevice>(readBytes(*cdx)),
+    auto found = CdxFile::open(std::make_unique<MemoryDevice>(readBytes(*cdx)),
                                table.layout());
     EXPECT_EQ(Collation::Ansi, found->tag("CITY")->collation());
     CdxOpenOptions machine;
     machine.collation = Collation::Machine;
-    auto bytewise = CdxFile::open(std::make_unique<MemoryIndexDevice>(readBytes(*cdx)),
+    auto bytewise = CdxFile::open(std::make_unique<MemoryDevice>(readBytes(*cdx)),
                                   table.layout(), machine);
     EXPECT_FALSE(verifyIndex(*bytewise, nullptr).ok()) << "ÅRHUS would sit after Z bytewise";
 }
@@ -310,7 +310,7 @@ std::vector<std::uint8_t> smallIndexBytes()
 {
     CodeTable t(kRows);
     t.file->flush();
-    return static_cast<MemoryIndexDevice &>(t.file->device()).bytes();
+    return static_cast<MemoryDevice &>(t.file->device()).bytes();
 }
 
 TEST(CdxDamaged, ClearErrorsNeverCrashes)
@@ -343,7 +343,7 @@ TEST(CdxDamaged, ClearErrorsNeverCrashes)
         else
             std::copy(p.bytes.begin(), p.bytes.end(), bytes.begin() + static_cast<long>(p.offset));
         try {
-            auto f = CdxFile::open(std::make_unique<MemoryIndexDevice>(bytes, "X.CDX"),
+            auto f = CdxFile::open(std::make_unique<MemoryDevice>(bytes, "X.CDX"),
                                    layoutOnly.layout());
             const VerifyReport r = verifyIndex(*f, nullptr);
             ASSERT_FALSE(r.ok());
@@ -383,7 +383,7 @@ TEST(CdxDamaged, RepairRebuildsTheTagsTheDamagedFileNamesAndKeepsItAside)
         table->close();
     }
     const DbfImage image = DbfImage::load(dbf);
-    CdxFile::create(std::make_unique<FileIndexDevice>(cdx, FileIndexDevice::Mode::Create),
+    CdxFile::create(std::make_unique<FileDevice>(cdx, FileDevice::Mode::Replace),
                     image.info().layout,
                     {{"NAME", "UPPER(NAME)", "", false, false},
                      {"CREDIT", "AMT", "AMT<0", true, false},
@@ -391,7 +391,7 @@ TEST(CdxDamaged, RepairRebuildsTheTagsTheDamagedFileNamesAndKeepsItAside)
                     image, Collation::Ansi)
         ->flush();
     const auto tagsOf = [&] {
-        auto f = CdxFile::open(std::make_unique<FileIndexDevice>(cdx, FileIndexDevice::Mode::ReadOnly),
+        auto f = CdxFile::open(std::make_unique<FileDevice>(cdx, FileDevice::Mode::ReadOnly),
                                image.info().layout);
         std::vector<std::string> out;
         for (const auto &t : f->tags())
@@ -441,7 +441,7 @@ TEST(CdxOutsideReader, IndexDumpSeesOurOrder)
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumbra_cdx_idxdump";
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "NAMES.CDX").string();
-    auto file = CdxFile::create(std::make_unique<FileIndexDevice>(path, FileIndexDevice::Mode::Create),
+    auto file = CdxFile::create(std::make_unique<FileDevice>(path, FileDevice::Mode::Replace),
                                 t.layout(), {{"NAME", "NAME", "", false, false}}, t,
                                 Collation::Machine);
     for (int i = 0; i < 2000; ++i) {  // several levels

@@ -67,7 +67,7 @@ protected:
     {
         for (std::uint32_t i = 1; i <= initial; ++i)
             table.append(randomRecord(table, rng, static_cast<int>(i)));
-        auto dev = std::make_unique<MemoryIndexDevice>(std::vector<std::uint8_t>{}, "TEST.CDX");
+        auto dev = std::make_unique<MemoryDevice>(std::vector<std::uint8_t>{}, "TEST.CDX");
         file = CdxFile::create(std::move(dev), table.layout(), kTags, table, c, options);
         file->setRecordSource(&table);
     }
@@ -76,10 +76,10 @@ protected:
     void reopen()
     {
         file->flush();
-        auto &dev = static_cast<MemoryIndexDevice &>(file->device());
+        auto &dev = static_cast<MemoryDevice &>(file->device());
         CdxOpenOptions o;
         o.collation = Collation::Ansi;
-        file = CdxFile::open(std::make_unique<MemoryIndexDevice>(dev.bytes(), "TEST.CDX"),
+        file = CdxFile::open(std::make_unique<MemoryDevice>(dev.bytes(), "TEST.CDX"),
                              table.layout(), o);
         file->setRecordSource(&table);
     }
@@ -244,7 +244,7 @@ TEST_F(CdxWrite, UniqueTagKeepsTheFirstRecordAndHandsTheKeyOnWhenItLeaves)
         table.set(rec, "CODE", v);
         table.append(rec);
     }
-    file = CdxFile::create(std::make_unique<MemoryIndexDevice>(), table.layout(),
+    file = CdxFile::create(std::make_unique<MemoryDevice>(), table.layout(),
                            {{"CODE", "CODE", "", false, true}}, table);
     file->setRecordSource(&table);
     CdxTag &t = *file->tag("CODE");
@@ -268,7 +268,7 @@ TEST_F(CdxWrite, EditOfARecordMissingUnderItsOldKeyIsRefusedAndNothingMoreIsWrit
     file->flush();
     // The table changes behind the index's back: record 7's keys are now stale.
     table.change(7, randomRecord(table, rng, 7));
-    const auto before = static_cast<MemoryIndexDevice &>(file->device()).bytes();
+    const auto before = static_cast<MemoryDevice &>(file->device()).bytes();
     try {
         table.change(7, randomRecord(table, rng, 7), file.get());
         FAIL() << "the edit went through";
@@ -279,7 +279,7 @@ TEST_F(CdxWrite, EditOfARecordMissingUnderItsOldKeyIsRefusedAndNothingMoreIsWrit
     }
     EXPECT_THROW(table.append(randomRecord(table, rng, 51), file.get()), CdxError);
     file->flush();
-    EXPECT_EQ(before, static_cast<MemoryIndexDevice &>(file->device()).bytes());
+    EXPECT_EQ(before, static_cast<MemoryDevice &>(file->device()).bytes());
 }
 
 // Regression: the order of each tag was guessed from its keys at every open, so a
@@ -300,17 +300,17 @@ TEST(CdxCollation, DecidedOncePerFileAndBinaryFieldsAlwaysInByteOrder)
                                           {"BINFEW", "BIN", "LEFT(BIN,1)='z'", false, false},
                                           {"NAME", "NAME", "", false, false},
                                           {"NAMEFEW", "NAME", "LEFT(NAME,1)='z'", false, false}};
-    auto created = CdxFile::create(std::make_unique<MemoryIndexDevice>(), table.layout(), tags,
+    auto created = CdxFile::create(std::make_unique<MemoryDevice>(), table.layout(), tags,
                                    table, Collation::Ansi);
     created->flush();
-    const auto bytes = static_cast<MemoryIndexDevice &>(created->device()).bytes();
+    const auto bytes = static_cast<MemoryDevice &>(created->device()).bytes();
     // One tag's lone key fits every order: the file's other text tag decides.
     CdxOpenOptions guess;
     guess.ambiguousCollation = Collation::Machine;
     CdxOpenOptions declared;
     declared.collation = Collation::Ansi;
     for (const CdxOpenOptions &options : {guess, declared}) {
-        auto file = CdxFile::open(std::make_unique<MemoryIndexDevice>(bytes), table.layout(),
+        auto file = CdxFile::open(std::make_unique<MemoryDevice>(bytes), table.layout(),
                                   options);
         file->setRecordSource(&table);
         for (const auto &[tag, want] : std::vector<std::pair<std::string, Collation>>{
@@ -340,7 +340,7 @@ TEST(CdxBulkRoom, RandomInsertsIntoABulkBuiltTagRarelySplit)
     };
     for (int i = 0; i < 20000; ++i)
         table.append(randomCode());
-    auto file = CdxFile::create(std::make_unique<MemoryIndexDevice>(), table.layout(),
+    auto file = CdxFile::create(std::make_unique<MemoryDevice>(), table.layout(),
                                 {{"CODE", "CODE", "", false, false}}, table);
     file->setRecordSource(&table);
     const std::uint64_t pagesBefore = file->fileSize() / kCdxPageSize;
@@ -373,7 +373,7 @@ TEST(CdxUniqueHandOver, CostsTheKeysHoldersNotTheTable)
     };
     for (int i = 0; i < 2000; ++i)  // 200 keys, 10 holders each
         table.append(withCode("K" + std::to_string(i % 200)));
-    auto file = CdxFile::create(std::make_unique<MemoryIndexDevice>(), table.layout(),
+    auto file = CdxFile::create(std::make_unique<MemoryDevice>(), table.layout(),
                                 {{"CODE", "CODE", "", false, true}}, table);
     file->setRecordSource(&table);
     table.reads = 0;
@@ -392,7 +392,7 @@ TEST_F(CdxWrite, CreatedFileHasTheVisualFoxProLayout)
 {
     create(10, Collation::Machine);
     file->flush();
-    const auto &bytes = static_cast<MemoryIndexDevice &>(file->device()).bytes();
+    const auto &bytes = static_cast<MemoryDevice &>(file->device()).bytes();
     ASSERT_GE(bytes.size(), 0x600u + 1024);
     EXPECT_EQ(0u, bytes.size() % 512);
     EXPECT_EQ(0x00, bytes[0]);  // root of the directory: 0x400
