@@ -255,8 +255,9 @@ TEST_P(ScreenCaptionsTest, SharesTheScreenArrangement)
         }
         for (const QWidget *sibling :
              nav->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (sibling != nav && sibling->isVisible())
+            if (sibling != nav && sibling->isVisible()) {
                 EXPECT_LT(sibling->y(), nav->y()) << sibling->metaObject()->className();
+            }
         }
     }
 
@@ -269,8 +270,9 @@ TEST_P(ScreenCaptionsTest, SharesTheScreenArrangement)
     const QRect closeRect(close->mapTo(screen.get(), QPoint()), close->size());
     for (const QPushButton *b : screen->findChildren<QPushButton *>()) {
         const QRect r(b->mapTo(screen.get(), QPoint()), b->size());
-        if (b != close && b->isVisible() && r.center().y() == closeRect.center().y())
+        if (b != close && b->isVisible() && r.center().y() == closeRect.center().y()) {
             EXPECT_LT(r.right(), closeRect.left()) << b->text().toStdString();
+        }
     }
     EXPECT_GT(closeRect.top(), screen->height() * 3 / 4);
     screen->close();
