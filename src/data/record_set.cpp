@@ -169,6 +169,19 @@ const db::ColumnDef *RecordSet::schemaColumn(const QString &field) const
     return t ? t->column(field) : nullptr;
 }
 
+bool RecordSet::isIdentityColumn(const QString &field) const
+{
+    if (table_.isEmpty() || !schema_)
+        return false;
+    const db::TableDef *t = schema_->table(table_);
+    if (!t)
+        return false;
+    return std::any_of(t->indexes.begin(), t->indexes.end(), [&](const db::IndexDef &i) {
+        return i.unique && i.columns.size() == 1
+            && i.columns.first().compare(field, Qt::CaseInsensitive) == 0;
+    });
+}
+
 // --- Permissions ----------------------------------------------------------------------
 
 void RecordSet::setReadOnly(bool readOnly)

@@ -70,6 +70,10 @@ public:
     bool hasField(const QString &field) const { return fieldIndex(field) >= 0; }
     /// The schema column of field in the edited table; nullptr when not declared.
     const db::ColumnDef *schemaColumn(const QString &field) const;
+    /// True when field alone is a unique key of the edited table (an activity's,
+    /// crew's, species' code): other tables refer to rows by it, so a stored row keeps
+    /// it; only a new row takes one.
+    bool isIdentityColumn(const QString &field) const;
 
     // --- Permissions --------------------------------------------------------------
     void setReadOnly(bool readOnly);

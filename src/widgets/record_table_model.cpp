@@ -401,8 +401,12 @@ Qt::ItemFlags RecordTableModel::flags(const QModelIndex &index) const
     const ColumnSpec &spec = columns_[index.column()];
     const bool stored = rowId(index.row()) != 0
         || (state() == State::Insert && index.row() == editRow());
+    // A stored row's code stays: renaming it here would leave the rows that refer to
+    // it (rates, pay lines) pointing at nothing.
+    const bool newRow = state() == State::Insert && index.row() == editRow();
     const bool editable = !isReadOnly() && !spec.readOnly && !spec.calculate
-        && !spec.field.isEmpty() && stored;
+        && !spec.field.isEmpty() && stored
+        && (newRow || !set_.isIdentityColumn(spec.field));
     if (!editable)
         return f;
     if (spec.format == ColumnFormat::Check)

@@ -181,6 +181,18 @@ TEST_F(ClerkEdits, KeysAreRequiredAndUniqueWithFrenchMessages)
     EXPECT_EQ(scalar(u("SELECT count(*) FROM ACT")).toInt(), 4);
 }
 
+// Regression: typing over a stored activity's code in the grid renamed it, and its
+// rates kept pointing at the old code. A code is typed once, on a new row.
+TEST_F(ClerkEdits, AStoredRowKeepsItsCode)
+{
+    RecordTableModel *m = activities();
+    const int code = 0, name = 1;
+    EXPECT_FALSE(m->flags(m->index(0, code)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->flags(m->index(0, name)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(m->insertRecord(true));
+    EXPECT_TRUE(m->flags(m->index(m->currentRow(), code)) & Qt::ItemIsEditable);
+}
+
 // Regression: a look-up cell given a code its list lacks saved the row with an empty
 // value, and an empty cell took an unknown code without a word.
 TEST_F(ClerkEdits, LookupCellRefusesACodeItsListLacks)
