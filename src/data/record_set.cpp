@@ -423,12 +423,7 @@ void RecordSet::cancel()
     modified_ = false;
     state_ = State::Browse;
     if (wasInsert) {
-        emit rowAboutToBeRemoved(row);
-        rows_.erase(rows_.begin() + row);
-        emit rowRemoved(row);
-        emit stateChanged(state_);
-        emit totalsChanged();
-        moveTo(std::min(current_, rowCount() - 1));
+        dropRow(row, current_);
         return;
     }
     emit rowChanged(row);
@@ -496,12 +491,17 @@ void RecordSet::removeCurrent()
     detailsLeave();
     Record r = writer_.load(table_, rows_[row].rowId);
     writer_.remove(r);
+    dropRow(row, row);
+}
+
+void RecordSet::dropRow(int row, int next)
+{
     emit rowAboutToBeRemoved(row);
     rows_.erase(rows_.begin() + row);
     emit rowRemoved(row);
     emit stateChanged(state_);
     emit totalsChanged();
-    moveTo(std::min(row, rowCount() - 1));
+    moveTo(std::min(next, rowCount() - 1));
 }
 
 void RecordSet::reorder(const std::vector<int> &order)

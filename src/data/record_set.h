@@ -163,6 +163,8 @@ private:
     void beginEdit(int row);
     void setState(State state);
     void moveTo(int row);
+    /// Takes row out of the set and stands on next (or the last row).
+    void dropRow(int row, int next);
     QVariantList currentLinkValues() const;
     void followMaster(bool force);
     void notifyDetails(bool force);

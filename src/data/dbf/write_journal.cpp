@@ -247,34 +247,36 @@ void JournaledFile::sync()
         fail("écriture du fichier impossible (fsync)");
 }
 
-bool JournaledFile::tryLock(std::uint64_t offset, std::uint64_t length)
+namespace {
+
+// One byte-range lock request on fd: open-file-description locks where the kernel has
+// them (a second descriptor of this process does not share them), process locks else.
+bool setByteRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t length)
 {
     struct flock fl {};
-    fl.l_type = F_WRLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(offset);
     fl.l_len = static_cast<off_t>(length);
 #ifdef F_OFD_SETLK
-    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0)
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
         return true;
     if (errno != EINVAL)
         return false;
 #endif
-    return ::fcntl(fd_, F_SETLK, &fl) == 0;
+    return ::fcntl(fd, F_SETLK, &fl) == 0;
+}
+
+}  // namespace
+
+bool JournaledFile::tryLock(std::uint64_t offset, std::uint64_t length)
+{
+    return setByteRangeLock(fd_, F_WRLCK, offset, length);
 }
 
 void JournaledFile::unlock(std::uint64_t offset, std::uint64_t length)
 {
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(offset);
-    fl.l_len = static_cast<off_t>(length);
-#ifdef F_OFD_SETLK
-    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0 || errno != EINVAL)
-        return;
-#endif
-    ::fcntl(fd_, F_SETLK, &fl);
+    setByteRangeLock(fd_, F_UNLCK, offset, length);
 }
 
 std::unique_ptr<Device> JournaledFile::device(std::shared_ptr<JournaledFile> self)
