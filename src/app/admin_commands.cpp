@@ -1,8 +1,8 @@
 #include "app/admin_commands.h"
 
+#include "app/admin_support.h"
 #include "app/config_file.h"
 #include "app/errors.h"
-#include "app/paths.h"
 #include "app/settings.h"
 #include "data/avantage/ava_table.h"
 #include "data/data_module.h"
@@ -13,88 +13,48 @@
 #include "reports/ui/report_command.h"
 #include "wiring/registration.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QTextStream>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <sstream>
+#include <vector>
 
 namespace lumbra::admin {
 
 namespace {
-
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-QTextStream &err()
-{
-    static QTextStream s(stderr);
-    return s;
-}
-
-/// Exit codes: done, refused or failed, usage error.
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-
-const char *const kUsageText =
-    "Usage : lumbra-admin [--config FICHIER] COMMANDE [ARGUMENTS]\n"
-    "\n"
-    "Commandes :\n"
-    "  init-demo DOSSIER          crée l'installation de démonstration\n"
-    "  schema-check FICHIER       vérifie une base de données de paie\n"
-    "  dbf-check TABLE.DBF        vérifie une table DBF et ses index\n"
-    "  dbf-check --repair TABLE.DBF  reconstruit les index de la table\n"
-    "  report NOM --pdf FICHIER   imprime un rapport dans un fichier PDF\n"
-    "\n"
-    "Options :\n"
-    "  --config FICHIER           le fichier « KorvoAppPath.ini » de l'installation ; sans\n"
-    "                             cette option, celui du dossier courant, puis celui du\n"
-    "                             dossier du programme, puis la variable LUMBRA_CONFIG\n"
-    "  --help                     affiche cette aide ; « COMMANDE --help » celle d'une\n"
-    "                             commande\n"
-    "\n"
-    "Code de sortie : 0 fait, 1 refusé ou en échec, 2 erreur d'utilisation.\n";
-
-struct Command {
-    const char *name;
-    const char *help;
-    int (*run)(const QStringList &args, const QString &config);
-};
 
 int initDemo(const QStringList &args, const QString &);
 int schemaCheck(const QStringList &args, const QString &);
 int dbfCheck(const QStringList &args, const QString &);
 int report(const QStringList &args, const QString &config);
 
-const Command kCommands[] = {
+const Command kBaseCommands[] = {
     {"init-demo",
+     "  init-demo DOSSIER          crée l'installation de démonstration\n",
      "Usage : lumbra-admin init-demo DOSSIER\n"
      "Crée dans DOSSIER l'installation de démonstration (deux compagnies, les bases de\n"
      "données, les tables AVANTAGE et le fichier « KorvoAppPath.ini ») ; ce qui existe\n"
      "déjà n'est pas touché. Affiche l'option --config à utiliser ensuite.\n",
      initDemo},
     {"schema-check",
+     "  schema-check FICHIER       vérifie une base de données de paie\n",
      "Usage : lumbra-admin schema-check FICHIER\n"
      "Vérifie qu'une base de données de paie a toutes les tables et colonnes du\n"
      "programme. Affiche un problème par ligne ; code 0 sans problème, 1 sinon.\n",
      schemaCheck},
     {"dbf-check",
+     "  dbf-check TABLE.DBF        vérifie une table DBF et ses index\n"
+     "  dbf-check --repair TABLE.DBF  reconstruit les index de la table\n",
      "Usage : lumbra-admin dbf-check [--repair] TABLE.DBF\n"
      "Vérifie une table DBF et ses fichiers d'index. Affiche un problème par ligne ;\n"
      "code 0 sans problème, 1 sinon. Avec --repair, reconstruit les fichiers d'index\n"
      "de la table et garde les anciens à côté.\n",
      dbfCheck},
     {"report",
+     "  report NOM --pdf FICHIER   imprime un rapport dans un fichier PDF\n",
      "Usage : lumbra-admin [--config FICHIER] report NOM --pdf FICHIER\n"
      "                     [--db FICHIER_SQLITE] [--param NOM=VALEUR]...\n"
      "Imprime le rapport NOM dans le fichier PDF, sans dialogue. Le modèle est cherché\n"
@@ -103,26 +63,23 @@ const Command kCommands[] = {
      report},
 };
 
-int usageError(const QString &why = {})
+/// Every group of commands, in the order the usage lists them.
+const std::vector<std::span<const Command>> &commandGroups()
 {
-    if (!why.isEmpty())
-        err() << why << "\n";
-    err() << kUsageText;
-    err().flush();
-    return kUsage;
-}
+    static const std::vector<std::span<const Command>> groups = {
+        baseCommands(),
+        sheetCommands(),
+        payCommands(),
+        // Report of measurement to inventory and pay.
 
-/// One French line naming the file, as every refusal of the command line.
-int refuse(const QString &message)
-{
-    err() << message << "\n";
-    err().flush();
-    return kFailed;
-}
+        periodCommands(),
 
-QString shown(const QString &file)
-{
-    return QDir::toNativeSeparators(file);
+        // Transfer to AVANTAGE, payables and receivables, synchronisation.
+
+        // Deposit files, pay statements and lists.
+
+    };
+    return groups;
 }
 
 int initDemo(const QStringList &args, const QString &)
@@ -137,19 +94,6 @@ int initDemo(const QStringList &args, const QString &)
     return kDone;
 }
 
-/// Refuses what is not a regular file before anything opens it: a FIFO would block
-/// the open, a directory gives library text. Empty when the file can be read.
-QString notARegularFile(const QString &file)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
-        return QStringLiteral("Fichier introuvable : « %1 ».").arg(shown(file));
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("« %1 » est un dossier, pas un fichier.").arg(shown(file));
-    if (!S_ISREG(st.st_mode))
-        return QStringLiteral("« %1 » n'est pas un fichier ordinaire.").arg(shown(file));
-    return {};
-}
 
 std::uint32_t le(const QByteArray &b, int at, int size)
 {
@@ -255,43 +199,7 @@ int schemaCheck(const QStringList &args, const QString &)
     return problems.isEmpty() ? kDone : kFailed;
 }
 
-/// The installation's configuration file: --config, else as the program finds it
-/// (the current folder, then its own folder), else LUMBRA_CONFIG. Empty when none.
-QString findConfigFile(const QString &option)
-{
-    if (!option.isEmpty())
-        return option;
-    const QString name = QString::fromLatin1(kConfigFileName);
-    for (const QString &folder : {QDir::currentPath(), QCoreApplication::applicationDirPath()}) {
-        const QString candidate = QDir(folder).filePath(name);
-        if (QFileInfo(candidate).isFile())
-            return candidate;
-    }
-    return qEnvironmentVariable("LUMBRA_CONFIG");
-}
 
-/// Reads the installation into the process-wide settings as the program's start does.
-void loadInstallation(const QString &option)
-{
-    const QString file = findConfigFile(option);
-    if (file.isEmpty()) {
-        throw UserError(QStringLiteral("Installation introuvable : aucun fichier « %1 » dans le "
-                                       "dossier courant ni dans celui du programme ; indiquez-le "
-                                       "avec --config FICHIER.")
-                            .arg(QString::fromLatin1(kConfigFileName)));
-    }
-    if (const QString why = notARegularFile(file); !why.isEmpty())
-        throw UserError(QStringLiteral("Installation illisible : %1").arg(why));
-    const ConfigValues values = readConfigFile(file);
-    AppSettings &s = settings();
-    s.avantagePath = values.avantagePath;
-    s.lumbraDataPath = values.lumbraDataPath;
-    s.geomaticsPath = values.geomaticsPath;
-    s.kizeoApiKey = values.kizeoApiKey;
-    s.groupCode = values.groupCode;
-    if (const auto vk = readVkIni(QCoreApplication::applicationDirPath()))
-        s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), *vk);
-}
 
 int report(const QStringList &args, const QString &config)
 {
@@ -311,6 +219,31 @@ bool asksForHelp(const QString &arg)
 
 }  // namespace
 
+std::span<const Command> baseCommands()
+{
+    return kBaseCommands;
+}
+
+QString usageText()
+{
+    QString text = QStringLiteral("Usage : lumbra-admin [--config FICHIER] COMMANDE [ARGUMENTS]\n\nCommandes :\n");
+    for (const std::span<const Command> group : commandGroups()) {
+        for (const Command &c : group)
+            text += QString::fromUtf8(c.synopsis);
+    }
+    text += QStringLiteral(
+        "\n"
+        "Options :\n"
+        "  --config FICHIER           le fichier « KorvoAppPath.ini » de l'installation ; sans\n"
+        "                             cette option, celui du dossier courant, puis celui du\n"
+        "                             dossier du programme, puis la variable LUMBRA_CONFIG\n"
+        "  --help                     affiche cette aide ; « COMMANDE --help » celle d'une\n"
+        "                             commande\n"
+        "\n"
+        "Code de sortie : 0 fait, 1 refusé ou en échec, 2 erreur d'utilisation.\n");
+    return text;
+}
+
 int run(const QStringList &arguments)
 {
     QString config;
@@ -318,7 +251,7 @@ int run(const QStringList &arguments)
     for (; at < arguments.size() && arguments[at].startsWith(QLatin1Char('-')); ++at) {
         const QString &a = arguments[at];
         if (asksForHelp(a)) {
-            out() << kUsageText;
+            out() << usageText();
             return kDone;
         }
         if (a == QLatin1String("--config") && at + 1 < arguments.size()) {
@@ -331,19 +264,21 @@ int run(const QStringList &arguments)
         return usageError();
     const QString name = arguments[at];
     const QStringList args = arguments.mid(at + 1);
-    for (const Command &c : kCommands) {
-        if (name != QLatin1String(c.name))
-            continue;
-        if (std::any_of(args.begin(), args.end(), asksForHelp)) {
-            out() << QString::fromUtf8(c.help);
-            return kDone;
-        }
-        try {
-            return c.run(args, config);
-        } catch (const UserError &e) {
-            return refuse(e.message());
-        } catch (const std::exception &e) {
-            return refuse(QString::fromUtf8(e.what()));
+    for (const std::span<const Command> group : commandGroups()) {
+        for (const Command &c : group) {
+            if (name != QLatin1String(c.name))
+                continue;
+            if (std::any_of(args.begin(), args.end(), asksForHelp)) {
+                out() << QString::fromUtf8(c.help);
+                return kDone;
+            }
+            try {
+                return c.run(args, config);
+            } catch (const UserError &e) {
+                return refuse(e.message());
+            } catch (const std::exception &e) {
+                return refuse(QString::fromUtf8(e.what()));
+            }
         }
     }
     return usageError(QStringLiteral("Commande inconnue : « %1 ».").arg(name));

@@ -39,6 +39,20 @@ void modal(QMenu *menu, const QString &caption, TMenu_princ &w)
 
 void buildMainMenus(TMenu_princ &w)
 {
+    QMenu *p = w.menuPay();
+    // Pay periods.
+
+    QMenu *sheets = p->addMenu(QStringLiteral("Gestion des feuilles de mesurage"));
+    QMenu *sheetEntry = sheets->addMenu(QStringLiteral("Saisie des feuilles de mesurage"));
+    (void)sheetEntry;
+    // Measurement sheets and skidding without cutting.
+
+    // Report of measurement to inventory and pay.
+
+    // Pay entry.
+
+    // Transfer of the pay.
+
     QMenu *u = w.menuUtilities();
     modal<TConstante>(u, QStringLiteral("Gestion des constantes et numéro de grand livre"), w);
     docked<TGest_act_taux>(u, QStringLiteral("Gestion des activités forestières"), w);

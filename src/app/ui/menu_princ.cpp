@@ -59,7 +59,7 @@ void TMenu_princ::buildToolBar()
     // Screens add their buttons before the access-code box, which ends the bar.
     auto *spacer = new QWidget(toolBar_);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolBar_->addWidget(spacer);
+    toolBarEnd_ = toolBar_->addWidget(spacer);
     auto *label = new QLabel(QStringLiteral("Mot de passe"), toolBar_);
     label->setContentsMargins(0, 0, 6, 0);
     toolBar_->addWidget(label);
@@ -71,6 +71,22 @@ void TMenu_princ::buildToolBar()
     accessCodeBox_->setMaximumWidth(90);
     accessCodeBox_->installEventFilter(this);
     toolBar_->addWidget(accessCodeBox_);
+}
+
+QAction *TMenu_princ::addToolButton(int position, const QString &caption, const QString &hint)
+{
+    auto *action = new QAction(caption, toolBar_);
+    action->setToolTip(hint);
+    action->setProperty("position", position);
+    QAction *before = toolBarEnd_;
+    for (QAction *a : toolBar_->actions()) {
+        if (a->property("position").isValid() && a->property("position").toInt() > position) {
+            before = a;
+            break;
+        }
+    }
+    toolBar_->insertAction(before, action);
+    return action;
 }
 
 void TMenu_princ::buildCentralArea()

@@ -44,6 +44,10 @@ public:
     QMenu *menuReports() const { return menuReports_; }
     QMenu *menuUtilities() const { return menuUtilities_; }
     QToolBar *toolBar() const { return toolBar_; }
+    /// A speed button with its caption letter (or picture) and hint. position is its
+    /// place in the bar, counted from 0 at the left ("Saisie de la paie forestière")
+    /// to 12 (the second "P"); the access-code box ends the bar.
+    QAction *addToolButton(int position, const QString &caption, const QString &hint);
     LookupCombo *companyBox() const { return companyBox_; }
     QFrame *periodPanel() const { return periodPanel_; }
     QLabel *periodLabel() const { return periodLabel_; }
@@ -68,6 +72,7 @@ private:
     QMenu *menuReports_ = nullptr;
     QMenu *menuUtilities_ = nullptr;
     QToolBar *toolBar_ = nullptr;
+    QAction *toolBarEnd_ = nullptr;
     LookupCombo *companyBox_ = nullptr;
     QStandardItemModel *companies_ = nullptr;
     QString currentDir_;

@@ -1,0 +1,120 @@
+#include "app/admin_support.h"
+
+#include "app/config_file.h"
+#include "app/errors.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "data/data_module.h"
+#include "wiring/registration.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace lumbra::admin {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int usageError(const QString &why)
+{
+    if (!why.isEmpty())
+        err() << why << "\n";
+    err() << usageText();
+    err().flush();
+    return kUsage;
+}
+
+int refuse(const QString &message)
+{
+    err() << message << "\n";
+    err().flush();
+    return kFailed;
+}
+
+QString shown(const QString &file)
+{
+    return QDir::toNativeSeparators(file);
+}
+
+QString notARegularFile(const QString &file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return QStringLiteral("Fichier introuvable : « %1 ».").arg(shown(file));
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("« %1 » est un dossier, pas un fichier.").arg(shown(file));
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("« %1 » n'est pas un fichier ordinaire.").arg(shown(file));
+    return {};
+}
+
+namespace {
+
+/// The installation's configuration file: --config, else as the program finds it
+/// (the current folder, then its own folder), else LUMBRA_CONFIG. Empty when none.
+QString findConfigFile(const QString &option)
+{
+    if (!option.isEmpty())
+        return option;
+    const QString name = QString::fromLatin1(kConfigFileName);
+    for (const QString &folder : {QDir::currentPath(), QCoreApplication::applicationDirPath()}) {
+        const QString candidate = QDir(folder).filePath(name);
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return qEnvironmentVariable("LUMBRA_CONFIG");
+}
+
+}  // namespace
+
+void loadInstallation(const QString &configOption)
+{
+    const QString file = findConfigFile(configOption);
+    if (file.isEmpty()) {
+        throw UserError(QStringLiteral("Installation introuvable : aucun fichier « %1 » dans le "
+                                       "dossier courant ni dans celui du programme ; indiquez-le "
+                                       "avec --config FICHIER.")
+                            .arg(QString::fromLatin1(kConfigFileName)));
+    }
+    if (const QString why = notARegularFile(file); !why.isEmpty())
+        throw UserError(QStringLiteral("Installation illisible : %1").arg(why));
+    const ConfigValues values = readConfigFile(file);
+    AppSettings &s = settings();
+    s.avantagePath = values.avantagePath;
+    s.lumbraDataPath = values.lumbraDataPath;
+    s.geomaticsPath = values.geomaticsPath;
+    s.kizeoApiKey = values.kizeoApiKey;
+    s.groupCode = values.groupCode;
+    if (const auto vk = readVkIni(QCoreApplication::applicationDirPath()))
+        s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), *vk);
+}
+
+data::TDataModule1 &openInstallation(const QString &configOption)
+{
+    loadInstallation(configOption);
+    wiring::registerAllRecordRules();
+    data::TDataModule1 &dm = data::TDataModule1::instance();
+    if (!dm.isOpen())
+        dm.create();
+    return dm;
+}
+
+void printValue(const QString &name, const QString &value)
+{
+    out() << name << '=' << value << '\n';
+}
+
+}  // namespace lumbra::admin
