@@ -1,0 +1,87 @@
+#include "pay/pay_context.h"
+
+#include "app/settings.h"
+#include "data/avantage/ava_table.h"
+#include "data/avantage/avantage_schema.h"
+#include "pay/pay_sql.h"
+
+#include <QDir>
+
+namespace lumbra::pay {
+
+namespace {
+
+std::optional<PayContext> &fixedContext()
+{
+    static std::optional<PayContext> context;
+    return context;
+}
+
+// Character 8 of REPREV says whether the revenue counts for vacation.
+constexpr int kVacationFlagPosition = 7;
+
+void readRevenueFlags(PayContext &context, const QString &avantageFolder)
+{
+    auto t = avantage::AvaTable::open(avantageFolder, QStringLiteral("REVADD"), true);
+    t->setOrder(QString());
+    const quint32 count = t->recordCount();
+    for (int i = 0; i < kSlots; ++i) {
+        const quint32 recno = static_cast<quint32>(avantage::kFirstOtherRevenueRecord + i);
+        if (recno > count)
+            break;
+        t->goTo(recno);
+        context.subject[i] = !t->flag(QStringLiteral("SAVIMPOS"));
+        const QString reprev = t->text(QStringLiteral("REPREV"));
+        context.vacation[i] = reprev.size() > kVacationFlagPosition
+                              && reprev.at(kVacationFlagPosition) == QLatin1Char('O');
+    }
+}
+
+}  // namespace
+
+QString currentPeriodEnd(QSqlDatabase db)
+{
+    QSqlQuery q = runSql(db, QStringLiteral("SELECT DATE_FIN FROM CONSTANT ORDER BY rowid LIMIT 1"));
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+PayContext readPayContext(QSqlDatabase db, const QString &avantageFolder,
+                          const QString &dataFolder)
+{
+    PayContext context;
+    QString sql = QStringLiteral("SELECT DATE_FIN, POS_VAC");
+    for (int k = 1; k <= kSlots; ++k)
+        sql += QStringLiteral(", POUR_REV%1").arg(k);
+    sql += QStringLiteral(" FROM CONSTANT ORDER BY rowid LIMIT 1");
+    QSqlQuery q = runSql(db, sql);
+    if (q.next()) {
+        context.periodEnd = q.value(0).toString();
+        context.posVac = q.value(1).toString().trimmed().toInt();
+        for (int k = 1; k <= kSlots; ++k)
+            context.pourRev[k - 1] = q.value(1 + k).toDouble();
+    }
+    if (!avantageFolder.isEmpty())
+        readRevenueFlags(context, avantageFolder);
+    context.hoursOption = !dataFolder.isEmpty()
+        && !avantage::findFileNoCase(dataFolder, QStringLiteral("Lumbra.ini")).isEmpty();
+    return context;
+}
+
+PayContext currentPayContext(QSqlDatabase db)
+{
+    if (fixedContext())
+        return *fixedContext();
+    return readPayContext(db, settings().avantagePath, settings().lumbraDataPath);
+}
+
+PayContextScope::PayContextScope(const PayContext &context) : previous_(fixedContext())
+{
+    fixedContext() = context;
+}
+
+PayContextScope::~PayContextScope()
+{
+    fixedContext() = previous_;
+}
+
+}  // namespace lumbra::pay

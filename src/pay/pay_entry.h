@@ -1,0 +1,127 @@
+#pragma once
+
+// The operations of pay entry, headless: what the pay screen, the command line and
+// the batches (report of sheets to pay, imports) call. Each multi-row change is one
+// transaction (joining the caller's when there is one); all writes go through the
+// record writer, so the rules of the work lines and pay rows fire.
+
+#include "data/record.h"
+#include "data/record_writer.h"
+#include "pay/pay_computation.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantMap>
+
+namespace lumbra::pay {
+
+/// How an enrolment ended.
+enum class Enrolment {
+    Enrolled,         ///< a new Emp_pay row
+    AlreadyEnrolled,  ///< the employee was in the period already: nothing added
+    Declined,         ///< he had pay rows and the answer to the question was No
+};
+
+/// The question asked when the employee already has pay rows for the period.
+QString alreadyPaidQuestion();
+
+/// Enrols the AVANTAGE employee epnum of avantageFolder in the period: his Emp_pay
+/// row with the revenue and deduction flags rebuilt from EMPREV and EMPDED, his
+/// taxes from the supplier "000000" + epnum, his copy in Employ when missing.
+/// Throws UserError when he is not in AVANTAGE.
+Enrolment enrolEmployee(data::RecordWriter &writer, const QString &avantageFolder,
+                        const QString &epnum);
+
+/// What a new work line holds.
+struct WorkLineInput {
+    QString epnum;
+    QString contrat;
+    QString codeAct;
+    QString projet;
+    QString typeAct = QStringLiteral("H");
+    QString classe;
+    double quantite = 0;
+    double taux = 0;
+    bool retarde = false;
+    bool paye = false;
+};
+
+/// A rate as the rate list gives it: at 9999 or more, the employee's own wage rate.
+double rateForEmployee(double listRate, const EmployeePay &employee);
+inline constexpr double kOwnRateFrom = 9999.0;
+
+/// Adds a work line (its pay row follows through the rules). Returns the saved line.
+data::Record addWorkLine(data::RecordWriter &writer, const WorkLineInput &input);
+/// The stored line whose ID is id; throws UserError when none.
+data::Record loadWorkLine(data::RecordWriter &writer, qint64 id);
+/// Deletes the work line whose ID is id (its pay row follows).
+void deleteWorkLine(data::RecordWriter &writer, qint64 id);
+/// "Duplicata": a new line with the PROJET, CODE_ACT and CONTRAT of line id.
+data::Record duplicateWorkLine(data::RecordWriter &writer, qint64 id);
+/// A click in the rate list on line id: TAUX (own rate at 9999 or more, 0 for type
+/// "A"), CLASSE, TYPE_ACT, then saved. Lines from a sheet are left alone: returns false.
+bool pickRate(data::RecordWriter &writer, qint64 lineId, const QString &descrip,
+              double tauxClas, const QString &typeAct);
+
+/// The employee's pay rows of the period, by ID (rowid = ID).
+QList<qint64> payRowsOf(QSqlDatabase db, const QString &epnum);
+/// The employee's pay row of the period for contract; throws UserError when none.
+qint64 payRowOf(QSqlDatabase db, const QString &epnum, const QString &contract);
+
+/// SderpMaj on every pay row of the employee. Returns the number of rows written.
+int recomputeEmployee(data::RecordWriter &writer, const QString &epnum);
+
+/// The columns a clerk types on a pay row.
+bool isEnteredPayColumn(const QString &column);
+/// Sets typed columns of the pay row (advances, VACPAY, VACPAY_P, AUTRDk, AUTDk) with
+/// the screen's follow-up: the vacation payout rules for VACPAY and VACPAY_P (capped,
+/// with "Montant de vacance désiré trop élevé" told after saving), then SderpMaj.
+/// Returns true when a payout was capped. Throws UserError for another column.
+bool setPayRowEntries(data::RecordWriter &writer, qint64 sderpId, const QVariantMap &values);
+QString payoutTooHighMessage();
+
+/// "Montant désiré": the side's advance that pays the desired amount, then SderpMaj.
+void applyDesired(data::RecordWriter &writer, qint64 sderpId, DesiredFor side, double desired);
+
+/// "Vider vacance": for each cumulative of the employee with vacation accrued, a line
+/// at 0 on its contract and the accrued vacation paid on that contract's row.
+/// Returns the number of contracts paid.
+int emptyVacation(data::RecordWriter &writer, const QString &epnum);
+
+/// "Nb. hre ass.": stores the hours on the employee and, unless the hours option is
+/// set, in NB_HRE_CHO of each of his pay rows.
+void setInsuredHours(data::RecordWriter &writer, const QString &epnum, double hours);
+
+/// The question of the employee deletion.
+QString deleteEmployeeQuestion();
+/// Deletes the employee from the period: his pay rows, work lines and Emp_pay row,
+/// together. Returns false (nothing done) when he is not in the period.
+bool deleteEmployee(data::RecordWriter &writer, const QString &epnum);
+
+/// Number of employees in the period ("Nb.paie: ").
+int payCount(QSqlDatabase db);
+
+/// The pay rows' sums of an employee, as the footers show them.
+struct PayFooter {
+    double gbrutHom = 0, gbrutMac = 0, gbrutCon = 0;
+    double cumAvH = 0, cumAvM = 0, cumAvC = 0;
+    double avanceH = 0, avanceM = 0, avanceC = 0;
+    std::array<double, kSlots> autrd{};
+    double salaireHomme = 0;  ///< "Salaire homme:"
+    double machine = 0;       ///< "machine :"
+};
+PayFooter payFooter(QSqlDatabase db, const QString &epnum, const PayContext &context);
+
+/// "Nb de semaine": Emp_pay.NB_SEMAINE and EPERI of the AVANTAGE employee.
+void setWeeks(data::RecordWriter &writer, const QString &avantageFolder, const QString &epnum,
+              int weeks);
+/// "Salaire", "B.M", "Vacances" of "Compte de G.L": EGLS, EGLB or EGLV of the
+/// AVANTAGE employee found by number.
+void setLedgerAccount(const QString &avantageFolder, const QString &epnum, const QString &field,
+                      const QString &account);
+/// "Machine": Eunion of the employee found by epnum := machine, which must be an
+/// AVANTAGE employee, else UserError "No.employé inexistant !!!!" and nothing written.
+void setMachine(const QString &avantageFolder, const QString &epnum, const QString &machine);
+QString unknownEmployeeMessage();
+
+}  // namespace lumbra::pay
