@@ -1,11 +1,290 @@
-// Command line: pay entry and computation.
+// Command line: pay entry and computation. Each command calls the pay operation the
+// pay screen calls, through the same record rules and transactions.
 #include "app/admin_support.h"
+#include "app/errors.h"
+#include "app/formats.h"
+#include "app/settings.h"
+#include "data/data_module.h"
+#include "data/schema.h"
+#include "pay/pay_context.h"
+#include "pay/pay_entry.h"
+#include "pay/pay_sql.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace lumbra::admin {
 
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+/// A stored number as scripts read it: "." and every decimal the double holds.
+QString number(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+/// Answers the rules' questions from the options; messages go to stderr.
+class CommandInteraction : public data::Interaction {
+public:
+    explicit CommandInteraction(bool yes) : yes_(yes) {}
+    bool ask(const QString &) override { return yes_; }
+    void inform(const QString &message) override { err() << message << "\n"; }
+
+private:
+    bool yes_;
+};
+
+/// The installation opened, with the command's interaction installed for its run.
+class Session {
+public:
+    Session(const QString &config, bool yes = false)
+        : dm_(openInstallation(config)), interaction_(yes)
+    {
+        dm_.setInteraction(&interaction_);
+    }
+    ~Session() { dm_.setInteraction(nullptr); }
+    data::RecordWriter &writer() { return dm_.writer(); }
+    QSqlDatabase db() { return dm_.pay(); }
+
+private:
+    data::TDataModule1 &dm_;
+    CommandInteraction interaction_;
+};
+
+double numberArgument(const QString &text, const char *what)
+{
+    const std::optional<double> v = fmt::parseNumber(text);
+    if (!v)
+        throw UserError(QStringLiteral("%1 invalide : « %2 ».").arg(s(what), text));
+    return *v;
+}
+
+void requireEnrolled(QSqlDatabase db, const QString &epnum)
+{
+    if (pay::firstValue(db, s("SELECT COUNT(*) FROM Emp_pay WHERE EPNUM = ?"), {epnum}).toInt() == 0)
+        throw UserError(QStringLiteral("L'employé %1 n'est pas dans la paie.").arg(epnum));
+}
+
+int payEnrol(const QStringList &args, const QString &config)
+{
+    QStringList rest = args;
+    const bool yes = rest.removeAll(s("--yes")) > 0;
+    const bool no = rest.removeAll(s("--no")) > 0;
+    if (rest.size() != 1 || (yes && no))
+        return usageError(s("pay-enrol attend un numéro d'employé."));
+    Session session(config, yes);
+    switch (pay::enrolEmployee(session.writer(), settings().avantagePath, rest[0])) {
+    case pay::Enrolment::Enrolled:
+        printValue(s("INSCRIT"), rest[0]);
+        break;
+    case pay::Enrolment::AlreadyEnrolled:
+        printValue(s("DEJA_INSCRIT"), rest[0]);
+        break;
+    case pay::Enrolment::Declined:
+        if (!no)
+            return refuse(pay::alreadyPaidQuestion().trimmed() + s(" (répondez avec --yes ou --no)"));
+        break;
+    }
+    printValue(s("NB_PAIE"), QString::number(pay::payCount(session.db())));
+    return kDone;
+}
+
+int payLine(const QStringList &args, const QString &config)
+{
+    QStringList rest;
+    pay::WorkLineInput in;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--projet") && i + 1 < args.size())
+            in.projet = args[++i];
+        else if (args[i] == QLatin1String("--retarde"))
+            in.retarde = true;
+        else if (args[i] == QLatin1String("--repetitif"))
+            in.paye = true;
+        else if (args[i].startsWith(QLatin1String("--")))
+            return usageError(QStringLiteral("Option inconnue : « %1 ».").arg(args[i]));
+        else
+            rest << args[i];
+    }
+    if (rest.size() != 6)
+        return usageError(s("pay-line attend EPNUM CONTRAT CODE_ACT QUANTITE TAUX TYPE."));
+    in.epnum = rest[0];
+    in.contrat = rest[1];
+    in.codeAct = rest[2];
+    in.quantite = numberArgument(rest[3], "Quantité");
+    const double rate = numberArgument(rest[4], "Taux");
+    in.typeAct = rest[5].toUpper();
+    Session session(config);
+    requireEnrolled(session.db(), in.epnum);
+    const pay::EmployeePay employee = [&] {
+        pay::EmployeePay e;
+        e.taux = pay::firstValue(session.db(), s("SELECT TAUX FROM Emp_pay WHERE EPNUM = ?"),
+                                 {in.epnum})
+                     .toDouble();
+        return e;
+    }();
+    in.taux = pay::rateForEmployee(rate, employee);
+    const data::Record line = pay::addWorkLine(session.writer(), in);
+    printValue(s("ID"), line.value(s("ID")).toString());
+    printValue(s("MONTANT"), number(line.number(s("MONTANT"))));
+    return kDone;
+}
+
+int payDeleteLine(const QStringList &args, const QString &config)
+{
+    bool ok = false;
+    const qint64 id = args.size() == 1 ? args[0].toLongLong(&ok) : 0;
+    if (!ok)
+        return usageError(s("pay-delete-line attend le numéro (ID) d'une ligne."));
+    Session session(config);
+    pay::deleteWorkLine(session.writer(), id);
+    return kDone;
+}
+
+int paySet(const QStringList &args, const QString &config)
+{
+    if (args.size() < 3)
+        return usageError(s("pay-set attend EPNUM CONTRAT COLONNE=VALEUR…"));
+    QVariantMap values;
+    for (const QString &a : args.mid(2)) {
+        const qsizetype eq = a.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return usageError(QStringLiteral("« %1 » n'est pas de la forme COLONNE=VALEUR.").arg(a));
+        const QString column = a.left(eq).toUpper();
+        if (!pay::isEnteredPayColumn(column))
+            return refuse(QStringLiteral("La colonne %1 ne se saisit pas.").arg(column));
+        values.insert(column, numberArgument(a.mid(eq + 1), "Montant"));
+    }
+    Session session(config);
+    const qint64 id = pay::payRowOf(session.db(), args[0], args[1]);
+    pay::setPayRowEntries(session.writer(), id, values);
+    return kDone;
+}
+
+int payDesired(const QStringList &args, const QString &config)
+{
+    if (args.size() != 4)
+        return usageError(s("pay-desired attend EPNUM CONTRAT H|M|C MONTANT."));
+    const QString side = args[2].toUpper();
+    pay::DesiredFor forSide = pay::DesiredFor::Worker;
+    if (side == QLatin1String("M"))
+        forSide = pay::DesiredFor::Machine;
+    else if (side == QLatin1String("C"))
+        forSide = pay::DesiredFor::Contractor;
+    else if (side != QLatin1String("H"))
+        return usageError(s("Le côté est H (homme), M (machine) ou C (contrat)."));
+    const double amount = numberArgument(args[3], "Montant");
+    Session session(config);
+    const qint64 id = pay::payRowOf(session.db(), args[0], args[1]);
+    pay::applyDesired(session.writer(), id, forSide, amount);
+    return kDone;
+}
+
+int payRecompute(const QStringList &args, const QString &config)
+{
+    if (args.size() != 1)
+        return usageError(s("pay-recompute attend un numéro d'employé."));
+    Session session(config);
+    requireEnrolled(session.db(), args[0]);
+    printValue(s("LIGNES_ECRITES"),
+               QString::number(pay::recomputeEmployee(session.writer(), args[0])));
+    return kDone;
+}
+
+int payShow(const QStringList &args, const QString &config)
+{
+    if (args.size() != 1)
+        return usageError(s("pay-show attend un numéro d'employé."));
+    Session session(config);
+    QSqlDatabase db = session.db();
+    const db::TableDef *table = db::paySchema().table(s("SDERP"));
+    QStringList columns;
+    for (const db::ColumnDef &c : table->columns)
+        columns << c.name;
+    out() << columns.join(QLatin1Char('\t')) << '\n';
+    QStringList quoted;
+    for (const QString &c : columns)
+        quoted << db::quotedName(c);
+    QSqlQuery q = pay::runSql(db,
+                              QStringLiteral("SELECT %1 FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ? "
+                                             "ORDER BY ID")
+                                  .arg(quoted.join(s(", "))),
+                              {args[0], pay::currentPeriodEnd(db)});
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant v = q.value(i);
+            const db::ColumnType type = table->columns[static_cast<size_t>(i)].type;
+            const bool numeric = type == db::ColumnType::Number || type == db::ColumnType::Currency;
+            cells << (numeric && !v.isNull() ? number(v.toDouble()) : v.toString());
+        }
+        out() << cells.join(QLatin1Char('\t')) << '\n';
+    }
+    const pay::PayFooter footer = pay::payFooter(db, args[0], pay::currentPayContext(db));
+    printValue(s("SALAIRE_HOMME"), number(footer.salaireHomme));
+    printValue(s("MACHINE"), number(footer.machine));
+    printValue(s("NB_PAIE"), QString::number(pay::payCount(db)));
+    return kDone;
+}
+
+const Command kPayCommands[] = {
+    {"pay-enrol",
+     "  pay-enrol EPNUM            inscrit un employé d'AVANTAGE à la paie de la période\n",
+     "Usage : lumbra-admin [--config FICHIER] pay-enrol EPNUM [--yes|--no]\n"
+     "Inscrit l'employé EPNUM d'AVANTAGE à la paie de la période, avec ses revenus et\n"
+     "déductions. S'il a déjà une paie pour la période, --yes la garde et l'inscrit,\n"
+     "--no n'inscrit rien. Affiche INSCRIT= ou DEJA_INSCRIT=, puis NB_PAIE=.\n",
+     payEnrol},
+    {"pay-line",
+     "  pay-line EPNUM CONTRAT CODE_ACT QUANTITE TAUX TYPE  ajoute une ligne de travail\n",
+     "Usage : lumbra-admin [--config FICHIER] pay-line EPNUM CONTRAT CODE_ACT QUANTITE TAUX\n"
+     "                     TYPE [--projet P] [--retarde] [--repetitif]\n"
+     "Ajoute une ligne de travail à la paie de l'employé (TYPE : H homme, M machine,\n"
+     "C contrat) et recalcule sa paie du contrat. Un TAUX de 9999 ou plus prend le taux\n"
+     "de l'employé. Les nombres s'écrivent avec un point. Affiche ID= et MONTANT=.\n",
+     payLine},
+    {"pay-delete-line",
+     "  pay-delete-line ID         efface une ligne de travail\n",
+     "Usage : lumbra-admin [--config FICHIER] pay-delete-line ID\n"
+     "Efface la ligne de travail ID et recalcule la paie de son contrat.\n",
+     payDeleteLine},
+    {"pay-set",
+     "  pay-set EPNUM CONTRAT COLONNE=VALEUR...  saisit des montants d'une paie\n",
+     "Usage : lumbra-admin [--config FICHIER] pay-set EPNUM CONTRAT COLONNE=VALEUR...\n"
+     "Saisit sur la paie du contrat les avances (AVANCE_H, AVANCE_M, AVANCE_C), les\n"
+     "paies de vacances (VACPAY, VACPAY_P, plafonnées au solde) et les revenus et\n"
+     "déductions supplémentaires (AUTRD1 à AUTRD20, AUTD1 à AUTD20), puis recalcule.\n",
+     paySet},
+    {"pay-desired",
+     "  pay-desired EPNUM CONTRAT H|M|C MONTANT  verse un montant désiré\n",
+     "Usage : lumbra-admin [--config FICHIER] pay-desired EPNUM CONTRAT H|M|C MONTANT\n"
+     "Inscrit l'avance qui fait verser MONTANT à l'employé (H), à la machine (M) ou au\n"
+     "travailleur autonome (C) sur la paie du contrat, puis recalcule.\n",
+     payDesired},
+    {"pay-recompute",
+     "  pay-recompute EPNUM        recalcule les paies d'un employé\n",
+     "Usage : lumbra-admin [--config FICHIER] pay-recompute EPNUM\n"
+     "Recalcule chaque paie de l'employé pour la période ; une paie inchangée n'est pas\n"
+     "réécrite. Affiche LIGNES_ECRITES=.\n",
+     payRecompute},
+    {"pay-show",
+     "  pay-show EPNUM             affiche les paies d'un employé\n",
+     "Usage : lumbra-admin [--config FICHIER] pay-show EPNUM\n"
+     "Affiche les paies de l'employé pour la période, une par ligne, colonnes séparées\n"
+     "par des tabulations sous les noms des colonnes de SDERP, puis SALAIRE_HOMME=,\n"
+     "MACHINE= et NB_PAIE=.\n",
+     payShow},
+};
+
+}  // namespace
+
 std::span<const Command> payCommands()
 {
-    return {};
+    return kPayCommands;
 }
 
 }  // namespace lumbra::admin
