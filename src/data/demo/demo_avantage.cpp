@@ -120,9 +120,12 @@ void fillCompany(const QString &folder, const CompanyProfile &company, int year)
                              {"EPRCEMP", 0.0}});
             if (n % 3 == 0)
                 addRecord(*ded, {{"EPNUM", e.number}, {"ECODDED", u("03")}, {"EFIXEMP", 0.0},
-                                 {"EPRCEMP", 1.5}});
+                                 {"EPRCEMP", 0.015}});  // a fraction of the gross
             if (n <= 3)
                 addRecord(*rev, {{"EPNUM", e.number}, {"ECODREV", u("02")}, {"EFIXREV", 25.0}});
+            // The first employee also earns the night bonus, a percentage of his pay.
+            if (n == 1)
+                addRecord(*rev, {{"EPNUM", e.number}, {"ECODREV", u("07")}, {"EFIXREV", 0.0}});
         }
     }
     {
@@ -197,10 +200,14 @@ void fillCompany(const QString &folder, const CompanyProfile &company, int year)
         const QList<DemoEmployee> employees = demoEmployees(company);
         for (qsizetype i = 0; i < std::min<qsizetype>(3, employees.size()); ++i) {
             const DemoEmployee &e = employees[i];
+            // The first one charges both sales taxes.
+            const bool taxes = i == 0;
             addRecord(*t, {{"FNUM", u("000000") + e.number},
                            {"FNOM", e.name + u(", ") + e.firstName},
                            {"FADR", e.address}, {"FVIL", e.town}, {"FCOD", e.postalCode},
-                           {"FCAP", u("20100")}, {"FFRA", true}});
+                           {"FCAP", u("20100")}, {"FFRA", true},
+                           {"FNUMTPS", taxes ? u("876543210RT0001") : QString()},
+                           {"FNUMTVQ", taxes ? u("8765432100TQ0001") : QString()}});
         }
     }
     {

@@ -225,35 +225,35 @@ struct Employee {
 
 // Company 01 takes the first ten, company 02 the last five.
 const Employee kEmployees[] = {
-    {"1001", "Tremblay", "Jean", "212, rue Saint-Joseph", "Saint-Raymond", "G3L 1J5", "4",
+    {"1001", "Tremblay", "Jean", "212, rue Saint-Joseph", "Saint-Raymond", "G3L 1J5", "0.04",
      "999 101 001"},
-    {"1002", "Gagnon", "Marc", "58, avenue Morel", "Saint-Raymond", "G3L 1Y2", "4",
+    {"1002", "Gagnon", "Marc", "58, avenue Morel", "Saint-Raymond", "G3L 1Y2", "0.04",
      "999 101 002"},
     {"1003", "Roy", "Sylvain", "1450, rang du Nord", "Saint-Léonard-de-Portneuf", "G0A 4A0",
-     "6", "999 101 003"},
-    {"1004", "Côté", "Martin", "33, rue Principale", "Rivière-à-Pierre", "G0A 3A0", "4",
+     "0.06", "999 101 003"},
+    {"1004", "Côté", "Martin", "33, rue Principale", "Rivière-à-Pierre", "G0A 3A0", "0.04",
      "999 101 004"},
-    {"1005", "Bouchard", "Éric", "908, route des Pionniers", "Saint-Raymond", "G3L 2A8", "4",
+    {"1005", "Bouchard", "Éric", "908, route des Pionniers", "Saint-Raymond", "G3L 2A8", "0.04",
      "999 101 005"},
-    {"1006", "Gauthier", "Luc", "17, rue des Érables", "Pont-Rouge", "G3H 1B6", "6",
+    {"1006", "Gauthier", "Luc", "17, rue des Érables", "Pont-Rouge", "G3H 1B6", "0.06",
      "999 101 006"},
-    {"1007", "Morin", "Pierre", "402, rang Saint-Jacques", "Saint-Casimir", "G0A 3L0", "4",
+    {"1007", "Morin", "Pierre", "402, rang Saint-Jacques", "Saint-Casimir", "G0A 3L0", "0.04",
      "999 101 007"},
-    {"1008", "Lavoie", "Steve", "81, chemin du Lac-Sergent", "Lac-Sergent", "G0A 2J0", "4",
+    {"1008", "Lavoie", "Steve", "81, chemin du Lac-Sergent", "Lac-Sergent", "G0A 2J0", "0.04",
      "999 101 008"},
-    {"1009", "Bélanger", "Chantal", "26, rue Perrin", "Saint-Raymond", "G3L 1S4", "4",
+    {"1009", "Bélanger", "Chantal", "26, rue Perrin", "Saint-Raymond", "G3L 1S4", "0.04",
      "999 101 009"},
-    {"1010", "Lévesque", "Julie", "5, rue de l'Église", "Saint-Ubalde", "G0A 4L0", "6",
+    {"1010", "Lévesque", "Julie", "5, rue de l'Église", "Saint-Ubalde", "G0A 4L0", "0.06",
      "999 101 010"},
-    {"2001", "Fortin", "Denis", "140, rang Notre-Dame", "Saint-Ubalde", "G0A 4L0", "4",
+    {"2001", "Fortin", "Denis", "140, rang Notre-Dame", "Saint-Ubalde", "G0A 4L0", "0.04",
      "999 202 001"},
-    {"2002", "Pelletier", "Mathieu", "62, rue Tessier", "Saint-Casimir", "G0A 3L0", "4",
+    {"2002", "Pelletier", "Mathieu", "62, rue Tessier", "Saint-Casimir", "G0A 3L0", "0.04",
      "999 202 002"},
-    {"2003", "Paquet", "André", "19, route Grand-Capsa", "Pont-Rouge", "G3H 1L5", "6",
+    {"2003", "Paquet", "André", "19, route Grand-Capsa", "Pont-Rouge", "G3H 1L5", "0.06",
      "999 202 003"},
-    {"2004", "Girard", "Nathalie", "733, rang Saint-Paul", "Saint-Casimir", "G0A 3L0", "4",
+    {"2004", "Girard", "Nathalie", "733, rang Saint-Paul", "Saint-Casimir", "G0A 3L0", "0.04",
      "999 202 004"},
-    {"2005", "Simard", "Kevin", "11, rue du Moulin", "Saint-Ubalde", "G0A 4L0", "4",
+    {"2005", "Simard", "Kevin", "11, rue du Moulin", "Saint-Ubalde", "G0A 4L0", "0.04",
      "999 202 005"},
 };
 
@@ -515,10 +515,11 @@ void writeConstants(RowWriter &w, const CompanyProfile &company, const Period &p
         u("10100"), u("52100"), u("52200"), u("40100"), u("40200"), u("51200"), u("51300"),
         u("TRANSPORT"), u("DROITCOUPE"), u("VENTEBOIS"), u("20100"), u("20110"), u("11000"),
         false, u("N"), u("O")};
-    // Revenue 4 is vacation pay, 4 % of gross; revenue 5 carries travel.
+    // Revenue 4 is vacation pay; revenue 7 ("Prime de nuit") is 3 % of the base.
+    // Percentages are fractions, as the pay computes with them.
     for (int n = 1; n <= 20; ++n) {
         cols << QStringLiteral("POUR_REV%1").arg(n);
-        values << (n == 4 ? 4.0 : 0.0);
+        values << (n == 7 ? 0.03 : 0.0);
     }
     const char *deductions[] = {"Mesurage", "Plan conjoint", "Fonds forestier",
                                 "Certification FSC", "Chargement"};

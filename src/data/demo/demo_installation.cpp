@@ -9,6 +9,8 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "data/demo/demo_data.h"
+#include "data/demo/demo_pay.h"
+#include "data/transaction.h"
 #include "data/schema.h"
 
 #include <QDir>
@@ -84,13 +86,11 @@ void createDatabaseOnce(const QString &file, const db::SchemaDef &schema,
     try {
         Connection c(scratch);
         QSqlDatabase db = c.db();
-        db.transaction();
+        // One transaction that the operations writing the demo's pay join.
+        data::Transaction tx(db);
         db::createMissingTables(db, schema);
         fill(db);
-        if (!db.commit()) {
-            throw UserError(QStringLiteral("Erreur de la base de données : %1")
-                                .arg(db.lastError().text()));
-        }
+        tx.commit();
     } catch (...) {
         QFile::remove(scratch);
         throw;
@@ -103,7 +103,7 @@ void createDatabaseOnce(const QString &file, const db::SchemaDef &schema,
 }
 
 void createCompany(const QString &lumbraRoot, const CompanyProfile &company,
-                   const Period &period)
+                   const Period &period, const QString &avantageRoot)
 {
     const QString folder = QDir(lumbraRoot).filePath(company.code);
     for (const char *sub : {"MDB", "RTM", "PDF"})
@@ -112,6 +112,8 @@ void createCompany(const QString &lumbraRoot, const CompanyProfile &company,
         QDir(folder).filePath(QStringLiteral("MDB/") + QString::fromLatin1(kPayDatabaseName));
     createDatabaseOnce(file, db::paySchema(), [&](QSqlDatabase db) {
         detail::fillPayDatabase(db, company, period);
+        if (company.large)
+            detail::fillPayPeriod(db, QDir(avantageRoot).filePath(QStringLiteral("AVA") + company.code));
     });
 }
 
@@ -141,8 +143,8 @@ void createDemoInstallation(const QString &root, const QDate &today)
     createDemoAvantage(avantage, today.year());
 
     const Period period = Period::weekOf(today);
-    createCompany(lumbraRoot, {QStringLiteral("01"), true}, period);
-    createCompany(lumbraRoot, {QStringLiteral("02"), false}, period);
+    createCompany(lumbraRoot, {QStringLiteral("01"), true}, period, avantage);
+    createCompany(lumbraRoot, {QStringLiteral("02"), false}, period, avantage);
 
     createDatabaseOnce(QDir(geomatics).filePath(QStringLiteral("MDB/")
                                                 + QString::fromLatin1(kGeomaticsDatabaseName)),

@@ -61,7 +61,7 @@ TEST_F(FolderSqlTest, StatementsOfThePayWithBoundValues)
     EXPECT_EQ(rows(sql.select(QStringLiteral("SELECT ECODDED, EFIXEMP, EPRCEMP FROM EMPDED "
                                              "WHERE EPNUM = ? ORDER BY ECODDED"),
                               {QStringLiteral("1003")})),
-              (QStringList{QStringLiteral("02|7.25|0"), QStringLiteral("03|0|1.5")}));
+              (QStringList{QStringLiteral("02|7.25|0"), QStringLiteral("03|0|0.015")}));
     EXPECT_EQ(rows(sql.select(QStringLiteral("SELECT * From EMPDED Where EPNUM = ? AND ECODDED = ?"),
                               {QStringLiteral("1003"), QStringLiteral("03")}))
                   .size(),
