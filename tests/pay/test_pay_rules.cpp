@@ -208,7 +208,7 @@ TEST_F(PayEnrolment, FlagsAreRebuiltFromTheEmployeesRevenuesAndDeductions)
         return single(u("SELECT %1 FROM Emp_pay WHERE EPNUM = '1003'").arg(u(column))).toString();
     };
     EXPECT_EQ(text("EPNOM"), u("Roy, Sylvain"));
-    EXPECT_EQ(text("EFLAGREV"), u("NONNNNNNNNNNNNNNNNNN"));
+    EXPECT_EQ(text("EFLAGREV"), u("NONONNNNNNNNNNNNNNNN"));
     EXPECT_EQ(text("EFLAGDED"), u("NOONNNNNNNNNNNNNNNNN"));
     EXPECT_EQ(text("EFIXEMP2").toDouble(), 7.25);
     EXPECT_EQ(text("EFIXREV2").toDouble(), 25);

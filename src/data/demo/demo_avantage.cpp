@@ -121,6 +121,8 @@ void fillCompany(const QString &folder, const CompanyProfile &company, int year)
             if (n % 3 == 0)
                 addRecord(*ded, {{"EPNUM", e.number}, {"ECODDED", u("03")}, {"EFIXEMP", 0.0},
                                  {"EPRCEMP", 0.015}});  // a fraction of the gross
+            // Revenue 4, vacation pay, applies to everyone (as EFLAGREV says).
+            addRecord(*rev, {{"EPNUM", e.number}, {"ECODREV", u("04")}, {"EFIXREV", 0.0}});
             if (n <= 3)
                 addRecord(*rev, {{"EPNUM", e.number}, {"ECODREV", u("02")}, {"EFIXREV", 25.0}});
             // The first employee also earns the night bonus, a percentage of his pay.

@@ -1,0 +1,183 @@
+// The pay commands of lumbra-admin, run as a separate process on a copy of the demo
+// installation.
+
+#include "support/demo_fixture.h"
+
+#include "app/config_file.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+struct Outcome {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+void copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+class PayCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString demo = lumbra::test::sharedDemoInstallation();
+        ASSERT_FALSE(demo.isEmpty());
+        ASSERT_TRUE(dir_.isValid());
+        copyTree(demo, dir_.path());
+        // The copy's configuration names the copy's folders.
+        lumbra::ConfigValues values =
+            lumbra::readConfigFile(QDir(demo).filePath(u("KorvoAppPath.ini")));
+        for (QString *path : {&values.avantagePath, &values.lumbraDataPath, &values.geomaticsPath})
+            path->replace(QDir::toNativeSeparators(demo), QDir::toNativeSeparators(dir_.path()));
+        config_ = dir_.filePath(u("KorvoAppPath.ini"));
+        lumbra::writeConfigFile(config_, values);
+        database_ = QDir(values.lumbraDataPath).filePath(u("MDB/DataLumbra.sqlite"));
+    }
+
+    Outcome admin(QStringList args)
+    {
+        args.prepend(config_);
+        args.prepend(u("--config"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u("LUMBRA_CONFIG"));
+        p.setProcessEnvironment(env);
+        p.start(QString::fromUtf8(LUMBRA_ADMIN_PROGRAM), args);
+        if (!p.waitForFinished(60000))
+            p.kill();
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    /// A column of the pay row of contract, read from pay-show's table.
+    QString shown(const QString &epnum, const QString &contract, const QString &column)
+    {
+        const Outcome r = admin({u("pay-show"), epnum});
+        const QStringList lines = r.out.split(u'\n');
+        const QStringList header = lines.value(0).split(u'\t');
+        const qsizetype at = header.indexOf(column);
+        const qsizetype contractAt = header.indexOf(u("CONTRAT"));
+        for (const QString &line : lines.mid(1)) {
+            const QStringList cells = line.split(u'\t');
+            if (cells.size() == header.size() && cells[contractAt] == contract)
+                return cells[at];
+        }
+        return u("(aucune paie)");
+    }
+
+    QByteArray databaseBytes()
+    {
+        QFile f(database_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir_;
+    QString config_;
+    QString database_;
+};
+
+TEST_F(PayCommands, ADemoPayIsShownAndSettled)
+{
+    const Outcome show = admin({u("pay-show"), u("1001")});
+    EXPECT_EQ(show.code, 0) << show.err.toStdString();
+    EXPECT_TRUE(show.out.startsWith(u("ID\tEPNUM\tCONTRAT\tDATE_FIN\t"))) << show.out.toStdString();
+    EXPECT_TRUE(show.out.contains(u("\nNB_PAIE=5\n"))) << show.out.toStdString();
+    EXPECT_TRUE(show.out.contains(u("\nSALAIRE_HOMME="))) << show.out.toStdString();
+    // 1001 charges both taxes: the contract side replaces the machine side.
+    EXPECT_EQ(shown(u("1001"), u("C-2026-01"), u("TPS")), u("42.5"));    // 850 × 0.05
+    EXPECT_EQ(shown(u("1001"), u("C-2026-02"), u("TPS")), u("75"));      // 1500 × 0.05
+
+    // The demo's pay is what the recomputation gives: nothing creeps.
+    const QByteArray before = databaseBytes();
+    for (const char *epnum : {"1001", "1002", "1003", "1004", "1006"}) {
+        const Outcome r = admin({u("pay-recompute"), u(epnum)});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, u("LIGNES_ECRITES=0\n")) << epnum;
+    }
+    EXPECT_EQ(databaseBytes(), before);
+}
+
+TEST_F(PayCommands, EnrolAddLinesAndEnterAmounts)
+{
+    Outcome r = admin({u("pay-enrol"), u("1005")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, u("INSCRIT=1005\nNB_PAIE=6\n"));
+    r = admin({u("pay-enrol"), u("1005")});
+    EXPECT_EQ(r.out, u("DEJA_INSCRIT=1005\nNB_PAIE=6\n"));
+
+    r = admin({u("pay-line"), u("1005"), u("C-2026-01"), u("ABAT"), u("12.5"), u("3.5"), u("H"),
+               u("--projet"), u("01-2026-001")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(u("\nMONTANT=43.75\n"))) << r.out.toStdString();
+    const QString id = r.out.section(u'\n', 0, 0).section(u'=', 1);
+    EXPECT_EQ(shown(u("1005"), u("C-2026-01"), u("GBRUTHOM")), u("43.75"));
+
+    r = admin({u("pay-desired"), u("1005"), u("C-2026-01"), u("H"), u("30")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(shown(u("1005"), u("C-2026-01"), u("AVANCE_H")), u("-13.75"));
+
+    r = admin({u("pay-delete-line"), id});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(shown(u("1005"), u("C-2026-01"), u("GBRUTHOM")), u("0"));
+}
+
+TEST_F(PayCommands, APayoutOverTheBalanceIsCappedWithTheScreensMessage)
+{
+    const Outcome r = admin({u("pay-set"), u("1004"), u("C-2026-02"), u("VACPAY=1000")});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, u("Montant de vacance désiré trop élevé\n"));
+    EXPECT_EQ(shown(u("1004"), u("C-2026-02"), u("VACPAY")), u("240"));
+}
+
+TEST_F(PayCommands, RefusalsAndUsageErrorsWriteNothing)
+{
+    const QByteArray before = databaseBytes();
+    struct Case {
+        const char *name;
+        QStringList args;
+        int code;
+    } cases[] = {
+        {"employee not in the pay", {u("pay-line"), u("1010"), u("C-2026-01"), u("ABAT"), u("1"),
+                                     u("1"), u("H")}, 1},
+        {"computed column", {u("pay-set"), u("1001"), u("C-2026-01"), u("GBRUTHOM=1")}, 1},
+        {"no such pay row", {u("pay-desired"), u("1001"), u("XX"), u("H"), u("1")}, 1},
+        {"no such line", {u("pay-delete-line"), u("999999")}, 1},
+        {"unknown AVANTAGE employee", {u("pay-enrol"), u("7777")}, 1},
+        {"missing arguments", {u("pay-line"), u("1001")}, 2},
+        {"bad side", {u("pay-desired"), u("1001"), u("C-2026-01"), u("Z"), u("1")}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = admin(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString());
+        if (c.code == 1)
+            EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+    }
+    EXPECT_EQ(databaseBytes(), before);
+}
+
+}  // namespace
