@@ -37,7 +37,35 @@ void readRevenueFlags(PayContext &context, const QString &avantageFolder)
     }
 }
 
+QStringList captions(const QString &folder, const char *table, const char *field, int first)
+{
+    QStringList out;
+    auto t = avantage::AvaTable::open(folder, QString::fromLatin1(table), true);
+    t->setOrder(QString());
+    const quint32 count = t->recordCount();
+    for (int i = 0; i < kSlots; ++i) {
+        const quint32 recno = static_cast<quint32>(first + i);
+        if (recno > count) {
+            out << QString();
+            continue;
+        }
+        t->goTo(recno);
+        out << t->text(QString::fromLatin1(field)).trimmed();
+    }
+    return out;
+}
+
 }  // namespace
+
+QStringList otherRevenueCaptions(const QString &avantageFolder)
+{
+    return captions(avantageFolder, "REVADD", "SDREV", avantage::kFirstOtherRevenueRecord);
+}
+
+QStringList otherDeductionCaptions(const QString &avantageFolder)
+{
+    return captions(avantageFolder, "DEDADD", "SDDED", avantage::kFirstOtherDeductionRecord);
+}
 
 QString currentPeriodEnd(QSqlDatabase db)
 {

@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -32,6 +33,12 @@ public:
 private:
     std::optional<PayContext> previous_;
 };
+
+/// Captions of the twenty revenues (REVADD records 331 to 350, `SDREV`) or
+/// deductions (DEDADD records 221 to 240, `SDDED`) of avantageFolder; empty texts
+/// for records the file lacks.
+QStringList otherRevenueCaptions(const QString &avantageFolder);
+QStringList otherDeductionCaptions(const QString &avantageFolder);
 
 /// CONSTANT.DATE_FIN, the current period's end.
 QString currentPeriodEnd(QSqlDatabase db);

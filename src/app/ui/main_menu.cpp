@@ -2,6 +2,7 @@
 
 #include "app/ui/menu_princ.h"
 #include "app/ui/screen_opening.h"
+#include "pay/ui/paie_for.h"
 #include "reference/ui/constante.h"
 #include "reference/ui/gest_act_taux.h"
 #include "reference/ui/gest_cam_usin.h"
@@ -50,6 +51,22 @@ void buildMainMenus(TMenu_princ &w)
     // Report of measurement to inventory and pay.
 
     // Pay entry.
+    {
+        const auto openPay = [&w] {
+            guarded(&w, [&w] {
+                openDocked<TPaie_for>(w.workArea(), [&w](TPaie_for *screen) {
+                    QObject::connect(screen, &TPaie_for::payCountChanged, &w,
+                                     &TMenu_princ::setPayCount);
+                    screen->InitPaie_for();
+                });
+            });
+        };
+        QObject::connect(p->addAction(QStringLiteral("Saisie et traitement de la paye")),
+                         &QAction::triggered, &w, openPay);
+        QObject::connect(w.addToolButton(0, QStringLiteral("Paie"),
+                                         QStringLiteral("Saisie de la paie forestière")),
+                         &QAction::triggered, &w, openPay);
+    }
 
     // Transfer of the pay.
 

@@ -1,0 +1,737 @@
+#include "pay/ui/paie_for.h"
+
+#include "app/formats.h"
+#include "app/settings.h"
+#include "data/data_module.h"
+#include "pay/pay_context.h"
+#include "pay/pay_entry.h"
+#include "pay/pay_sql.h"
+#include "reference/avantage_files_lookups.h"
+#include "reference/ui/screen_support.h"
+#include "widgets/data_grid.h"
+#include "widgets/record_navigator.h"
+#include "widgets/record_table_model.h"
+#include "widgets/screen_frame.h"
+#include "widgets/title_strip.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace lumbra::ui {
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const char *const kAdvanceColumns[3] = {"AVANCE_H", "AVANCE_M", "AVANCE_C"};
+
+/// A box showing an amount with two decimals and "." as separator.
+QString amountText(double value)
+{
+    return fmt::picture(value, s("0.00"));
+}
+
+QLineEdit *amountBox(const QString &name, QWidget *parent, int width = 80)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setMaximumWidth(width);
+    box->setAlignment(Qt::AlignRight);
+    return box;
+}
+
+}  // namespace
+
+TPaie_for::TPaie_for(QWidget *parent)
+    : QWidget(parent),
+      interaction_(this),
+      writer_(data::TDataModule1::instance().pay(), interaction_)
+{
+    setWindowTitle(s("Gestion financière - Paie forestière"));
+    buildModels();
+    buildLayout();
+}
+
+TPaie_for::~TPaie_for() = default;
+
+void TPaie_for::buildModels()
+{
+    employees_ = new RecordTableModel(writer_, this);
+    employees_->setTable(s("Emp_pay"));
+    employees_->setOrderBy(s("EPNOM"));
+    employees_->setColumns({{s("EPNOM"), s("Nom")}, {s("EPNUM"), s("No.")}});
+    employees_->setReadOnly(true);
+    employees_->setMessageParent(this);
+
+    payRows_ = new RecordTableModel(writer_, this);
+    payRows_->setColumns({{s("CONTRAT"), s("Contrat")},
+                          ColumnSpec(s("GBRUTHOM"), s("G.Brut.H")).money(),
+                          ColumnSpec(s("GBRUTMAC"), s("G.Brut M")).money(),
+                          ColumnSpec(s("GBRUTCON"), s("G.Brut C")).money(),
+                          ColumnSpec(s("CUM_AV_H"), s("Cum.av.h")).money(),
+                          ColumnSpec(s("CUM_AV_M"), s("Cum.av.m")).money(),
+                          ColumnSpec(s("CUM_AV_C"), s("Cum.av.c")).money(),
+                          ColumnSpec(s("NB_HRE_CHO"), s("H.ass")).number()});
+    payRows_->setCellStyle([](const RowView &row, int) {
+        const double total = row.number(s("GBRUTHOM")) + row.number(s("GBRUTMAC"))
+                             + row.number(s("GBRUTCON")) + row.number(s("AVANCE_H"))
+                             + row.number(s("AVANCE_M")) + row.number(s("AVANCE_C"));
+        return total <= 0 ? CellStyle{QColor(Qt::red), {}} : CellStyle{};
+    });
+
+    lines_ = new RecordTableModel(writer_, this);
+    lines_->setColumns({{s("PROJET"), s("Projet")},
+                        {s("CODE_ACT"), s("Activité")},
+                        {s("CONTRAT"), s("No.contrat")},
+                        ColumnSpec(s("QUANTITE"), s("Qte")).number(),
+                        ColumnSpec(s("TAUX"), s("Taux")).number(),
+                        {s("TYPE_ACT"), s("T")},
+                        ColumnSpec(s("MONTANT"), s("$$$")).money(),
+                        {s("NO_FEUILLE"), s("N.feuille")},
+                        ColumnSpec(s("RETARDE"), s("Retardé")).check(),
+                        ColumnSpec(s("PAYE"), s("Répétitif")).check()});
+    lines_->setCellStyle([](const RowView &row, int) {
+        return row.flag(s("RETARDE")) ? CellStyle{QColor(Qt::red), {}} : CellStyle{};
+    });
+    lines_->setMessageParent(this);
+
+    rates_ = new RecordTableModel(writer_, this);
+    rates_->setTable(s("TAUX"));
+    rates_->setColumns({{s("DESCRIP"), s("Description")},
+                        ColumnSpec(s("TAUX_CLAS"), s("Taux")).picture(s("0.000")),
+                        {s("TYPE_ACT"), s("Type")}});
+    rates_->setReadOnly(true);
+
+    cumulatives_ = new RecordTableModel(writer_, this);
+    cumulatives_->setColumns({{s("NO_CONTRAT"), s("Contrat")},
+                              ColumnSpec(s("AVANCE_H"), s("Homme")).money(),
+                              ColumnSpec(s("AVANCE_M"), s("Machine")).money(),
+                              ColumnSpec(s("AVANCE_C"), s("Contrat")).money(),
+                              ColumnSpec(s("VAC_ACC_C"), s("Vac.acc.")).money(),
+                              ColumnSpec(s("VAC_PAYE_C"), s("Vac.payées")).money()});
+}
+
+void TPaie_for::buildLayout()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 8);
+    root->addWidget(titleStrip(s("Paie forestière"), this));
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(8, 4, 8, 0);
+    root->addLayout(body, 1);
+    body->addWidget(buildEmployeeArea(), 1);
+    auto *middle = new QVBoxLayout;
+    middle->addWidget(buildPayArea(), 2);
+    middle->addWidget(buildLineArea(), 3);
+    body->addLayout(middle, 3);
+    body->addWidget(buildEntryArea(), 3);
+
+    auto *duplicate = new QPushButton(s("Duplicata"), this);
+    duplicate->setObjectName(s("duplicate"));
+    duplicate->setToolTip(s("Fait une copie de la ligne active"));
+    connect(duplicate, &QPushButton::clicked, this, [this] { duplicateLine(); });
+    auto *advance = new QPushButton(s("Avance"), this);
+    advance->setObjectName(s("advanceToggle"));
+    connect(advance, &QPushButton::clicked, this,
+            [this] { cumulativeBox_->setVisible(!cumulativeBox_->isVisible()); });
+    addButtonRow(root, this, {duplicate, advance}, s("&X"));
+}
+
+QWidget *TPaie_for::buildEmployeeArea()
+{
+    auto *box = new QGroupBox(s("Employés"), this);
+    auto *layout = new QVBoxLayout(box);
+    search_ = new QLineEdit(box);
+    search_->setObjectName(s("employeeSearch"));
+    search_->setToolTip(s("Entrez les premières lettres du nom recherché"));
+    layout->addWidget(search_);
+    employeeGrid_ = new DataGrid(box);
+    employeeGrid_->setObjectName(s("employeeGrid"));
+    employeeGrid_->setRecordModel(employees_);
+    employeeGrid_->setSearchEdit(search_);
+    employeeGrid_->setSearchColumn(0);
+    layout->addWidget(employeeGrid_, 1);
+    auto *buttons = new QHBoxLayout;
+    auto *add = new QPushButton(s("Ajouter"), box);
+    add->setObjectName(s("addEmployee"));
+    auto *remove = new QPushButton(s("Supprimer"), box);
+    remove->setObjectName(s("deleteEmployee"));
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    layout->addLayout(buttons);
+    connect(add, &QPushButton::clicked, this, [this] { chooseEmployee(); });
+    connect(remove, &QPushButton::clicked, this, [this] { deleteCurrentEmployee(); });
+    employeeInfo_ = new QLabel(box);
+    employeeInfo_->setObjectName(s("employeeInfo"));
+    employeeInfo_->setWordWrap(true);
+    layout->addWidget(employeeInfo_);
+    connect(employees_, &RecordTableModel::currentRowChanged, this, [this] { employeeChanged(); });
+    return box;
+}
+
+QWidget *TPaie_for::buildPayArea()
+{
+    auto *box = new QGroupBox(s("Paie"), this);
+    auto *layout = new QVBoxLayout(box);
+    payGrid_ = new DataGrid(box);
+    payGrid_->setObjectName(s("payGrid"));
+    payGrid_->setRecordModel(payRows_);
+    for (int c = 1; c <= 6; ++c)
+        payGrid_->setFooterSum(c);
+    payGrid_->setFooterStyle([this](int) {
+        const bool tps = employees_->currentRow() >= 0
+                         && employees_->value(employees_->currentRow(), s("TPS")).toBool();
+        return tps ? CellStyle{{}, QColor(0x00, 0xFF, 0x00)} : CellStyle{};
+    });
+    layout->addWidget(payGrid_, 1);
+    auto *totals = new QHBoxLayout;
+    totals->addWidget(new QLabel(s("Salaire homme:"), box));
+    salaireHomme_ = new QLabel(box);
+    salaireHomme_->setObjectName(s("salaireHomme"));
+    totals->addWidget(salaireHomme_);
+    totals->addWidget(new QLabel(s("machine :"), box));
+    machine_ = new QLabel(box);
+    machine_->setObjectName(s("machine"));
+    totals->addWidget(machine_);
+    totals->addStretch(1);
+    layout->addLayout(totals);
+    connect(payRows_, &RecordTableModel::currentRowChanged, this, [this] { showPayRow(); });
+    return box;
+}
+
+QWidget *TPaie_for::buildLineArea()
+{
+    auto *box = new QGroupBox(s("Saisie du travail réalisé"), this);
+    auto *layout = new QHBoxLayout(box);
+    auto *left = new QVBoxLayout;
+    lineGrid_ = new DataGrid(box);
+    lineGrid_->setObjectName(s("lineGrid"));
+    lineGrid_->setRecordModel(lines_);
+    left->addWidget(lineGrid_, 1);
+    addNavigator(left, lines_, s("lineNavigator"), box);
+    layout->addLayout(left, 3);
+    rateGrid_ = new QTableView(box);
+    rateGrid_->setObjectName(s("rateGrid"));
+    rateGrid_->setModel(rates_);
+    rateGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rateGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(rateGrid_, 2);
+    connect(rateGrid_, &QTableView::clicked, this,
+            [this](const QModelIndex &index) { pickRate(index.row()); });
+    connect(lines_, &RecordTableModel::currentRowChanged, this, [this] { lineChanged(); });
+    // A saved or deleted line changed its pay row (the rules recomputed it).
+    connect(lines_, &RecordTableModel::rowPosted, this, [this] { refreshPay(); });
+    connect(lines_, &QAbstractItemModel::rowsRemoved, this, [this] { refreshPay(); });
+    return box;
+}
+
+QWidget *TPaie_for::buildEntryArea()
+{
+    auto *area = new QWidget(this);
+    auto *layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *advances = new QGroupBox(s("Avances"), area);
+    auto *a = new QGridLayout(advances);
+    const char *const sides[3] = {"Homme", "Machine", "Contrat"};
+    const char *const hints[3] = {"Inscrire le montant à verser à l'employé",
+                                  "Inscrire le montant à verser à la machine",
+                                  "Inscrire le montant à verser au travailleur autonome"};
+    const DesiredFor desiredSides[3] = {DesiredFor::Worker, DesiredFor::Machine,
+                                        DesiredFor::Contractor};
+    a->addWidget(new QLabel(s("Versée ou reprise"), advances), 0, 1);
+    a->addWidget(new QLabel(s("Montant désiré"), advances), 0, 2);
+    for (int i = 0; i < 3; ++i) {
+        a->addWidget(new QLabel(s(sides[i]), advances), i + 1, 0);
+        advances_[i] = amountBox(s("advance_") + s(kAdvanceColumns[i]), advances);
+        a->addWidget(advances_[i], i + 1, 1);
+        const QString column = s(kAdvanceColumns[i]);
+        QLineEdit *box = advances_[i];
+        connect(box, &QLineEdit::editingFinished, this,
+                [this, column, box] { enterPayValue(column, box); });
+        desired_[i] = amountBox(s("desired_%1").arg(i), advances);
+        desired_[i]->setToolTip(s(hints[i]));
+        desired_[i]->setText(s("0"));
+        a->addWidget(desired_[i], i + 1, 2);
+        QLineEdit *want = desired_[i];
+        const DesiredFor side = desiredSides[i];
+        connect(want, &QLineEdit::editingFinished, this,
+                [this, side, want] { enterDesired(side, want); });
+    }
+    layout->addWidget(advances);
+
+    cumulativeBox_ = new QGroupBox(s("Cumulatifs"), area);
+    auto *c = new QVBoxLayout(cumulativeBox_);
+    cumulativeGrid_ = new DataGrid(cumulativeBox_);
+    cumulativeGrid_->setObjectName(s("cumulativeGrid"));
+    cumulativeGrid_->setRecordModel(cumulatives_);
+    c->addWidget(cumulativeGrid_);
+    auto *empty = new QPushButton(s("Vider vacance"), cumulativeBox_);
+    empty->setObjectName(s("emptyVacation"));
+    connect(empty, &QPushButton::clicked, this, [this] { emptyVacation(); });
+    c->addWidget(empty);
+    cumulativeBox_->hide();
+    layout->addWidget(cumulativeBox_);
+
+    auto *vacation = new QGroupBox(s("Vacances"), area);
+    auto *v = new QGridLayout(vacation);
+    vacAcc_ = amountBox(s("VACACC"), vacation);
+    vacAcc_->setReadOnly(true);
+    vacAcc_->setToolTip(s("Montant de vacance calculé pour ce contrat"));
+    cumVacAc_ = amountBox(s("CUM_VAC_AC"), vacation);
+    cumVacAc_->setReadOnly(true);
+    vacPay_ = amountBox(s("VACPAY"), vacation);
+    vacPay_->setToolTip(s("Permet de saisir un montant de vacance de l'année courante"));
+    vacPayP_ = amountBox(s("VACPAY_P"), vacation);
+    vacPayP_->setToolTip(s("Permet de saisir un montant de vacance de l'année précédente"));
+    vacAccPr_ = amountBox(s("VAC_ACC_PR"), vacation);
+    vacAccPr_->setReadOnly(true);
+    vacRate_ = amountBox(s("EPOURVAC"), vacation);
+    vacRate_->setReadOnly(true);
+    vacRate_->setToolTip(s("Taux de vacance de la fiche AVANTAGE"));
+    const std::pair<const char *, QLineEdit *> rows[] = {
+        {"à payer", vacAcc_},          {"Cumul. à payer", cumVacAc_},
+        {"Paie de vacance", vacPay_},  {"Année précédente", vacPayP_},
+        {"Solde an. préc.", vacAccPr_}, {"Taux", vacRate_}};
+    int r = 0;
+    for (const auto &[caption, box] : rows) {
+        v->addWidget(new QLabel(s(caption), vacation), r / 2, (r % 2) * 2);
+        v->addWidget(box, r / 2, (r % 2) * 2 + 1);
+        ++r;
+    }
+    connect(vacPay_, &QLineEdit::editingFinished, this,
+            [this] { enterPayValue(s("VACPAY"), vacPay_); });
+    connect(vacPayP_, &QLineEdit::editingFinished, this,
+            [this] { enterPayValue(s("VACPAY_P"), vacPayP_); });
+    layout->addWidget(vacation);
+
+    auto *others = new QHBoxLayout;
+    for (int side = 0; side < 2; ++side) {
+        const bool revenue = side == 0;
+        auto *group = new QGroupBox(revenue ? s("Revenus supplémentaires ")
+                                            : s("Déductions supplémentaires"),
+                                    area);
+        auto *g = new QGridLayout(group);
+        g->setVerticalSpacing(1);
+        for (int k = 1; k <= kSlots; ++k) {
+            auto *caption = new QLabel(group);
+            QLineEdit *box = amountBox((revenue ? s("AUTRD%1") : s("AUTD%1")).arg(k), group, 70);
+            g->addWidget(caption, k - 1, 0);
+            g->addWidget(box, k - 1, 1);
+            const QString column = box->objectName();
+            connect(box, &QLineEdit::editingFinished, this,
+                    [this, column, box] { enterPayValue(column, box); });
+            if (revenue) {
+                revenueCaptions_[k - 1] = caption;
+                revenues_[k - 1] = box;
+            } else {
+                box->setToolTip(s("Double-Click pour remboursement des factures"));
+                box->installEventFilter(this);
+                deductionCaptions_[k - 1] = caption;
+                deductions_[k - 1] = box;
+            }
+        }
+        QLabel *total = new QLabel(group);
+        total->setObjectName(revenue ? s("revenueTotal") : s("deductionTotal"));
+        g->addWidget(total, kSlots, 1);
+        (revenue ? revenueTotal_ : deductionTotal_) = total;
+        others->addWidget(group);
+    }
+    layout->addLayout(others, 1);
+
+    auto *employee = new QGridLayout;
+    employee->addWidget(new QLabel(s("Nb. hre ass."), area), 0, 0);
+    hours_ = amountBox(s("NB_HRS_ASS"), area);
+    employee->addWidget(hours_, 0, 1);
+    connect(hours_, &QLineEdit::editingFinished, this, [this] { enterHours(); });
+    employee->addWidget(new QLabel(s("Nb de semaine"), area), 1, 0);
+    weeks_ = new QComboBox(area);
+    weeks_->setObjectName(s("NB_SEMAINE"));
+    weeks_->addItem(s("Une (1)"), 1);
+    weeks_->addItem(s("Deux(2)"), 2);
+    weeks_->addItem(s("Autre(3)"), 3);
+    employee->addWidget(weeks_, 1, 1);
+    connect(weeks_, &QComboBox::activated, this,
+            [this](int index) { enterWeeks(weeks_->itemData(index).toInt()); });
+    employee->addWidget(new QLabel(s("Mémo personnalisé"), area), 2, 0);
+    memo_ = new QLineEdit(area);
+    memo_->setObjectName(s("MEMO_PAIE"));
+    employee->addWidget(memo_, 2, 1);
+    connect(memo_, &QLineEdit::editingFinished, this, [this] { enterMemo(); });
+    layout->addLayout(employee);
+    return area;
+}
+
+void TPaie_for::InitPaie_for()
+{
+    guarded(this, [this] {
+        context_ = pay::currentPayContext(writer_.database());
+        const QString folder = settings().avantagePath;
+        revenueNames_ = pay::otherRevenueCaptions(folder);
+        deductionNames_ = pay::otherDeductionCaptions(folder);
+    });
+    for (int k = 1; k <= kSlots; ++k) {
+        revenueCaptions_[k - 1]->setText(revenueNames_.value(k - 1));
+        deductionCaptions_[k - 1]->setText(deductionNames_.value(k - 1));
+        // The vacation slot is computed.
+        revenues_[k - 1]->setReadOnly(k == context_.posVac);
+    }
+    employees_->select();
+    employeeChanged();
+    emit payCountChanged(pay::payCount(writer_.database()));
+}
+
+QString TPaie_for::currentEmployee() const
+{
+    const int row = employees_->currentRow();
+    return row >= 0 ? employees_->value(row, s("EPNUM")).toString() : QString();
+}
+
+qint64 TPaie_for::currentPayRow() const
+{
+    const int row = payRows_->currentRow();
+    return row >= 0 ? payRows_->value(row, s("ID")).toLongLong() : 0;
+}
+
+bool TPaie_for::goToEmployee(const QString &epnum)
+{
+    for (int r = 0; r < employees_->rowCount(); ++r) {
+        if (employees_->value(r, s("EPNUM")).toString() == epnum)
+            return employees_->setCurrentRow(r);
+    }
+    return false;
+}
+
+bool TPaie_for::goToPayRow(const QString &contract)
+{
+    for (int r = 0; r < payRows_->rowCount(); ++r) {
+        if (payRows_->value(r, s("CONTRAT")).toString().compare(contract, Qt::CaseInsensitive) == 0)
+            return payRows_->setCurrentRow(r);
+    }
+    return false;
+}
+
+void TPaie_for::employeeChanged()
+{
+    const QString epnum = currentEmployee();
+    const QString end = pay::currentPeriodEnd(writer_.database());
+    lines_->setQuery(s("SELECT rowid, * FROM Tra_real WHERE EPNUM = ? AND DATE_FIN = ? ORDER BY ID"),
+                     {epnum, end}, s("Tra_real"));
+    lines_->recordSet().setNewRecordValues([this] {
+        return QVariantMap{{s("EPNUM"), currentEmployee()}};
+    });
+    lines_->setInsertAllowed(!epnum.isEmpty());
+    lines_->select();
+    cumulatives_->setQuery(s("SELECT * FROM CUMULE WHERE EPNUM = ? AND (AVANCE_H <> 0 OR "
+                             "AVANCE_M <> 0 OR AVANCE_C <> 0 OR VAC_ACC_C <> 0) ORDER BY ID"),
+                           {epnum});
+    cumulatives_->select();
+
+    const int row = employees_->currentRow();
+    const auto value = [&](const char *field) {
+        return row >= 0 ? employees_->value(row, s(field)) : QVariant();
+    };
+    employeeInfo_->setText(row < 0 ? QString()
+                                   : s("%1\n%2\n%3\n%4\nNAS: %5\nTaux: %6")
+                                         .arg(value("EPNOM").toString(), value("EPNUM").toString(),
+                                              value("EADR").toString(), value("EVIL").toString(),
+                                              value("EPNAS").toString(),
+                                              fmt::plain(value("TAUX").toDouble())));
+    const QString flagRev = value("EFLAGREV").toString();
+    const QString flagDed = value("EFLAGDED").toString();
+    for (int k = 1; k <= kSlots; ++k) {
+        const bool revenue = !revenueNames_.value(k - 1).isEmpty()
+                             && flagRev.mid(k - 1, 1) != QLatin1String("N");
+        const bool deduction = !deductionNames_.value(k - 1).isEmpty()
+                               && flagDed.mid(k - 1, 1) != QLatin1String("N");
+        revenues_[k - 1]->setVisible(revenue);
+        revenueCaptions_[k - 1]->setVisible(revenue);
+        deductions_[k - 1]->setVisible(deduction);
+        deductionCaptions_[k - 1]->setVisible(deduction);
+    }
+    hours_->setText(fmt::plain(value("NB_HRS_ASS").toDouble()));
+    weeks_->setCurrentIndex(std::max(0, weeks_->findData(value("NB_SEMAINE").toInt())));
+    memo_->setText(value("MEMO_PAIE").toString());
+    vacAccPr_->setText(amountText(value("VAC_ACC_PR").toDouble()));
+    vacRate_->setText(fmt::plain(value("EPOURVAC").toDouble()));
+
+    payRows_->setQuery(s("SELECT * FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ? ORDER BY ID"),
+                       {epnum, end});
+    payRows_->select();
+    // Moving to an employee recomputes his current pay row.
+    if (const qint64 id = currentPayRow(); id != 0)
+        runOperation([this, id] { pay::SderpMaj(writer_, id); });
+    else
+        showPayRow();
+}
+
+void TPaie_for::refreshPay()
+{
+    const QString contract =
+        payRows_->currentRow() >= 0 ? payRows_->value(payRows_->currentRow(), s("CONTRAT")).toString()
+                                    : QString();
+    payRows_->select();
+    if (!contract.isEmpty())
+        goToPayRow(contract);
+    showPayRow();
+    emit payCountChanged(pay::payCount(writer_.database()));
+}
+
+void TPaie_for::showPayRow()
+{
+    const int row = payRows_->currentRow();
+    const auto value = [&](const QString &field) {
+        return row >= 0 ? payRows_->value(row, field).toDouble() : 0.0;
+    };
+    for (int i = 0; i < 3; ++i)
+        advances_[i]->setText(amountText(value(s(kAdvanceColumns[i]))));
+    vacAcc_->setText(amountText(value(s("VACACC"))));
+    cumVacAc_->setText(amountText(value(s("CUM_VAC_AC"))));
+    vacPay_->setText(amountText(value(s("VACPAY"))));
+    vacPayP_->setText(amountText(value(s("VACPAY_P"))));
+    double revenues = 0;
+    double deductions = 0;
+    for (int k = 1; k <= kSlots; ++k) {
+        const double r = value(pay::revenueColumn(k));
+        const double d = value(pay::deductionColumn(k));
+        revenues_[k - 1]->setText(amountText(r));
+        deductions_[k - 1]->setText(amountText(d));
+        revenues += r;
+        deductions += d;
+    }
+    revenueTotal_->setText(amountText(revenues));
+    deductionTotal_->setText(amountText(deductions));
+    const bool enabled = row >= 0;
+    for (QLineEdit *box : advances_)
+        box->setEnabled(enabled);
+    for (QLineEdit *box : desired_)
+        box->setEnabled(enabled);
+    showFooters();
+}
+
+void TPaie_for::showFooters()
+{
+    const pay::PayFooter f = pay::payFooter(writer_.database(), currentEmployee(), context_);
+    salaireHomme_->setText(fmt::money(f.salaireHomme));
+    machine_->setText(fmt::money(f.machine));
+    payGrid_->viewport()->update();
+}
+
+void TPaie_for::lineChanged()
+{
+    const int row = lines_->currentRow();
+    const QString code = row >= 0 ? lines_->value(row, s("CODE_ACT")).toString() : QString();
+    rates_->setFilter(s("CODE_ACT = ?"), {code});
+    rates_->select();
+}
+
+void TPaie_for::runOperation(const std::function<void()> &operation)
+{
+    guarded(this, operation);
+    refreshPay();
+}
+
+void TPaie_for::enterPayValue(const QString &column, QLineEdit *box)
+{
+    const qint64 id = currentPayRow();
+    if (id == 0 || !box->isModified())
+        return;
+    box->setModified(false);
+    const std::optional<double> amount = fmt::parseNumber(box->text());
+    if (!amount) {
+        showPayRow();
+        return;
+    }
+    runOperation([&] { pay::setPayRowEntries(writer_, id, {{column, *amount}}); });
+}
+
+void TPaie_for::enterDesired(DesiredFor side, QLineEdit *box)
+{
+    const qint64 id = currentPayRow();
+    // Nothing while a new employee is being added.
+    if (id != 0 && selecting_) {
+        if (const std::optional<double> amount = fmt::parseNumber(box->text()); amount && box->isModified())
+            runOperation([&] { pay::applyDesired(writer_, id, side, *amount); });
+    }
+    box->setModified(false);
+    box->setText(s("0"));
+}
+
+void TPaie_for::enterHours()
+{
+    if (!hours_->isModified() || currentEmployee().isEmpty())
+        return;
+    hours_->setModified(false);
+    const std::optional<double> hours = fmt::parseNumber(hours_->text());
+    if (!hours)
+        return;
+    const QString epnum = currentEmployee();
+    runOperation([&] { pay::setInsuredHours(writer_, epnum, *hours); });
+    employees_->select();
+}
+
+void TPaie_for::enterWeeks(int weeks)
+{
+    const QString epnum = currentEmployee();
+    if (epnum.isEmpty())
+        return;
+    guarded(this, [&] { pay::setWeeks(writer_, settings().avantagePath, epnum, weeks); });
+    employees_->select();
+}
+
+void TPaie_for::enterMemo()
+{
+    const int row = employees_->currentRow();
+    if (row < 0 || !memo_->isModified())
+        return;
+    memo_->setModified(false);
+    guarded(this, [&] {
+        data::Record employee = writer_.load(s("Emp_pay"), employees_->rowId(row));
+        writer_.edit(employee);
+        employee.setValue(s("MEMO_PAIE"), memo_->text());
+        writer_.post(employee);
+    });
+    employees_->select();
+}
+
+void TPaie_for::chooseEmployee()
+{
+    selecting_ = false;
+    QDialog picker(this);
+    picker.setWindowTitle(s("Employés AVANTAGE"));
+    auto *layout = new QVBoxLayout(&picker);
+    auto *list = screen_support::listModel({s("Nom"), s("Prénom"), s("No."), s("Adresse")}, &picker);
+    guarded(this, [&] {
+        for (const reference::AvantageEmployee &e : reference::avantageLookups().employees())
+            screen_support::appendRow(list, {e.epnom, e.epnom2, e.epnum, e.eadr});
+    });
+    auto *view = new QTableView(&picker);
+    view->setObjectName(s("employeePicker"));
+    screen_support::setUpListView(view);
+    view->setModel(list);
+    layout->addWidget(view);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &picker);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
+    connect(view, &QTableView::doubleClicked, &picker, &QDialog::accept);
+    if (picker.exec() == QDialog::Accepted && view->currentIndex().isValid())
+        enrol(list->item(view->currentIndex().row(), 2)->text());
+    selecting_ = true;
+}
+
+void TPaie_for::enrol(const QString &epnum)
+{
+    std::optional<pay::Enrolment> result;
+    guarded(this, [&] { result = pay::enrolEmployee(writer_, settings().avantagePath, epnum); });
+    selecting_ = true;
+    if (!result || *result == pay::Enrolment::Declined)
+        return;
+    employees_->select();
+    goToEmployee(epnum);
+    emit payCountChanged(pay::payCount(writer_.database()));
+}
+
+void TPaie_for::deleteCurrentEmployee()
+{
+    const QString epnum = currentEmployee();
+    if (epnum.isEmpty() || !askYesNo(this, pay::deleteEmployeeQuestion()))
+        return;
+    guarded(this, [&] { pay::deleteEmployee(writer_, epnum); });
+    employees_->select();
+    employeeChanged();
+    emit payCountChanged(pay::payCount(writer_.database()));
+}
+
+void TPaie_for::duplicateLine()
+{
+    const int row = lines_->currentRow();
+    if (row < 0 || !lines_->post())
+        return;
+    const qint64 id = lines_->value(lines_->currentRow(), s("ID")).toLongLong();
+    guarded(this, [&] { pay::duplicateWorkLine(writer_, id); });
+    lines_->select();
+    refreshPay();
+}
+
+void TPaie_for::pickRate(int rateRow)
+{
+    const int row = lines_->currentRow();
+    if (row < 0 || rateRow < 0 || rateRow >= rates_->rowCount() || !lines_->post())
+        return;
+    const qint64 id = lines_->value(lines_->currentRow(), s("ID")).toLongLong();
+    guarded(this, [&] {
+        pay::pickRate(writer_, id, rates_->value(rateRow, s("DESCRIP")).toString(),
+                      rates_->value(rateRow, s("TAUX_CLAS")).toDouble(),
+                      rates_->value(rateRow, s("TYPE_ACT")).toString());
+    });
+    lines_->select();
+    refreshPay();
+}
+
+bool TPaie_for::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (int k = 1; k <= kSlots; ++k) {
+            if (watched == deductions_[k - 1]) {
+                repayInvoices(k);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPaie_for::repayInvoices(int k)
+{
+    // The repayment itself is recorded in AVANTAGE by the receivables window, which
+    // installs the hook; without it there is nothing to record.
+    const qint64 id = currentPayRow();
+    if (!repayment_ || id == 0)
+        return;
+    const auto repaid = repayment_(currentEmployee(), k);
+    if (!repaid)
+        return;
+    const double typed = fmt::parseNumber(deductions_[k - 1]->text()).value_or(0.0);
+    runOperation([&] {
+        pay::setPayRowEntries(writer_, id, {{pay::deductionColumn(k), typed + repaid->first}});
+        if (QFileInfo::exists(QDir(settings().lumbraDataPath).filePath(s("vk.ini"))))
+            return;
+        const int row = employees_->currentRow();
+        data::Record employee = writer_.load(s("Emp_pay"), employees_->rowId(row));
+        writer_.edit(employee);
+        employee.setValue(s("MEMO_PAIE"), employee.text(s("MEMO_PAIE")) + s(" ") + repaid->second);
+        writer_.post(employee);
+    });
+    employees_->select();
+}
+
+void TPaie_for::emptyVacation()
+{
+    const QString epnum = currentEmployee();
+    if (epnum.isEmpty())
+        return;
+    runOperation([&] { pay::emptyVacation(writer_, epnum); });
+    lines_->select();
+    cumulatives_->select();
+}
+
+}  // namespace lumbra::ui

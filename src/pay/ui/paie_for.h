@@ -1,0 +1,137 @@
+#pragma once
+
+#include "data/record_writer.h"
+#include "pay/pay_computation.h"
+#include "widgets/messages.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace lumbra::ui {
+
+class DataGrid;
+class RecordTableModel;
+
+/// "Gestion financière - Paie forestière": the pay of the current period, employee
+/// by employee: his pay rows (one per contract) with their footers, his work lines
+/// with the rate list, advances and desired amounts, vacation, the twenty revenues
+/// and deductions, insured hours and weeks. Every change goes through the pay
+/// operations, which recompute the pay row; the screen shows what they stored.
+class TPaie_for : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPaie_for(QWidget *parent = nullptr);
+    ~TPaie_for() override;
+
+    /// Reads the captions of the revenues and deductions from AVANTAGE and shows the
+    /// first employee.
+    void InitPaie_for();
+
+    /// The employee chosen in the picker after "Ajouter": the enrolment.
+    void enrol(const QString &epnum);
+    /// "Supprimer": asks, then deletes the employee's pay, lines and enrolment.
+    void deleteCurrentEmployee();
+    bool goToEmployee(const QString &epnum);
+    QString currentEmployee() const;
+    /// ID of the current pay row; 0 when none.
+    qint64 currentPayRow() const;
+    bool goToPayRow(const QString &contract);
+
+    /// "Duplicata" of the current work line.
+    void duplicateLine();
+    /// A click on row `rateRow` of the rate list.
+    void pickRate(int rateRow);
+    /// "Vider vacance".
+    void emptyVacation();
+
+    /// Where the deduction double-click (repayment of invoices in AVANTAGE) plugs in:
+    /// given the employee and the deduction number, returns the amount and the text
+    /// recorded, or nothing when cancelled. Without it the double-click does nothing.
+    using RepaymentHook =
+        std::function<std::optional<std::pair<double, QString>>(const QString &, int)>;
+    void setRepaymentHook(RepaymentHook hook) { repayment_ = std::move(hook); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    /// The number of employees of the period ("Nb.paie: "), after each change.
+    void payCountChanged(int count);
+
+private:
+    void buildModels();
+    void buildLayout();
+    QWidget *buildEmployeeArea();
+    QWidget *buildPayArea();
+    QWidget *buildLineArea();
+    QWidget *buildEntryArea();
+    void employeeChanged();
+    void refreshPay();
+    void showPayRow();
+    void showFooters();
+    void lineChanged();
+    void enterPayValue(const QString &column, QLineEdit *box);
+    void enterDesired(DesiredFor side, QLineEdit *box);
+    void enterHours();
+    void enterWeeks(int weeks);
+    void enterMemo();
+    void chooseEmployee();
+    void runOperation(const std::function<void()> &operation);
+    void repayInvoices(int k);
+
+    MessageBoxInteraction interaction_;
+    data::RecordWriter writer_;
+    PayContext context_;
+    bool selecting_ = true;  ///< false while a new employee is being added
+    RepaymentHook repayment_;
+
+    RecordTableModel *employees_ = nullptr;
+    RecordTableModel *payRows_ = nullptr;
+    RecordTableModel *lines_ = nullptr;
+    RecordTableModel *rates_ = nullptr;
+    RecordTableModel *cumulatives_ = nullptr;
+
+    DataGrid *employeeGrid_ = nullptr;
+    DataGrid *payGrid_ = nullptr;
+    DataGrid *lineGrid_ = nullptr;
+    QTableView *rateGrid_ = nullptr;
+    DataGrid *cumulativeGrid_ = nullptr;
+    QGroupBox *cumulativeBox_ = nullptr;
+    QLineEdit *search_ = nullptr;
+    QLabel *employeeInfo_ = nullptr;
+    QLabel *salaireHomme_ = nullptr;
+    QLabel *machine_ = nullptr;
+    std::array<QLineEdit *, 3> advances_{};
+    std::array<QLineEdit *, 3> desired_{};
+    QLineEdit *vacAcc_ = nullptr;
+    QLineEdit *cumVacAc_ = nullptr;
+    QLineEdit *vacPay_ = nullptr;
+    QLineEdit *vacPayP_ = nullptr;
+    QLineEdit *vacAccPr_ = nullptr;
+    QLineEdit *vacRate_ = nullptr;
+    QLineEdit *hours_ = nullptr;
+    QComboBox *weeks_ = nullptr;
+    QLineEdit *memo_ = nullptr;
+    std::array<QLineEdit *, kSlots> revenues_{};
+    std::array<QLabel *, kSlots> revenueCaptions_{};
+    std::array<QLineEdit *, kSlots> deductions_{};
+    std::array<QLabel *, kSlots> deductionCaptions_{};
+    QLabel *revenueTotal_ = nullptr;
+    QLabel *deductionTotal_ = nullptr;
+    QStringList revenueNames_;
+    QStringList deductionNames_;
+};
+
+}  // namespace lumbra::ui
