@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 
 namespace lumbra::ui {
 
@@ -63,9 +64,11 @@ void buildMainMenus(TMenu_princ &w)
         };
         QObject::connect(p->addAction(QStringLiteral("Saisie et traitement de la paye")),
                          &QAction::triggered, &w, openPay);
-        QObject::connect(w.addToolButton(0, QStringLiteral("Paie"),
-                                         QStringLiteral("Saisie de la paie forestière")),
-                         &QAction::triggered, &w, openPay);
+        // A picture only, no caption letter.
+        QAction *button =
+            w.addToolButton(0, QString(), QStringLiteral("Saisie de la paie forestière"));
+        button->setIcon(w.style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        QObject::connect(button, &QAction::triggered, &w, openPay);
     }
 
     // Transfer of the pay.
