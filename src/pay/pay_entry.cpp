@@ -509,6 +509,17 @@ void setLedgerAccount(const QString &avantageFolder, const QString &epnum, const
     employ->post();
 }
 
+QVariantMap employeeAccounts(const QString &avantageFolder, const QString &epnum)
+{
+    QVariantMap accounts;
+    auto employ = openAvantage(avantageFolder, "EMPLOY", "EPNUM");
+    if (findEmployee(*employ, epnum)) {
+        for (const char *field : {"EGLS", "EGLB", "EGLV", "Eunion"})
+            accounts.insert(s(field), employ->text(s(field)));
+    }
+    return accounts;
+}
+
 void setMachine(const QString &avantageFolder, const QString &epnum, const QString &machine)
 {
     auto employ = openAvantage(avantageFolder, "EMPLOY", "EPNUM", false);

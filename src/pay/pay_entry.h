@@ -123,5 +123,8 @@ void setLedgerAccount(const QString &avantageFolder, const QString &epnum, const
 /// AVANTAGE employee, else UserError "No.employé inexistant !!!!" and nothing written.
 void setMachine(const QString &avantageFolder, const QString &epnum, const QString &machine);
 QString unknownEmployeeMessage();
+/// The ledger accounts of the AVANTAGE employee: EGLS, EGLB, EGLV and Eunion, by name;
+/// empty when he is not there.
+QVariantMap employeeAccounts(const QString &avantageFolder, const QString &epnum);
 
 }  // namespace lumbra::pay

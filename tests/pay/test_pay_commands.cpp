@@ -174,8 +174,9 @@ TEST_F(PayCommands, RefusalsAndUsageErrorsWriteNothing)
         const Outcome r = admin(c.args);
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         EXPECT_EQ(r.out, QString());
-        if (c.code == 1)
+        if (c.code == 1) {
             EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+        }
     }
     EXPECT_EQ(databaseBytes(), before);
 }

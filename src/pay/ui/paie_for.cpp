@@ -148,11 +148,27 @@ void TPaie_for::buildLayout()
     duplicate->setObjectName(s("duplicate"));
     duplicate->setToolTip(s("Fait une copie de la ligne active"));
     connect(duplicate, &QPushButton::clicked, this, [this] { duplicateLine(); });
+    auto *ledger = new QPushButton(s("G.L"), this);
+    ledger->setObjectName(s("ledgerToggle"));
+    connect(ledger, &QPushButton::clicked, this, [this] {
+        ledger_->setVisible(!ledger_->isVisible());
+        if (ledger_->isVisible())
+            showLedgerAccounts();
+    });
+    import_ = new QPushButton(s("K"), this);
+    import_->setObjectName(s("importK"));
+    import_->hide();
+    connect(import_, &QPushButton::clicked, this, [this] {
+        if (importHook_)
+            importHook_();
+        employees_->select();
+        employeeChanged();
+    });
     auto *advance = new QPushButton(s("Avance"), this);
     advance->setObjectName(s("advanceToggle"));
     connect(advance, &QPushButton::clicked, this,
             [this] { cumulativeBox_->setVisible(!cumulativeBox_->isVisible()); });
-    addButtonRow(root, this, {duplicate, advance}, s("&X"));
+    addButtonRow(root, this, {duplicate, advance, ledger, import_}, s("&X"));
 }
 
 QWidget *TPaie_for::buildEmployeeArea()
@@ -237,6 +253,12 @@ QWidget *TPaie_for::buildLineArea()
     connect(rateGrid_, &QTableView::clicked, this,
             [this](const QModelIndex &index) { pickRate(index.row()); });
     connect(lines_, &RecordTableModel::currentRowChanged, this, [this] { lineChanged(); });
+    connect(lines_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) {
+                const int column = lines_->columnOf(s("CODE_ACT"));
+                if (from.column() <= column && column <= to.column())
+                    activityChosen(from.row());
+            });
     // A saved or deleted line changed its pay row (the rules recomputed it).
     connect(lines_, &RecordTableModel::rowPosted, this, [this] { refreshPay(); });
     connect(lines_, &QAbstractItemModel::rowsRemoved, this, [this] { refreshPay(); });
@@ -377,7 +399,77 @@ QWidget *TPaie_for::buildEntryArea()
     employee->addWidget(memo_, 2, 1);
     connect(memo_, &QLineEdit::editingFinished, this, [this] { enterMemo(); });
     layout->addLayout(employee);
+    layout->addWidget(buildLedgerArea());
     return area;
+}
+
+QWidget *TPaie_for::buildLedgerArea()
+{
+    ledger_ = new QGroupBox(s("Compte de G.L"), this);
+    auto *g = new QGridLayout(ledger_);
+    const char *const captions[4] = {"Salaire", "B.M", "Vacances", "Machine"};
+    const char *const fields[4] = {"EGLS", "EGLB", "EGLV", "Eunion"};
+    for (int i = 0; i < 4; ++i) {
+        g->addWidget(new QLabel(s(captions[i]), ledger_), i / 2, (i % 2) * 2);
+        auto *box = new QLineEdit(ledger_);
+        box->setObjectName(s("ledger_") + s(fields[i]));
+        box->setMaximumWidth(90);
+        g->addWidget(box, i / 2, (i % 2) * 2 + 1);
+        ledgerBoxes_[i] = box;
+        const QString field = s(fields[i]);
+        connect(box, &QLineEdit::editingFinished, this,
+                [this, field, box] { enterLedgerAccount(field, box); });
+    }
+    ledger_->installEventFilter(this);
+    ledger_->hide();
+    return ledger_;
+}
+
+void TPaie_for::showLedgerAccounts()
+{
+    QVariantMap accounts;
+    guarded(this, [&] { accounts = pay::employeeAccounts(settings().avantagePath, currentEmployee()); });
+    const char *const fields[4] = {"EGLS", "EGLB", "EGLV", "Eunion"};
+    for (int i = 0; i < 4; ++i)
+        ledgerBoxes_[i]->setText(accounts.value(s(fields[i])).toString());
+}
+
+void TPaie_for::enterLedgerAccount(const QString &field, QLineEdit *box)
+{
+    const QString epnum = currentEmployee();
+    if (epnum.isEmpty() || !box->isModified())
+        return;
+    box->setModified(false);
+    const QString value = box->text().trimmed();
+    if (field == QLatin1String("Eunion")) {
+        // The machine must be an AVANTAGE employee, else nothing is written.
+        if (!guarded(this, [&] { pay::setMachine(settings().avantagePath, epnum, value); }))
+            box->clear();
+        return;
+    }
+    guarded(this, [&] { pay::setLedgerAccount(settings().avantagePath, epnum, field, value); });
+}
+
+void TPaie_for::setImportHook(std::function<void()> hook)
+{
+    importHook_ = std::move(hook);
+    import_->setVisible(bool(importHook_));
+}
+
+void TPaie_for::activityChosen(int row)
+{
+    // A line without contract takes its activity's contract.
+    if (row < 0 || !lines_->value(row, s("CONTRAT")).toString().trimmed().isEmpty())
+        return;
+    const QString code = lines_->value(row, s("CODE_ACT")).toString();
+    if (code.isEmpty())
+        return;
+    const QString contract =
+        pay::firstValue(writer_.database(), s("SELECT CONTRAT FROM ACTIVITE WHERE CODE_ACT = ?"),
+                        {code})
+            .toString();
+    if (!contract.isEmpty())
+        lines_->setValue(row, s("CONTRAT"), contract);
 }
 
 void TPaie_for::InitPaie_for()
@@ -690,6 +782,10 @@ void TPaie_for::pickRate(int rateRow)
 bool TPaie_for::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == ledger_) {
+            ledger_->hide();
+            return true;
+        }
         for (int k = 1; k <= kSlots; ++k) {
             if (watched == deductions_[k - 1]) {
                 repayInvoices(k);

@@ -66,6 +66,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+public:
+    /// Where the "K" import of timesheets plugs in; the button shows only with it.
+    void setImportHook(std::function<void()> hook);
+
 signals:
     /// The number of employees of the period ("Nb.paie: "), after each change.
     void payCountChanged(int count);
@@ -90,6 +94,10 @@ private:
     void chooseEmployee();
     void runOperation(const std::function<void()> &operation);
     void repayInvoices(int k);
+    QWidget *buildLedgerArea();
+    void showLedgerAccounts();
+    void enterLedgerAccount(const QString &field, QLineEdit *box);
+    void activityChosen(int row);
 
     MessageBoxInteraction interaction_;
     data::RecordWriter writer_;
@@ -128,6 +136,10 @@ private:
     std::array<QLabel *, kSlots> revenueCaptions_{};
     std::array<QLineEdit *, kSlots> deductions_{};
     std::array<QLabel *, kSlots> deductionCaptions_{};
+    QGroupBox *ledger_ = nullptr;
+    std::array<QLineEdit *, 4> ledgerBoxes_{};
+    QPushButton *import_ = nullptr;
+    std::function<void()> importHook_;
     QLabel *revenueTotal_ = nullptr;
     QLabel *deductionTotal_ = nullptr;
     QStringList revenueNames_;
