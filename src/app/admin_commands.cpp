@@ -70,8 +70,7 @@ const std::vector<std::span<const Command>> &commandGroups()
         baseCommands(),
         sheetCommands(),
         payCommands(),
-        // Report of measurement to inventory and pay.
-
+        reportCommands(),
         periodCommands(),
 
         // Transfer to AVANTAGE, payables and receivables, synchronisation.

@@ -69,6 +69,8 @@ std::span<const Command> baseCommands();
 std::span<const Command> sheetCommands();
 /// Pay entry and computation (admin_pay_commands.cpp).
 std::span<const Command> payCommands();
+/// Report of measurement to inventory and pay (admin_report_commands.cpp).
+std::span<const Command> reportCommands();
 /// Pay periods, cumulatives, year closing and history (admin_period_commands.cpp).
 std::span<const Command> periodCommands();
 

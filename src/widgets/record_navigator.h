@@ -5,11 +5,12 @@
 #include <QPointer>
 #include <QWidget>
 
+// QPointer needs the whole class.
+#include "widgets/record_table_model.h"
+
 class QToolButton;
 
 namespace lumbra::ui {
-
-class RecordTableModel;
 
 /// The row of buttons that moves through and edits the rows of a RecordTableModel:
 /// "Premier", "Précédent", "Suivant", "Dernier", "Ajouter", "Supprimer", "Modifier",

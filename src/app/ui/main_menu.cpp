@@ -3,6 +3,7 @@
 #include "app/ui/menu_princ.h"
 #include "app/ui/screen_opening.h"
 #include "pay/ui/paie_for.h"
+#include "pay/ui/report_inv.h"
 #include "reference/ui/constante.h"
 #include "reference/ui/gest_act_taux.h"
 #include "reference/ui/gest_cam_usin.h"
@@ -22,19 +23,28 @@ namespace lumbra::ui {
 namespace {
 
 template <class T>
-void docked(QMenu *menu, const QString &caption, TMenu_princ &w)
+QAction *docked(QMenu *menu, const QString &caption, TMenu_princ &w)
 {
     QAction *a = menu->addAction(caption);
     QObject::connect(a, &QAction::triggered, &w,
                      [&w] { guarded(&w, [&w] { openDocked<T>(w.workArea()); }); });
+    return a;
 }
 
 template <class T>
-void modal(QMenu *menu, const QString &caption, TMenu_princ &w)
+QAction *modal(QMenu *menu, const QString &caption, TMenu_princ &w)
 {
     QAction *a = menu->addAction(caption);
     QObject::connect(a, &QAction::triggered, &w,
                      [&w] { guarded(&w, [&w] { openModal<T>(&w); }); });
+    return a;
+}
+
+/// A toolbar button that does what a menu item does (position: see addToolButton).
+void sameAs(QAction *item, TMenu_princ &w, int position, const QString &caption, const QString &hint)
+{
+    QObject::connect(w.addToolButton(position, caption, hint), &QAction::triggered, item,
+                     &QAction::trigger);
 }
 
 }  // namespace
@@ -50,6 +60,8 @@ void buildMainMenus(TMenu_princ &w)
     // Measurement sheets and skidding without cutting.
 
     // Report of measurement to inventory and pay.
+    sameAs(modal<TReport_inv>(sheets, QStringLiteral("Report du mesurage et débardage"), w), w, 5,
+           QStringLiteral("M"), QStringLiteral("Report du mesurage à l'inventaire"));
 
     // Pay entry.
     {

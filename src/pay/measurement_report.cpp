@@ -1,0 +1,585 @@
+#include "pay/measurement_report.h"
+
+#include "app/errors.h"
+#include "data/avantage/ava_table.h"
+#include "data/data_module.h"
+#include "data/transaction.h"
+#include "pay/pay_context.h"
+#include "reference/bound_sql.h"
+
+#include <QLoggingCategory>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariantMap>
+
+#include <vector>
+
+namespace lumbra::pay {
+
+Q_LOGGING_CATEGORY(lcReport, "lumbra.pay.report")
+
+namespace {
+
+using reference::BoundSql;
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+/// A paid role of a record: its member, activity and rate columns, the amount
+/// column of a sheet, and whether it is the machine (whose lines are of type "M").
+struct Role {
+    const char *member;
+    const char *activity;
+    const char *rate;
+    const char *amount;
+    const char *caption;
+    bool machine;
+};
+
+constexpr Role kSheetRoles[] = {
+    {"DEBARD_H", "ACT_DEBH", "PRIX_DEBH", "MONT_D_H", "Déb. h", false},
+    {"DEBARD_M", "ACT_DEBM", "PRIX_DEBM", "MONT_D_M", "Déb.m", true},
+    {"BUCHERON1", "ACT_BUC1", "PRIX_BUC1", "MONT_C_1", "Coupe 1", false},
+    {"BUCHERON2", "ACT_BUC2", "PRIX_BUC2", "MONT_C_2", "Coupe 2", false},
+    {"BUCHERON3", "ACT_BUC3", "PRIX_BUC3", "MONT_C_3", "Coupe 3", false},
+    {"BUCHERON4", "ACT_BUC4", "PRIX_BUC4", "MONT_C_4", "Coupe 4", false},
+};
+
+constexpr Role kSkiddingRoles[] = {
+    {"MACHINE", "ACT_M", "TAUX_M", nullptr, "Machine", true},
+    {"HOMME", "ACT_H", "TAUX_H", nullptr, "Débardeur", false},
+};
+
+/// The member number that stands for nobody.
+const QString kNobody = QStringLiteral("0000");
+
+struct SourceInfo {
+    const char *table;
+    const char *reportedFlag;
+    std::vector<Role> roles;
+    const char *transactionType;
+};
+
+SourceInfo info(ReportSource source)
+{
+    const std::vector<Role> sheetRoles(std::begin(kSheetRoles), std::end(kSheetRoles));
+    switch (source) {
+    case ReportSource::Apparent:
+        return {"Mesuapp", "REPORT_C", sheetRoles, "P"};
+    case ReportSource::Stems:
+        return {"Mesutig", "REPORT_C", sheetRoles, "P"};
+    case ReportSource::BoardFeet:
+        return {"Mesupmp", "REPORT_C", sheetRoles, "P"};
+    case ReportSource::Skidding:
+        break;
+    }
+    return {"Debardsc", "REPORT_I",
+            std::vector<Role>(std::begin(kSkiddingRoles), std::end(kSkiddingRoles)), "B"};
+}
+
+/// The unreported records of a source, in table order, each with its rowid.
+std::vector<QVariantMap> unreported(QSqlDatabase db, const SourceInfo &source)
+{
+    QSqlQuery q = BoundSql{QStringLiteral("SELECT rowid AS ROWID_, * FROM %1 WHERE coalesce(%2, 0) = 0 "
+                                          "ORDER BY rowid")
+                               .arg(s(source.table), s(source.reportedFlag)),
+                           {}}
+                      .run(db);
+    std::vector<QVariantMap> rows;
+    while (q.next()) {
+        QVariantMap row;
+        const QSqlRecord r = q.record();
+        for (int i = 0; i < r.count(); ++i)
+            row.insert(r.fieldName(i).toUpper(), r.value(i));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QString text(const QVariantMap &row, const char *column)
+{
+    return row.value(s(column)).toString();
+}
+
+double number(const QVariantMap &row, const char *column)
+{
+    return row.value(s(column)).toDouble();
+}
+
+struct Project {
+    bool found = false;
+    QString contract, reportInventory, owner;
+};
+
+Project project(QSqlDatabase db, const QString &code)
+{
+    QSqlQuery q = BoundSql{QStringLiteral("SELECT CONTRAT, REPORT_I, ID_PROP FROM PROJET "
+                                          "WHERE PROJET = ? ORDER BY rowid LIMIT 1"),
+                           {code}}
+                      .run(db);
+    if (!q.next())
+        return {};
+    return {true, q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+            q.value(2).toString().trimmed()};
+}
+
+/// The activity's contract; nullopt when the activity does not exist.
+std::optional<QString> activityContract(QSqlDatabase db, const QString &activity)
+{
+    QSqlQuery q = BoundSql{QStringLiteral("SELECT CONTRAT FROM ACTIVITE WHERE CODE_ACT = ? "
+                                          "ORDER BY rowid LIMIT 1"),
+                           {activity}}
+                      .run(db);
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString().trimmed();
+}
+
+bool isNobody(const QString &member)
+{
+    return member.trimmed().isEmpty() || member.trimmed() == kNobody;
+}
+
+/// What names a record in the messages.
+QString recordName(ReportSource source, const QVariantMap &row)
+{
+    if (source == ReportSource::Skidding)
+        return QStringLiteral("Le débardage sans coupe du projet %1").arg(text(row, "PROJET"));
+    return QStringLiteral("La feuille no. %1").arg(text(row, "NO_FEUILLE"));
+}
+
+/// The first reason the record fails the checks; empty when it passes.
+QString failure(QSqlDatabase db, ReportSource source, const SourceInfo &info, const QVariantMap &row)
+{
+    const bool skidding = source == ReportSource::Skidding;
+    const Project p = project(db, text(row, "PROJET"));
+    if (!p.found) {
+        return skidding ? QStringLiteral("Le projet no. %1 n'a pas de projet valide ")
+                              .arg(text(row, "PROJET"))
+                        : QStringLiteral("La feuille no. %1 n'a pas de projet valide ")
+                              .arg(text(row, "NO_FEUILLE"));
+    }
+    if (p.contract.isEmpty()) {
+        for (const Role &role : info.roles) {
+            const QString activity = text(row, role.activity).trimmed();
+            if (activity.isEmpty())
+                continue;
+            const std::optional<QString> contract = activityContract(db, activity);
+            if (contract && !contract->isEmpty())
+                continue;
+            QString message = skidding ? QStringLiteral("Debardage sans coupe sans contrat valide ")
+                                       : QStringLiteral("La feuille no. %1 n'a pas de contrat valide ")
+                                             .arg(text(row, "NO_FEUILLE"));
+            // An activity that does not exist gives a line no contract either: say which.
+            if (!contract)
+                message += QStringLiteral("(activité « %1 » inexistante) ").arg(activity);
+            return message;
+        }
+    }
+    for (const Role &role : info.roles) {
+        if (number(row, role.rate) != 0 && isNobody(text(row, role.member))) {
+            return QStringLiteral("%1 a un taux sans employé (« %2 »). ")
+                .arg(recordName(source, row), s(role.caption));
+        }
+    }
+    return {};
+}
+
+/// A new inventory identifier that no inventory row uses yet.
+QString newInventoryIdentifier(QSqlDatabase db)
+{
+    for (;;) {
+        const QString id = data::TDataModule1::VkRandom();
+        QSqlQuery q = BoundSql{QStringLiteral("SELECT 1 FROM INVPE WHERE ID_TRANSAC = ?"), {id}}.run(db);
+        if (!q.next())
+            return id;
+    }
+}
+
+/// The owner of a project: the prescription's property in the geomatics database,
+/// else the project's own.
+QString owner(QSqlDatabase db, const QString &projectCode, const Project &p)
+{
+    QSqlQuery q = BoundSql{QStringLiteral("SELECT id_prop FROM geo.Inf_pres WHERE No_presc = ? "
+                                          "ORDER BY rowid LIMIT 1"),
+                           {projectCode}}
+                      .run(db);
+    if (q.next())
+        return q.value(0).toString().trimmed();
+    return p.owner;
+}
+
+/// The inventory row of a project and species, by rowid; 0 when none.
+qint64 inventoryRow(QSqlDatabase db, const QString &projectCode, const QString &species)
+{
+    QSqlQuery q = BoundSql{QStringLiteral("SELECT rowid FROM INVPE WHERE PROJET = ? AND CODEARB = ? "
+                                          "ORDER BY rowid LIMIT 1"),
+                           {projectCode, species}}
+                      .run(db);
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+/// A sheet's wood was skidded when a skidder is on it, or when nobody is (the
+/// volume then counts as skidded as well as cut).
+bool skidded(const QVariantMap &row)
+{
+    if (!isNobody(text(row, "DEBARD_H")) || !isNobody(text(row, "DEBARD_M")))
+        return true;
+    for (const Role &role : kSheetRoles) {
+        if (!isNobody(text(row, role.member)))
+            return false;
+    }
+    return true;
+}
+
+class Reporter {
+public:
+    Reporter(data::RecordWriter &writer, ReportSource source, EnrolmentSource &avantage)
+        : writer_(writer), db_(writer.database()), source_(source), info_(info(source)),
+          avantage_(avantage), periodEnd_(currentPeriodEnd(db_).trimmed())
+    {
+        if (!QDate::fromString(periodEnd_, s("yyyy/MM/dd")).isValid())
+            throw UserError(s("Aucune période de paie en cours : démarrez une période avant de reporter."));
+    }
+
+    ReportCounts run(const std::function<void(const QString &)> &progress)
+    {
+        const std::vector<QVariantMap> rows = unreported(db_, info_);
+        for (const QVariantMap &row : rows) {
+            const QString key = text(row, "PROJET").toUpper() + QChar(0) + text(row, "CODEARB").toUpper();
+            if (key != runKey_)
+                finishRun();
+            runKey_ = key;
+            if (source_ == ReportSource::Skidding)
+                skiddingToInventory(row);
+            else
+                sheetToInventory(row);
+            markReported(row);
+            ++counts_.records;
+            if (progress)
+                progress(source_ == ReportSource::Skidding ? text(row, "PROJET") : text(row, "NO_FEUILLE"));
+            toPay(row);
+        }
+        finishRun();
+        return counts_;
+    }
+
+private:
+    void sheetToInventory(const QVariantMap &row)
+    {
+        const QString code = text(row, "PROJET");
+        const Project p = project(db_, code);
+        if (!p.found || p.reportInventory.toUpper() == QLatin1String("N"))
+            return;
+        const QString species = text(row, "CODEARB");
+        const QString ownerId = owner(db_, code, p);
+        const double net = number(row, "TOTAL_NET");
+        const bool wasSkidded = skidded(row);
+        data::Record inventory;
+        if (const qint64 rowId = inventoryRow(db_, code, species)) {
+            inventory = writer_.load(s("INVPE"), rowId);
+            writer_.edit(inventory);
+            if (!ownerId.isEmpty())
+                inventory.setValue(s("ID_PROP"), ownerId);
+            inventory.setValue(s("VOL_COUPE"), inventory.number(s("VOL_COUPE")) + net);
+            if (wasSkidded)
+                inventory.setValue(s("VOL_DEBARD"), inventory.number(s("VOL_DEBARD")) + net);
+        } else {
+            inventory = writer_.newRecord(s("INVPE"), {{s("ID_TRANSAC"), newInventoryIdentifier(db_)}});
+            inventory.setValue(s("ID_TRANSAC"), inventory.value(s("ID_TRANSAC")));
+            inventory.setValue(s("ID_PROP"), ownerId);
+            inventory.setValue(s("PROJET"), code);
+            inventory.setValue(s("CODEARB"), species);
+            inventory.setValue(s("PROVENANCE"), s("R"));
+            inventory.setValue(s("VOL_COUPE"), net);
+            inventory.setValue(s("VOL_DEBARD"), wasSkidded ? net : 0.0);
+            inventory.setValue(s("VOL_LIVRE"), 0.0);
+            inventory.setValue(s("VOL_AJUST"), 0.0);
+        }
+        writer_.post(inventory);
+        runInventory_ = inventory.text(s("ID_TRANSAC"));
+        runTotal_ += net;
+    }
+
+    /// Skidding records touch no inventory row; their run's transaction goes on the
+    /// project and species' row when there is one.
+    void skiddingToInventory(const QVariantMap &row)
+    {
+        if (const qint64 rowId = inventoryRow(db_, text(row, "PROJET"), text(row, "CODEARB"))) {
+            QSqlQuery q = BoundSql{s("SELECT ID_TRANSAC FROM INVPE WHERE rowid = ?"), {rowId}}.run(db_);
+            if (q.next())
+                runInventory_ = q.value(0).toString();
+        }
+        runTotal_ += number(row, "VOLUME");
+    }
+
+    void markReported(const QVariantMap &row)
+    {
+        data::Record record = writer_.load(s(info_.table), row.value(s("ROWID_")).toLongLong());
+        writer_.edit(record);
+        record.setValue(s(info_.reportedFlag), true);
+        writer_.post(record);
+    }
+
+    void finishRun()
+    {
+        if (runTotal_ != 0 && !runInventory_.isEmpty()) {
+            data::Record t = writer_.newRecord(s("Transact"), {{s("ID_TRANSAC"), runInventory_}});
+            t.setValue(s("ID_TRANSAC"), runInventory_);
+            t.setValue(s("DATE_TRANS"), QDate::fromString(periodEnd_, s("yyyy/MM/dd")).startOfDay());
+            t.setValue(s("TYPE_TRANS"), s(info_.transactionType));
+            t.setValue(s("LIVREE"), false);
+            t.setValue(s("REMARQUE"), s("paie finissant le ") + periodEnd_);
+            t.setValue(s("VOLUME"), runTotal_);
+            writer_.post(t);
+            ++counts_.transactions;
+        }
+        runTotal_ = 0;
+        runInventory_.clear();
+    }
+
+    void toPay(const QVariantMap &row)
+    {
+        const bool skidding = source_ == ReportSource::Skidding;
+        const Project p = project(db_, text(row, "PROJET"));
+        for (const Role &role : info_.roles) {
+            const double rate = number(row, role.rate);
+            if (rate == 0)
+                continue;
+            const QString member = text(row, role.member).trimmed();
+            enrol(member);
+            const QString activity = text(row, role.activity).trimmed();
+            data::Record line = writer_.newRecord(
+                s("Tra_real"), {{s("EPNUM"), member}, {s("DATE_FIN"), periodEnd_}});
+            line.setValue(s("DATE_FIN"), periodEnd_);
+            line.setValue(s("EPNUM"), member);
+            line.setValue(s("PROJET"), text(row, "PROJET"));
+            line.setValue(s("CODEARB"), text(row, "CODEARB"));
+            line.setValue(s("CODE_ACT"), activity);
+            line.setValue(s("TAUX"), rate);
+            const double quantity = skidding ? number(row, "VOLUME") : number(row, "TOTAL_NET");
+            line.setValue(s("QUANTITE"), quantity);
+            line.setValue(s("VOLUME"), quantity);
+            if (!skidding) {
+                line.setValue(s("NO_FEUILLE"), text(row, "NO_FEUILLE"));
+                line.setValue(s("EQUIPE"), text(row, "EQUIPE"));
+            }
+            // A stem sheet prices each role by class: the line carries the role's
+            // amount, its rate being that amount per stem.
+            if (source_ == ReportSource::Stems && quantity != 0) {
+                const double amount = number(row, role.amount);
+                line.setValue(s("MONTANT"), amount);
+                line.setValue(s("TAUX"), amount / quantity);
+            }
+            line.setValue(s("TYPE_ACT"), role.machine ? s("M") : activityType(activity, skidding));
+            QString contract = activityContract(db_, activity).value_or(QString());
+            if (p.found && !p.contract.isEmpty())
+                contract = p.contract;
+            line.setValue(s("CONTRAT"), contract);
+            writer_.post(line);
+            ++counts_.lines;
+        }
+    }
+
+    /// The activity's type from its first rate; "H" when it has none (skidding
+    /// records leave it empty).
+    QString activityType(const QString &activity, bool skidding)
+    {
+        QSqlQuery q = BoundSql{s("SELECT TYPE_ACT FROM TAUX WHERE CODE_ACT = ? ORDER BY rowid LIMIT 1"),
+                               {activity}}
+                          .run(db_);
+        if (q.next())
+            return q.value(0).toString();
+        return skidding ? QString() : s("H");
+    }
+
+    void enrol(const QString &member)
+    {
+        QSqlQuery q = BoundSql{s("SELECT 1 FROM Emp_pay WHERE EPNUM = ?"), {member}}.run(db_);
+        if (q.next())
+            return;
+        const AvantageEnrolment a = avantage_.read(member);
+        data::Record e = writer_.newRecord(s("Emp_pay"), {{s("EPNUM"), member}});
+        e.setValue(s("EPNUM"), member);
+        if (a.found) {
+            // The pay list shows "Name, First name"; a long pair is cut to the column
+            // (the number identifies the employee).
+            e.setValue(s("EPNOM"), (a.epnom.trimmed() + s(", ") + a.epnom2).left(30));
+            e.setValue(s("EADR"), a.eadr);
+            e.setValue(s("EVIL"), a.epvil);
+            if (source_ != ReportSource::Skidding)
+                e.setValue(s("ECOD"), a.ecod);
+            e.setValue(s("EPOURVAC"), a.epourvac);
+            e.setValue(s("EPNAS"), a.enas);
+            e.setValue(s("TAUX"), a.esal);
+            e.setValue(s("EFLAGREV"), a.eflagrev);
+            e.setValue(s("EFLAGDED"), a.eflagded);
+            e.setValue(s("NB_HRS_ASS"), a.enbrhre);
+            e.setValue(s("NB_SEMAINE"), a.eperi);
+            if (source_ != ReportSource::Skidding)
+                e.setValue(s("VAC_ACC_PR"), a.evad);
+            for (const auto &[code, amounts] : a.deductions) {
+                e.setValue(s("EFIXEMP") + QString::number(code), amounts.first);
+                e.setValue(s("EPRCEMP") + QString::number(code), amounts.second);
+            }
+            for (const auto &[code, amount] : a.revenues)
+                e.setValue(s("EFIXREV") + QString::number(code), amount);
+            e.setValue(s("TPS"), a.tps);
+            e.setValue(s("TVQ"), a.tvq);
+        }
+        writer_.post(e);
+        ++counts_.employeesAdded;
+    }
+
+    data::RecordWriter &writer_;
+    QSqlDatabase db_;
+    ReportSource source_;
+    SourceInfo info_;
+    EnrolmentSource &avantage_;
+    QString periodEnd_;
+    ReportCounts counts_;
+    QString runKey_;
+    QString runInventory_;
+    double runTotal_ = 0;
+};
+
+}  // namespace
+
+QString reportSourceLetter(ReportSource source)
+{
+    switch (source) {
+    case ReportSource::Apparent:
+        return s("A");
+    case ReportSource::Stems:
+        return s("T");
+    case ReportSource::Skidding:
+        return s("B");
+    case ReportSource::BoardFeet:
+        return s("P");
+    }
+    return {};
+}
+
+std::optional<ReportSource> reportSourceFromLetter(const QString &letter)
+{
+    for (ReportSource source : {ReportSource::Apparent, ReportSource::Stems, ReportSource::Skidding,
+                                ReportSource::BoardFeet}) {
+        if (letter.compare(reportSourceLetter(source), Qt::CaseInsensitive) == 0)
+            return source;
+    }
+    return std::nullopt;
+}
+
+ReportCheck checkReport(QSqlDatabase db, ReportSource source)
+{
+    const SourceInfo i = info(source);
+    ReportCheck check;
+    for (const QVariantMap &row : unreported(db, i)) {
+        ++check.unreported;
+        if (const QString why = failure(db, source, i, row); !why.isEmpty())
+            check.failures << why;
+    }
+    return check;
+}
+
+ReportCounts reportMeasurements(data::RecordWriter &writer, ReportSource source,
+                                EnrolmentSource &avantage,
+                                const std::function<void(const QString &)> &progress)
+{
+    QSqlDatabase db = writer.database();
+    const ReportCheck check = checkReport(db, source);
+    if (!check.passes())
+        throw data::RuleRefusal(check.failures.first());
+    data::Transaction transaction(db);
+    // One reading of the pay settings for the whole batch, not one per line.
+    const PayContextScope payContext(currentPayContext(db));
+    Reporter reporter(writer, source, avantage);
+    const ReportCounts counts = reporter.run(progress);
+    transaction.commit();
+    return counts;
+}
+
+// --- AVANTAGE files -------------------------------------------------------------
+
+struct AvantageFilesEnrolment::Files {
+    std::unique_ptr<avantage::AvaTable> employees;
+    std::unique_ptr<avantage::AvaTable> suppliers;
+    std::map<QString, std::map<int, std::pair<double, double>>> deductions;
+    std::map<QString, std::map<int, double>> revenues;
+};
+
+AvantageFilesEnrolment::AvantageFilesEnrolment(QString folder) : folder_(std::move(folder)) {}
+
+AvantageFilesEnrolment::~AvantageFilesEnrolment() = default;
+
+namespace {
+
+/// A code of a standing revenue or deduction: 1 to 20, the pay's slots. Others
+/// are left out with a note in the log.
+std::optional<int> slot(const QString &code, const QString &epnum, const char *what)
+{
+    bool ok = false;
+    const int k = code.trimmed().toInt(&ok);
+    if (ok && k >= 1 && k <= 20)
+        return k;
+    qCInfo(lcReport) << "code de" << what << code << "de l'employé" << epnum << "hors 1 à 20 : ignoré";
+    return std::nullopt;
+}
+
+}  // namespace
+
+AvantageEnrolment AvantageFilesEnrolment::read(const QString &epnum)
+{
+    using avantage::AvaTable;
+    if (!files_) {
+        auto f = std::make_unique<Files>();
+        f->employees = AvaTable::open(folder_, s("EMPLOY"), true);
+        f->employees->setOrder(s("EPNUM"));
+        f->suppliers = AvaTable::open(folder_, s("FOURNI"), true);
+        f->suppliers->setOrder(s("FNUM"));
+        auto deductions = AvaTable::open(folder_, s("EMPDED"), true);
+        for (bool more = deductions->first(); more; more = deductions->next()) {
+            const QString who = deductions->text(s("EPNUM"));
+            if (const auto k = slot(deductions->text(s("ECODDED")), who, "déduction"))
+                f->deductions[who][*k] = {deductions->number(s("EFIXEMP")),
+                                          deductions->number(s("EPRCEMP"))};
+        }
+        auto revenues = AvaTable::open(folder_, s("EMPREV"), true);
+        for (bool more = revenues->first(); more; more = revenues->next()) {
+            const QString who = revenues->text(s("EPNUM"));
+            if (const auto k = slot(revenues->text(s("ECODREV")), who, "revenu"))
+                f->revenues[who][*k] = revenues->number(s("EFIXREV"));
+        }
+        files_ = std::move(f);
+    }
+    AvantageEnrolment a;
+    AvaTable &e = *files_->employees;
+    if (e.findKey({epnum})) {
+        a.found = true;
+        a.epnom = e.text(s("EPNOM"));
+        a.epnom2 = e.text(s("EPNOM2"));
+        a.eadr = e.text(s("EADR"));
+        a.epvil = e.text(s("EPVIL"));
+        a.ecod = e.text(s("ECOD"));
+        a.enas = e.text(s("ENAS"));
+        a.eflagrev = e.text(s("EFLAGREV"));
+        a.eflagded = e.text(s("EFLAGDED"));
+        a.esal = e.number(s("ESAL"));
+        a.enbrhre = e.number(s("ENBRHRE"));
+        a.epourvac = e.number(s("EPOURVAC"));
+        a.evad = e.number(s("EVAD"));
+        a.eperi = e.number(s("EPERI"));
+    }
+    a.deductions = files_->deductions[epnum];
+    a.revenues = files_->revenues[epnum];
+    AvaTable &supplier = *files_->suppliers;
+    if (supplier.findKey({s("000000") + epnum})) {
+        a.tps = !supplier.text(s("FNUMTPS")).trimmed().isEmpty();
+        a.tvq = !supplier.text(s("FNUMTVQ")).trimmed().isEmpty();
+    }
+    return a;
+}
+
+}  // namespace lumbra::pay
