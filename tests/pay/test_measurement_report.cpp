@@ -72,6 +72,19 @@ TEST_F(MeasurementReport, WorkLinesAndEnrolmentFollowTheSheet)
         EXPECT_EQ(l.value(i).toString(), expected[i]) << "colonne " << i;
     EXPECT_EQ(single(u("SELECT TYPE_ACT FROM Tra_real WHERE EPNUM = '0102'")).toString(), u("M"));
 
+    // Each line is priced by the pay rules (quantity × rate to the cent) and lands in
+    // the member's pay row of the contract: 10 × 2 = 20.00 of contract work for the
+    // cutter, 10 × 1.5 = 15.00 of machine work for the skidder.
+    EXPECT_DOUBLE_EQ(single(u("SELECT MONTANT FROM Tra_real WHERE EPNUM = '0101'")).toDouble(), 20);
+    EXPECT_DOUBLE_EQ(single(u("SELECT MONTANT FROM Tra_real WHERE EPNUM = '0102'")).toDouble(), 15);
+    EXPECT_DOUBLE_EQ(single(u("SELECT GBRUTCON FROM SDERP WHERE EPNUM = '0101' AND CONTRAT = 'C-100' "
+                              "AND DATE_FIN = '2026/12/12'"))
+                         .toDouble(),
+                     20);
+    EXPECT_DOUBLE_EQ(single(u("SELECT GBRUTMAC FROM SDERP WHERE EPNUM = '0102' AND CONTRAT = 'C-100'"))
+                         .toDouble(),
+                     15);
+
     // The enrolment copies AVANTAGE: name, address, rates, standing deductions and
     // revenues in their slots, and the supplier's tax numbers.
     QSqlQuery e = reference::BoundSql{u("SELECT EPNOM, EADR, EVIL, ECOD, EPOURVAC, EPNAS, TAUX, "
@@ -141,6 +154,8 @@ TEST_F(MeasurementReport, AStemLineCarriesTheRoleAmount)
     report(ReportSource::Stems);
     EXPECT_DOUBLE_EQ(single(u("SELECT TAUX FROM Tra_real WHERE EPNUM = '0101'")).toDouble(), 47.123 / 30);
     EXPECT_DOUBLE_EQ(single(u("SELECT QUANTITE FROM Tra_real WHERE EPNUM = '0101'")).toDouble(), 30);
+    // 30 × (47.123 / 30) to the cent: the role's amount.
+    EXPECT_DOUBLE_EQ(single(u("SELECT MONTANT FROM Tra_real WHERE EPNUM = '0101'")).toDouble(), 47.12);
 }
 
 TEST_F(MeasurementReport, ProjectCodesWithQuotesWork)
