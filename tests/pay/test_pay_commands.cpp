@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,10 +91,28 @@ protected:
         return u("(aucune paie)");
     }
 
-    QByteArray databaseBytes()
+    /// Every row of the pay tables, as text. (Opening an installation refreshes its
+    /// copy of AVANTAGE's employees and contracts, so the file itself changes.)
+    QStringList payTables()
     {
-        QFile f(database_);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        QStringList rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u("QSQLITE"), u("pay-dump"));
+            db.setDatabaseName(database_);
+            EXPECT_TRUE(db.open());
+            for (const char *table : {"Emp_pay", "Tra_real", "SDERP", "CUMULE"}) {
+                QSqlQuery q(db);
+                EXPECT_TRUE(q.exec(u("SELECT * FROM %1 ORDER BY rowid").arg(u(table))));
+                while (q.next()) {
+                    QStringList cells{u(table)};
+                    for (int i = 0; i < q.record().count(); ++i)
+                        cells << q.value(i).toString();
+                    rows << cells.join(u'|');
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(u("pay-dump"));
+        return rows;
     }
 
     QTemporaryDir dir_;
@@ -111,13 +132,13 @@ TEST_F(PayCommands, ADemoPayIsShownAndSettled)
     EXPECT_EQ(shown(u("1001"), u("C-2026-02"), u("TPS")), u("75"));      // 1500 × 0.05
 
     // The demo's pay is what the recomputation gives: nothing creeps.
-    const QByteArray before = databaseBytes();
+    const QStringList before = payTables();
     for (const char *epnum : {"1001", "1002", "1003", "1004", "1006"}) {
         const Outcome r = admin({u("pay-recompute"), u(epnum)});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, u("LIGNES_ECRITES=0\n")) << epnum;
     }
-    EXPECT_EQ(databaseBytes(), before);
+    EXPECT_EQ(payTables(), before);
 }
 
 TEST_F(PayCommands, EnrolAddLinesAndEnterAmounts)
@@ -154,7 +175,7 @@ TEST_F(PayCommands, APayoutOverTheBalanceIsCappedWithTheScreensMessage)
 
 TEST_F(PayCommands, RefusalsAndUsageErrorsWriteNothing)
 {
-    const QByteArray before = databaseBytes();
+    const QStringList before = payTables();
     struct Case {
         const char *name;
         QStringList args;
@@ -178,7 +199,7 @@ TEST_F(PayCommands, RefusalsAndUsageErrorsWriteNothing)
             EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
         }
     }
-    EXPECT_EQ(databaseBytes(), before);
+    EXPECT_EQ(payTables(), before);
 }
 
 }  // namespace

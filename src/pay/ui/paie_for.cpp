@@ -5,6 +5,8 @@
 #include "data/data_module.h"
 #include "pay/pay_context.h"
 #include "pay/pay_entry.h"
+#include "pay/pay_rules_work.h"
+#include "pay/pay_store.h"
 #include "pay/pay_sql.h"
 #include "reference/avantage_files_lookups.h"
 #include "reference/ui/screen_support.h"
@@ -33,6 +35,9 @@
 #include <QVBoxLayout>
 
 namespace lumbra::ui {
+
+using pay::DesiredFor;
+using pay::kSlots;
 
 namespace {
 
@@ -256,8 +261,10 @@ QWidget *TPaie_for::buildLineArea()
     connect(lines_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &from, const QModelIndex &to) {
                 const int column = lines_->columnOf(s("CODE_ACT"));
-                if (from.column() <= column && column <= to.column())
+                if (from.column() <= column && column <= to.column()) {
                     activityChosen(from.row());
+                    lineChanged();  // the rate list follows the line's activity
+                }
             });
     // A saved or deleted line changed its pay row (the rules recomputed it).
     connect(lines_, &RecordTableModel::rowPosted, this, [this] { refreshPay(); });

@@ -87,7 +87,7 @@ private:
     void showFooters();
     void lineChanged();
     void enterPayValue(const QString &column, QLineEdit *box);
-    void enterDesired(DesiredFor side, QLineEdit *box);
+    void enterDesired(pay::DesiredFor side, QLineEdit *box);
     void enterHours();
     void enterWeeks(int weeks);
     void enterMemo();
@@ -101,7 +101,7 @@ private:
 
     MessageBoxInteraction interaction_;
     data::RecordWriter writer_;
-    PayContext context_;
+    pay::PayContext context_;
     bool selecting_ = true;  ///< false while a new employee is being added
     RepaymentHook repayment_;
 
@@ -132,10 +132,10 @@ private:
     QLineEdit *hours_ = nullptr;
     QComboBox *weeks_ = nullptr;
     QLineEdit *memo_ = nullptr;
-    std::array<QLineEdit *, kSlots> revenues_{};
-    std::array<QLabel *, kSlots> revenueCaptions_{};
-    std::array<QLineEdit *, kSlots> deductions_{};
-    std::array<QLabel *, kSlots> deductionCaptions_{};
+    std::array<QLineEdit *, pay::kSlots> revenues_{};
+    std::array<QLabel *, pay::kSlots> revenueCaptions_{};
+    std::array<QLineEdit *, pay::kSlots> deductions_{};
+    std::array<QLabel *, pay::kSlots> deductionCaptions_{};
     QGroupBox *ledger_ = nullptr;
     std::array<QLineEdit *, 4> ledgerBoxes_{};
     QPushButton *import_ = nullptr;
