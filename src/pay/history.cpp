@@ -1,5 +1,6 @@
 #include "pay/history.h"
 
+#include "data/avantage/ava_table.h"
 #include "pay/periods.h"
 
 namespace lumbra::pay {
@@ -19,7 +20,46 @@ HistoryQuery historyOf(const char *table, const QString &epnum, const QDate &fro
             {epnum, periodDateText(from), periodDateText(to)}};
 }
 
+/// count consecutive values of field from the physical record first on (1-based).
+QStringList consecutiveTexts(const QString &folder, const char *table, const char *field,
+                             int first, int count)
+{
+    auto t = avantage::AvaTable::open(folder, u(table), true);
+    t->setOrder({});
+    QStringList texts;
+    for (int r = first; r < first + count; ++r) {
+        if (quint32(r) <= t->recordCount()) {
+            t->goTo(quint32(r));
+            texts << t->text(u(field));
+        } else {
+            texts << QString();
+        }
+    }
+    return texts;
+}
+
 }  // namespace
+
+std::vector<EmployeeChoice> avantageEmployees(const QString &avantageFolder)
+{
+    auto t = avantage::AvaTable::open(avantageFolder, u("EMPLOY"), true);
+    t->setOrder(u("EPNOM"));
+    std::vector<EmployeeChoice> list;
+    for (bool more = t->first(); more; more = t->next()) {
+        list.push_back({t->text(u("EPNUM")), t->text(u("EPNOM")), t->text(u("EPNOM2")),
+                        t->text(u("EADR")), t->text(u("EPVIL")), t->text(u("ETEL")),
+                        t->text(u("ENAS"))});
+    }
+    return list;
+}
+
+SupplementaryNames supplementaryNames(const QString &avantageFolder)
+{
+    return {consecutiveTexts(avantageFolder, "REVADD", "SDREV",
+                             avantage::kFirstOtherRevenueRecord, avantage::kOtherCount),
+            consecutiveTexts(avantageFolder, "DEDADD", "SDDED",
+                             avantage::kFirstOtherDeductionRecord, avantage::kOtherCount)};
+}
 
 HistoryQuery archivedPays(const QString &epnum, const QDate &from, const QDate &to)
 {
