@@ -3,6 +3,7 @@
 #include "data/connection_options.h"
 #include "data/demo/demo_avantage.h"
 #include "data/text_collation.h"
+#include "data/transaction.h"
 
 #include "app/config_file.h"
 #include "app/errors.h"
@@ -84,13 +85,11 @@ void createDatabaseOnce(const QString &file, const db::SchemaDef &schema,
     try {
         Connection c(scratch);
         QSqlDatabase db = c.db();
-        db.transaction();
+        // The operations the demo runs join this transaction.
+        data::Transaction tx(db);
         db::createMissingTables(db, schema);
         fill(db);
-        if (!db.commit()) {
-            throw UserError(QStringLiteral("Erreur de la base de données : %1")
-                                .arg(db.lastError().text()));
-        }
+        tx.commit();
     } catch (...) {
         QFile::remove(scratch);
         throw;
