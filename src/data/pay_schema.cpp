@@ -405,6 +405,16 @@ void addPayTables(SchemaDef &sc)
                             .number(s("TVQ"))
                             .index(s("EPNUM"), {s("EPNUM"), s("NO_CONTRAT")})
                             .done());
+
+    // Changes of the AVANTAGE vacation balance (EMPLOY.EVAD) decided by a committed
+    // operation and not yet applied to the AVANTAGE file: committed with the pay
+    // changes, applied, then cleared, so each balance changes exactly once.
+    sc.tables.push_back(Table(s("EVAD_JOURNAL"))
+                            .autoNumber(s("ID"))
+                            .text(s("EPNUM"), kEmployeeWidth)
+                            .number(s("EVAD_AVANT"))
+                            .number(s("EVAD_APRES"))
+                            .done());
 }
 
 void addTimesheetTables(SchemaDef &sc)

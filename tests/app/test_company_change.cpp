@@ -138,7 +138,10 @@ TEST_F(CompanyChangeTest, UtilitiesMenuOpensTheReferenceScreens)
         if (caption == QStringLiteral("Gestion des essences"))
             species = a;
     }
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("Gestion des constantes et numéro de grand livre"),
+    // The reference screens, in the menu's order (the cumulatives screen sits among them).
+    EXPECT_EQ(captions.mid(0, 7),
+              (QStringList{QStringLiteral("Gestion des constantes et numéro de grand livre"),
+                                     QStringLiteral("Gestion des cumulatifs de paie par contrat"),
                                      QStringLiteral("Gestion des activités forestières"),
                                      QStringLiteral("Gestion des essences"),
                                      QStringLiteral("Gestion des équipes"),

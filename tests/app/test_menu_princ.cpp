@@ -182,7 +182,7 @@ TEST(MenuPrinc, KeyboardReachesMenusAndTheScreensFirstBox)
         }
     }
     EXPECT_EQ(withoutMnemonic(w.menuBar()->actions().at(0)->text()), QStringLiteral("Paie forestière"));
-    EXPECT_EQ(withoutMnemonic(w.menuUtilities()->actions().at(3)->text()),
+    EXPECT_EQ(withoutMnemonic(w.menuUtilities()->actions().at(4)->text()),
               QStringLiteral("Gestion des équipes"));
 
     w.accessCodeBox()->setFocus();

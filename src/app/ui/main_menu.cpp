@@ -4,6 +4,11 @@
 #include "app/ui/screen_opening.h"
 #include "pay/ui/paie_for.h"
 #include "pay/ui/report_inv.h"
+#include "pay/ui/cumulative_actions.h"
+#include "pay/ui/employe.h"
+#include "pay/ui/fiche_ferm.h"
+#include "pay/ui/gest_hist.h"
+#include "pay/ui/periode.h"
 #include "reference/ui/constante.h"
 #include "reference/ui/gest_act_taux.h"
 #include "reference/ui/gest_cam_usin.h"
@@ -47,12 +52,26 @@ void sameAs(QAction *item, TMenu_princ &w, int position, const QString &caption,
                      &QAction::trigger);
 }
 
+/// An item that runs an operation of the main window.
+QAction *direct(QMenu *menu, const QString &caption, TMenu_princ &w, void (*operation)(QWidget *))
+{
+    QAction *a = menu->addAction(caption);
+    QObject::connect(a, &QAction::triggered, &w, [&w, operation] { operation(&w); });
+    return a;
+}
+
 }  // namespace
 
 void buildMainMenus(TMenu_princ &w)
 {
     QMenu *p = w.menuPay();
     // Pay periods.
+    QObject::connect(p->addAction(QStringLiteral("Partir une nouvelle période de paie forestière")),
+                     &QAction::triggered, &w, [&w] {
+                         guarded(&w, [&w] { openModal<TPeriode>(&w); });
+                         // The period panel shows the new dates.
+                         w.refreshCompanyAndPeriod();
+                     });
 
     QMenu *sheets = p->addMenu(QStringLiteral("Gestion des feuilles de mesurage"));
     QMenu *sheetEntry = sheets->addMenu(QStringLiteral("Saisie des feuilles de mesurage"));
@@ -87,11 +106,25 @@ void buildMainMenus(TMenu_princ &w)
 
     QMenu *u = w.menuUtilities();
     modal<TConstante>(u, QStringLiteral("Gestion des constantes et numéro de grand livre"), w);
+    docked<TEmploye>(u, QStringLiteral("Gestion des cumulatifs de paie par contrat"), w);
     docked<TGest_act_taux>(u, QStringLiteral("Gestion des activités forestières"), w);
     docked<TGest_essence>(u, QStringLiteral("Gestion des essences"), w);
     docked<TGest_equipe>(u, QStringLiteral("Gestion des équipes"), w);
     docked<TGest_projet>(u, QStringLiteral("Gestion des projets"), w);
     docked<TGest_cam_usin>(u, QStringLiteral("Gestion des usines et des camions"), w);
+    // Year closing, pay history and the operations on the cumulatives per contract,
+    // with the separators of their places (empty neighbours collapse).
+    u->addSeparator();
+    modal<TFiche_ferm>(u, QStringLiteral("Fermeture d'année"), w);
+    u->addSeparator();
+    docked<TGest_hist>(u, QStringLiteral("Mise à jour de l'historique"), w);
+    u->addSeparator();
+    direct(u, QStringLiteral("Renverser les cumulatifs d'une période "), w,
+           reverseCumulativesOfAPeriod);
+    direct(u, QStringLiteral("Reconstruction des cumulatifs par contrat"), w, rebuildCumulatives)
+        ->setEnabled(false);
+    u->addSeparator();
+    direct(u, QStringLiteral("Fusion des cumulatifs par contrat (si erreur)"), w, mergeCumulatives);
     u->addSeparator();
     assignMnemonics(w.menuBar());
 }

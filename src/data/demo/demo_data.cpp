@@ -818,6 +818,7 @@ void fillPayDatabase(QSqlDatabase db, const CompanyProfile &company, const Perio
     writeEmployees(w, company);
     writeSheets(w, company, period);
     writeMarketing(w, company, period);
+    addClosedPeriods(db, company, period);
 }
 
 void fillGeomaticsDatabase(QSqlDatabase db)

@@ -49,6 +49,10 @@ QList<QPair<QString, QString>> demoContracts();
 /// Fills an empty pay database of the demo.
 void fillPayDatabase(QSqlDatabase db, const CompanyProfile &company, const Period &period);
 
+/// Adds a few closed pay periods before the current one: archived pays and paid work
+/// lines of each employee, and the cumulatives per contract they add up to.
+void addClosedPeriods(QSqlDatabase db, const CompanyProfile &company, const Period &period);
+
 /// Fills an empty geomatics database of the demo (owners, properties, places).
 void fillGeomaticsDatabase(QSqlDatabase db);
 

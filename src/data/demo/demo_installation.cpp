@@ -3,6 +3,7 @@
 #include "data/connection_options.h"
 #include "data/demo/demo_avantage.h"
 #include "data/text_collation.h"
+#include "data/transaction.h"
 
 #include "app/config_file.h"
 #include "app/errors.h"
@@ -86,7 +87,7 @@ void createDatabaseOnce(const QString &file, const db::SchemaDef &schema,
     try {
         Connection c(scratch);
         QSqlDatabase db = c.db();
-        // One transaction that the operations writing the demo's pay join.
+        // The operations the demo runs join this transaction.
         data::Transaction tx(db);
         db::createMissingTables(db, schema);
         fill(db);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "pay/cumulatives.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace lumbra::data {
+class RecordWriter;
+}
+
+namespace lumbra::pay {
+
+/// The 52 period end dates of the AVANTAGE pay calendar (Gdate1 … Gdate52 of the
+/// first record of PERIOD), in that order; empty when the calendar has no record.
+QStringList periodEndDates(const QString &avantageFolder);
+
+/// "yyyy/mm/dd", as the pay stores period dates (5 March 2024 gives 2024/03/05).
+QString periodDateText(const QDate &date);
+
+/// What a period start did.
+struct PeriodStartCounts {
+    int cumulativesUpdated = 0;  ///< pay rows added to an existing CUMULE row
+    int cumulativesCreated = 0;  ///< CUMULE rows created
+    int paysArchived = 0;        ///< PAYEE rows appended
+    int linesArchived = 0;       ///< TRAV_PAY rows appended
+    int linesKept = 0;           ///< postponed or repeating lines left for the new period
+    int linesDeleted = 0;        ///< work lines removed
+    int balancesChanged = 0;     ///< AVANTAGE vacation balances to change
+    QStringList balanceConflicts;  ///< French: balances left alone
+};
+
+/// Closes the current period and starts the one from start to end (TPeriode's
+/// "Démarrer"): the pays are added to the cumulatives per contract, archived with
+/// the paid work lines, the period's tables emptied but for the postponed and
+/// repeating lines (re-dated to end), and the new dates set.
+///
+/// Refuses, in French and before changing anything: a pay not yet transferred to
+/// AVANTAGE, an end date that is not one of the calendar's 52, a vacation slot
+/// POS_VAC outside 1–20. The pay database changes in one transaction; the vacation
+/// paid is then drawn from EMPLOY.EVAD through the EVAD journal, exactly once.
+/// Stages for hook: "checked", "cumulatives", "pay-history", "paid-flags",
+/// "work-history", "emptied", "dated" (all before the commit), "committed",
+/// "balance-written".
+PeriodStartCounts startPeriod(data::RecordWriter &writer, const QString &avantageFolder,
+                              const QDate &start, const QString &end,
+                              const StageHook &hook = {});
+
+/// The refusal text of a pay not transferred.
+QString untransferredPayMessage();
+
+}  // namespace lumbra::pay

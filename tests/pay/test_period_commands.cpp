@@ -1,0 +1,182 @@
+// The period, cumulative and history commands of lumbra-admin, run as a clerk's
+// script runs them, on a copy of the demo installation: a period closed, seen in the
+// history, reversed, then the year closed, with the AVANTAGE files still sound.
+
+#include "support/demo_fixture.h"
+
+#include "data/avantage/ava_table.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+struct Outcome {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+/// The demo installation copied into dir, its configuration pointed at the copy.
+QString copyDemo(const QString &dir)
+{
+    const QString from = lumbra::test::sharedDemoInstallation();
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = QDir(dir).filePath(QDir(from).relativeFilePath(file));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const QString ini = QDir(dir).filePath(u("KorvoAppPath.ini"));
+    QFile f(ini);
+    f.open(QIODevice::ReadOnly);
+    const QString text = QString::fromUtf8(f.readAll()).replace(from, dir);
+    f.close();
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(text.toUtf8());
+    return ini;
+}
+
+class PeriodCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        config_ = copyDemo(dir_.path());
+        avantage_ = dir_.filePath(u("AVANTAGE/AVA01"));
+        db_ = QSqlDatabase::addDatabase(u("QSQLITE"), u("period-commands"));
+        db_.setDatabaseName(dir_.filePath(u("Lumbra/01/MDB/DataLumbra.sqlite")));
+        ASSERT_TRUE(db_.open());
+    }
+    void TearDown() override
+    {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u("period-commands"));
+    }
+
+    Outcome admin(QStringList args)
+    {
+        args.prepend(config_);
+        args.prepend(u("--config"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u("LUMBRA_CONFIG"));
+        p.setProcessEnvironment(env);
+        p.start(QString::fromUtf8(LUMBRA_ADMIN_PROGRAM), args);
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+        }
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QVariant single(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q(db_);
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        EXPECT_TRUE(q.exec()) << sql.toStdString();
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    double evad(const QString &epnum)
+    {
+        auto t = lumbra::avantage::AvaTable::open(avantage_, u("EMPLOY"), true);
+        t->setOrder(u("EPNUM"));
+        return t->findKey({epnum}) ? t->number(u("EVAD")) : -1;
+    }
+
+    QTemporaryDir dir_;
+    QString config_;
+    QString avantage_;
+    QSqlDatabase db_;
+};
+
+TEST_F(PeriodCommands, CloseSeeReverseAndCloseTheYear)
+{
+    // The demo's first employee gets a transferred pay of the current period.
+    QString epnum;
+    {
+        auto t = lumbra::avantage::AvaTable::open(avantage_, u("EMPLOY"), true);
+        t->setOrder(u("EPNUM"));
+        ASSERT_TRUE(t->first());
+        epnum = t->text(u("EPNUM"));
+    }
+    const QString end = single(u("SELECT DATE_FIN FROM CONSTANT")).toString();
+    single(u("UPDATE SDERP SET TRANS_PAIE = ?"), {true});
+    single(u("INSERT INTO SDERP (EPNUM, CONTRAT, DATE_FIN, GBRUTHOM, VACPAY_P, TRANS_PAIE) "
+             "VALUES (?, ?, ?, ?, ?, ?)"),
+           {epnum, u("ESSAI-1"), end, 812.5, 12.5, true});
+    const int pays = single(u("SELECT count(*) FROM SDERP")).toInt();
+    const double vacationPaid =
+        single(u("SELECT SUM(VACPAY_P) FROM SDERP WHERE EPNUM = ?"), {epnum}).toDouble();
+    const double balance = evad(epnum);
+
+    const Outcome dates = admin({u("period-dates")});
+    ASSERT_EQ(dates.code, 0) << dates.err.toStdString();
+    const QStringList lines = dates.out.trimmed().split(u'\n');
+    ASSERT_EQ(lines.size(), 53);
+    EXPECT_EQ(lines[0], u("NO\tDATE_FIN"));
+    QStringList ends;
+    for (const QString &l : lines.mid(1))
+        ends << l.section(u'\t', 1);
+    const int at = ends.indexOf(end);
+    ASSERT_GE(at, 0);
+    const QString next = ends.value(at + 1, end);
+    const QString start = QDate::fromString(end, u("yyyy/MM/dd")).addDays(1).toString(u("yyyy/MM/dd"));
+
+    // Refused before anything changes: an end date outside the calendar.
+    const Outcome refused = admin({u("period-start"), start, u("2001/01/01")});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.out, QString());
+    EXPECT_EQ(refused.err.count(u'\n'), 1) << refused.err.toStdString();
+
+    const Outcome started = admin({u("period-start"), start, next});
+    ASSERT_EQ(started.code, 0) << started.err.toStdString();
+    EXPECT_TRUE(started.out.contains(u("PAIES_ARCHIVEES=%1\n").arg(pays))) << started.out.toStdString();
+    EXPECT_TRUE(started.out.contains(u("SOLDES_VACANCES_CHANGES="))) << started.out.toStdString();
+    EXPECT_DOUBLE_EQ(evad(epnum), balance - vacationPaid);
+    EXPECT_EQ(single(u("SELECT DATE_FIN FROM CONSTANT")).toString(), next);
+    EXPECT_DOUBLE_EQ(single(u("SELECT REV_BRUT_H FROM CUMULE WHERE EPNUM = ? AND NO_CONTRAT = ?"),
+                            {epnum, u("ESSAI-1")}).toDouble(), 812.5);
+    const Outcome check = admin({u("dbf-check"), QDir(avantage_).filePath(u("EMPLOY.DBF"))});
+    EXPECT_EQ(check.code, 0) << check.out.toStdString() << check.err.toStdString();
+
+    const Outcome history = admin({u("history"), epnum, end, end});
+    ASSERT_EQ(history.code, 0) << history.err.toStdString();
+    EXPECT_TRUE(history.out.startsWith(u("EPNUM\tCONTRAT\tDATE_FIN\t"))) << history.out.toStdString();
+    EXPECT_TRUE(history.out.contains(u("%1\tESSAI-1\t%2\t").arg(epnum, end))) << history.out.toStdString();
+
+    const Outcome reversed = admin({u("cumul-reverse"), end});
+    ASSERT_EQ(reversed.code, 0) << reversed.err.toStdString();
+    EXPECT_DOUBLE_EQ(evad(epnum), balance);
+    EXPECT_DOUBLE_EQ(single(u("SELECT REV_BRUT_H FROM CUMULE WHERE EPNUM = ? AND NO_CONTRAT = ?"),
+                            {epnum, u("ESSAI-1")}).toDouble(), 0);
+
+    EXPECT_EQ(admin({u("year-close")}).code, 2);  // the question needs its answer
+    const Outcome closed = admin({u("year-close"), u("--yes")});
+    ASSERT_EQ(closed.code, 0) << closed.err.toStdString();
+    EXPECT_TRUE(closed.out.contains(u("ANNEE_FERMEE="))) << closed.out.toStdString();
+    EXPECT_EQ(admin({u("cumul-merge"), u("--yes")}).code, 0);
+    EXPECT_EQ(admin({u("cumul-rebuild"), u("--yes")}).code, 0);
+    EXPECT_EQ(admin({u("dbf-check"), QDir(avantage_).filePath(u("EMPLOY.DBF"))}).code, 0);
+}
+
+}  // namespace

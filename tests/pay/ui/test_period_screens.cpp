@@ -1,0 +1,207 @@
+// The period, cumulative, year-closing and history screens driven through their
+// widgets, offscreen, checking what reaches the pay database.
+
+#include "pay/ui/period_screens_fixture.h"
+
+#include "app/ui/main_menu.h"
+#include "app/ui/menu_princ.h"
+#include "app/ui/screen_opening.h"
+#include "pay/periods.h"
+#include "pay/ui/employe.h"
+#include "pay/ui/fiche_ferm.h"
+#include "pay/ui/gest_hist.h"
+#include "pay/ui/periode.h"
+#include "widgets/date_edit.h"
+#include "widgets/lookup_combo.h"
+#include "widgets/record_table_model.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+namespace lumbra::testing {
+namespace {
+
+using ui::TPeriode;
+
+TEST_F(PeriodScreens, PeriodStartSetsTheDatesAndClosesTheWindow)
+{
+    const QString end = single(u("SELECT DATE_FIN FROM CONSTANT")).toString();
+    TPeriode screen;
+    screen.show();
+    screen.endDate()->showPopup();
+    screen.endDate()->hidePopup();
+    screen.endDate()->showPopup();
+    screen.endDate()->hidePopup();
+    ASSERT_EQ(screen.endDate()->count(), 52);
+    const int next = std::min(screen.endDate()->findText(end) + 1, 51);
+    screen.endDate()->setCurrentIndex(next);
+    screen.startDate()->setDate(QDate(2026, 3, 5));
+    EXPECT_FALSE(screen.findChild<QLabel *>(u("cumulativesDone"))->isVisibleTo(&screen));
+
+    QTest::mouseClick(screen.findChild<QPushButton *>(u("startButton")), Qt::LeftButton);
+
+    EXPECT_EQ(errors_, QStringList());
+    EXPECT_TRUE(screen.started());
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_TRUE(screen.findChild<QLabel *>(u("historyDone"))->isVisibleTo(&screen));
+    EXPECT_EQ(single(u("SELECT DATE_DEBUT FROM CONSTANT")).toString(), u("2026/03/05"));
+    EXPECT_EQ(single(u("SELECT DATE_FIN FROM CONSTANT")).toString(), screen.endDate()->itemText(next));
+}
+
+TEST_F(PeriodScreens, PeriodStartRefusedWithAPayNotTransferred)
+{
+    const QString end = single(u("SELECT DATE_FIN FROM CONSTANT")).toString();
+    exec(u("INSERT INTO SDERP (EPNUM, CONTRAT, DATE_FIN, TRANS_PAIE) VALUES (?, ?, ?, ?)"),
+         {u("1001"), u("C-2026-01"), end, false});
+    TPeriode screen;
+    screen.show();
+    screen.endDate()->fill();
+    screen.endDate()->setCurrentIndex(0);
+    QTest::mouseClick(screen.findChild<QPushButton *>(u("startButton")), Qt::LeftButton);
+    EXPECT_EQ(errors_, QStringList{u("Impossible il y a des paies non transférrées !!")});
+    EXPECT_FALSE(screen.started());
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_EQ(single(u("SELECT DATE_FIN FROM CONSTANT")).toString(), end);
+}
+
+TEST_F(PeriodScreens, MainWindowPeriodPanelShowsTheNewDates)
+{
+    ui::TMenu_princ w;
+    ui::buildMainMenus(w);
+    w.refreshCompanyAndPeriod();
+    QAction *item = nullptr;
+    for (QAction *a : w.menuPay()->actions()) {
+        if (a->text().remove(u'&') == u("Partir une nouvelle période de paie forestière"))
+            item = a;
+    }
+    ASSERT_NE(item, nullptr);
+    // The modal window is driven as soon as it shows.
+    QTimer::singleShot(0, [] {
+        auto *screen = ui::currentScreen<TPeriode>().data();
+        ASSERT_NE(screen, nullptr);
+        screen->endDate()->fill();
+        screen->endDate()->setCurrentIndex(51);
+        screen->start();
+    });
+    item->trigger();
+    EXPECT_TRUE(w.periodLabel()->text().contains(pay::periodEndDates(settings().avantagePath).last()))
+        << w.periodLabel()->text().toStdString();
+}
+
+TEST_F(PeriodScreens, UtilitiesItemsInTheirOrder)
+{
+    ui::TMenu_princ w;
+    ui::buildMainMenus(w);
+    QStringList items;
+    for (QAction *a : w.menuUtilities()->actions())
+        items << (a->isSeparator() ? u("-") : a->text().remove(u'&'));
+    const QStringList expected = {u("Gestion des constantes et numéro de grand livre"),
+                                  u("Gestion des cumulatifs de paie par contrat"),
+                                  u("Gestion des activités forestières")};
+    EXPECT_EQ(items.mid(0, 3), expected);
+    const qsizetype closing = items.indexOf(u("Fermeture d'année"));
+    ASSERT_GT(closing, 0);
+    EXPECT_EQ(items.mid(closing - 1),
+              (QStringList{u("-"), u("Fermeture d'année"), u("-"), u("Mise à jour de l'historique"),
+                           u("-"), u("Renverser les cumulatifs d'une période "),
+                           u("Reconstruction des cumulatifs par contrat"), u("-"),
+                           u("Fusion des cumulatifs par contrat (si erreur)"), u("-")}));
+    for (QAction *a : w.menuUtilities()->actions()) {
+        if (a->text().remove(u'&') == u("Reconstruction des cumulatifs par contrat")) {
+            EXPECT_FALSE(a->isEnabled());
+        }
+    }
+}
+
+TEST_F(PeriodScreens, YearClosingRunsOnlyOnYes)
+{
+    exec(u("INSERT INTO CUMULE (EPNUM, NO_CONTRAT, AVANCE_H, REV_BRUT_H) VALUES (?, ?, ?, ?)"),
+         {u("1001"), u("C-2026-01"), 0.0, 500.0});
+    exec(u("INSERT INTO CUMULE (EPNUM, NO_CONTRAT, AVANCE_H, REV_BRUT_H) VALUES (?, ?, ?, ?)"),
+         {u("1002"), u("C-2026-01"), 40.0, 500.0});
+    for (bool yes : {false, true}) {
+        answerYes_ = yes;
+        ui::TFiche_ferm screen;
+        screen.show();
+        EXPECT_EQ(screen.windowTitle(), u("Lumbra - Fermeture d'année"));
+        QTest::mouseClick(screen.findChild<QPushButton *>(u("closeYearButton")), Qt::LeftButton);
+        EXPECT_FALSE(screen.isVisible());
+        EXPECT_EQ(single(u("SELECT count(*) FROM CUMULE")).toInt(), yes ? 1 : 2);
+    }
+    EXPECT_TRUE(messages_.contains(u("Voulez-vous réellement fermer votre année ?")));
+    EXPECT_EQ(single(u("SELECT REV_BRUT_H FROM CUMULE")).toDouble(), 0);
+}
+
+TEST_F(PeriodScreens, HistoryListsOneEmployeesRangeBothEndsIncludedAndSavesEdits)
+{
+    for (const char *end : {"2026/03/07", "2026/03/14", "2026/03/21"})
+        exec(u("INSERT INTO PAYEE (ID, EPNUM, CONTRAT, DATE_FIN, GBRUTHOM) VALUES (?, ?, ?, ?, ?)"),
+             {100, u("1001"), u("C-2026-01"), u(end), 10.0});
+    exec(u("INSERT INTO PAYEE (ID, EPNUM, CONTRAT, DATE_FIN) VALUES (?, ?, ?, ?)"),
+         {101, u("1002"), u("C-2026-01"), u("2026/03/14")});
+    exec(u("INSERT INTO TRAV_PAY (EPNUM, DATE_FIN, MONTANT) VALUES (?, ?, ?)"),
+         {u("1001"), u("2026/03/14"), 55.0});
+    ui::TGest_hist screen;
+    screen.show();
+    screen.employee()->setValue(u("1001"));
+    screen.fromDate()->setValue(QDate(2026, 3, 7));
+    screen.toDate()->setValue(QDate(2026, 3, 14));
+    screen.reload();
+    ASSERT_EQ(screen.pays()->rowCount(), 2);
+    EXPECT_EQ(screen.pays()->value(0, u("DATE_FIN")).toString(), u("2026/03/14"));  // newest first
+    EXPECT_EQ(screen.lines()->rowCount(), 1);
+
+    EXPECT_TRUE(screen.pays()->setValue(0, u("GBRUTHOM"), 12.5));
+    EXPECT_TRUE(screen.pays()->post());
+    EXPECT_EQ(single(u("SELECT GBRUTHOM FROM PAYEE WHERE DATE_FIN = ?"), {u("2026/03/14")}).toDouble(),
+              12.5);
+
+    screen.fromDate()->setValue(QDate(2026, 3, 15));
+    screen.toDate()->setValue(QDate(2026, 3, 1));  // first date after the second
+    EXPECT_EQ(screen.pays()->rowCount(), 0);
+    EXPECT_EQ(screen.lines()->rowCount(), 0);
+    EXPECT_EQ(errors_, QStringList());
+}
+
+TEST_F(PeriodScreens, CumulativesFollowTheEmployeeAndNewRowsBelongToHim)
+{
+    exec(u("INSERT INTO CUMULE (EPNUM, NO_CONTRAT, REV_BRUT_H) VALUES (?, ?, ?)"),
+         {u("1002"), u("C-2026-01"), 321.0});
+    ui::TEmploye screen;
+    screen.resize(1200, 700);
+    screen.show();
+    EXPECT_EQ(screen.supplementaryLabel(true, 4), u("Vacances"));
+    EXPECT_EQ(screen.supplementaryLabel(false, 1), u("Avance sur salaire"));
+    screen.chooseEmployee(u("1002"));
+    ASSERT_EQ(screen.cumulatives()->rowCount(), 1);
+    EXPECT_EQ(screen.amountBox(u("REV_BRUT_H"))->text().remove(u' ').remove(QChar(0xa0)).left(3),
+              u("321"));
+
+    // An amount box emptied goes back to 0.
+    QLineEdit *box = screen.amountBox(u("TPS"));
+    box->setFocus();
+    box->clear();
+    emit box->textEdited(QString());
+    emit box->editingFinished();
+    EXPECT_EQ(box->text(), u("0"));
+
+    screen.chooseEmployee(u("1003"));
+    EXPECT_EQ(screen.cumulatives()->rowCount(), 0);
+    ASSERT_TRUE(screen.cumulatives()->insertRecord());
+    screen.cumulatives()->setValue(0, u("NO_CONTRAT"), u("C-2026-02"));
+    ASSERT_TRUE(screen.cumulatives()->post());
+    EXPECT_EQ(single(u("SELECT EPNUM FROM CUMULE WHERE NO_CONTRAT = ?"), {u("C-2026-02")}).toString(),
+              u("1003"));
+    EXPECT_EQ(single(u("SELECT REV_BRUT_M FROM CUMULE WHERE NO_CONTRAT = ?"), {u("C-2026-02")}).toDouble(),
+              0);
+}
+
+}  // namespace
+}  // namespace lumbra::testing
