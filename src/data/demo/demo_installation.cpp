@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "data/demo/demo_data.h"
 #include "data/schema.h"
+#include "data/transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,13 +85,12 @@ void createDatabaseOnce(const QString &file, const db::SchemaDef &schema,
     try {
         Connection c(scratch);
         QSqlDatabase db = c.db();
-        db.transaction();
+        // The program's transaction scope, so that the record writer's own scopes
+        // nest inside it.
+        data::Transaction tx(db);
         db::createMissingTables(db, schema);
         fill(db);
-        if (!db.commit()) {
-            throw UserError(QStringLiteral("Erreur de la base de données : %1")
-                                .arg(db.lastError().text()));
-        }
+        tx.commit();
     } catch (...) {
         QFile::remove(scratch);
         throw;
