@@ -2,12 +2,23 @@
 
 #include "demo_copy.h"
 
+#include "data/text_collation.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <ostream>
 
 #include <gtest/gtest.h>
+
+// Failures print texts as texts.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace lumbra::testing {
 namespace {
@@ -62,10 +73,13 @@ protected:
     /// Opens the copy's pay database on a connection of the test.
     QSqlDatabase payDb()
     {
+        if (QSqlDatabase::contains(u("sheet-commands")))
+            return QSqlDatabase::database(u("sheet-commands"));
         QSqlDatabase db = QSqlDatabase::addDatabase(u("QSQLITE"), u("sheet-commands"));
         db.setDatabaseName(demo_.values().lumbraDataPath + u("/MDB/")
                            + QLatin1String(kPayDatabaseName));
         db.open();
+        db::installTextCollation(db);
         return db;
     }
     void TearDown() override
@@ -74,6 +88,21 @@ protected:
             QSqlDatabase::database(u("sheet-commands"), false).close();
             QSqlDatabase::removeDatabase(u("sheet-commands"));
         }
+    }
+    /// The first row of a statement, values bound; the statement is finished before
+    /// returning so that the command's process can write.
+    QVariantList row(const QString &sql, const QVariantList &bound = {})
+    {
+        QSqlQuery q(payDb());
+        q.prepare(sql);
+        for (const QVariant &v : bound)
+            q.addBindValue(v);
+        QVariantList out;
+        if (q.exec() && q.next()) {
+            for (int i = 0; i < q.record().count(); ++i)
+                out << q.value(i);
+        }
+        return out;
     }
     QStringList withConfig(const QStringList &args) const
     {
@@ -98,15 +127,14 @@ TEST_F(SheetCommands, NextNumberProposals)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome r = admin(withConfig({u("sheet-next-number")} + c.args));
+        const Outcome r = admin(withConfig(QStringList{u("sheet-next-number")} + c.args));
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         EXPECT_EQ(r.out, u(c.out));
     }
     // Without --after: after the last sheet entered of the kind.
-    QSqlQuery q(payDb());
-    ASSERT_TRUE(q.exec(u("SELECT NO_FEUILLE FROM Mesuapp ORDER BY rowid DESC LIMIT 1")));
-    ASSERT_TRUE(q.next());
-    const QString last = q.value(0).toString();
+    const QString last =
+        row(u("SELECT NO_FEUILLE FROM Mesuapp ORDER BY rowid DESC LIMIT 1")).value(0).toString();
+    ASSERT_FALSE(last.isEmpty());
     const Outcome r = admin(withConfig({u("sheet-next-number"), u("A")}));
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, u("NO_FEUILLE=") + last.left(last.size() - 1)
@@ -118,12 +146,11 @@ TEST_F(SheetCommands, NextNumberProposals)
 
 TEST_F(SheetCommands, RecomputePrintsTotalsAndRolesAsStored)
 {
-    QSqlDatabase db = payDb();
-    QSqlQuery q(db);
-    ASSERT_TRUE(q.exec(u("SELECT NO_FEUILLE FROM Mesupmp WHERE REPORT_C = 0 "
-                         "ORDER BY rowid LIMIT 1")));
-    ASSERT_TRUE(q.next());
-    const QString number = q.value(0).toString();
+    const QString number =
+        row(u("SELECT NO_FEUILLE FROM Mesupmp WHERE REPORT_C = 0 ORDER BY rowid LIMIT 1"))
+            .value(0)
+            .toString();
+    ASSERT_FALSE(number.isEmpty());
 
     // Under a French desktop the figures keep their ".".
     const Outcome r = admin(withConfig({u("sheet-recompute"), u("P"), number, u("--rule"),
@@ -140,39 +167,34 @@ TEST_F(SheetCommands, RecomputePrintsTotalsAndRolesAsStored)
         names << line.section(u'=', 0, 0);
     EXPECT_EQ(names, order);
 
-    QSqlQuery stored(db);
-    ASSERT_TRUE(stored.prepare(u("SELECT * FROM Mesupmp WHERE NO_FEUILLE = ?")));
-    stored.addBindValue(number);
-    ASSERT_TRUE(stored.exec() && stored.next());
     for (const QString &name : order) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_FALSE(printed.value(name).contains(u(',')));
-        EXPECT_EQ(printed.value(name).toDouble(), stored.value(name).toDouble());
+        EXPECT_FALSE(printed.value(name).contains(QLatin1Char(',')));
+        EXPECT_EQ(printed.value(name).toDouble(),
+                  row(u("SELECT %1 FROM Mesupmp WHERE NO_FEUILLE = ?").arg(name), {number})
+                      .value(0)
+                      .toDouble());
     }
     EXPECT_GT(printed.value(u("TOTAL_NET")).toDouble(), 0.0);
 }
 
 TEST_F(SheetCommands, ReportedOrMissingSheetsAreRefusedAndNothingWritten)
 {
-    QSqlDatabase db = payDb();
-    QSqlQuery q(db);
-    ASSERT_TRUE(q.exec(u("SELECT NO_FEUILLE, MONT_C_1 FROM Mesuapp WHERE REPORT_C = 1 "
-                         "ORDER BY rowid LIMIT 1")));
-    ASSERT_TRUE(q.next()) << "the demo has a reported apparent sheet";
-    const QString number = q.value(0).toString();
-    const double amount = q.value(1).toDouble();
-    QSqlQuery change(db);
-    ASSERT_TRUE(change.exec(u("UPDATE Mesuapp SET HAUT1 = HAUT1 + 5 WHERE REPORT_C = 1")));
+    const QVariantList reported = row(u("SELECT NO_FEUILLE, MONT_C_1 FROM Mesuapp "
+                                        "WHERE REPORT_C = 1 ORDER BY rowid LIMIT 1"));
+    ASSERT_EQ(reported.size(), 2) << "the demo has a reported apparent sheet";
+    const QString number = reported.value(0).toString();
+    const double amount = reported.value(1).toDouble();
+    row(u("UPDATE Mesuapp SET HAUT1 = HAUT1 + 5 WHERE REPORT_C = 1"));
 
     const Outcome locked = admin(withConfig({u("sheet-recompute"), u("A"), number, u("--rates")}));
     EXPECT_EQ(locked.code, 1);
     EXPECT_EQ(locked.out, QString());
     EXPECT_EQ(locked.err, u("Impossible de modifier, feuille reportée !!\n"));
-    QSqlQuery after(db);
-    ASSERT_TRUE(after.prepare(u("SELECT MONT_C_1 FROM Mesuapp WHERE NO_FEUILLE = ?")));
-    after.addBindValue(number);
-    ASSERT_TRUE(after.exec() && after.next());
-    EXPECT_EQ(after.value(0).toDouble(), amount);
+    EXPECT_EQ(row(u("SELECT MONT_C_1 FROM Mesuapp WHERE NO_FEUILLE = ?"), {number})
+                  .value(0)
+                  .toDouble(),
+              amount);
 
     const Outcome missing = admin(withConfig({u("sheet-recompute"), u("T"), u("NULLE-PART")}));
     EXPECT_EQ(missing.code, 1);
