@@ -97,7 +97,13 @@ TMesurage::TMesurage(QWidget *parent)
     });
 }
 
-TMesurage::~TMesurage() = default;
+TMesurage::~TMesurage()
+{
+    // Going away hides the boxes, and a box losing the focus would compute into
+    // labels already gone.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 void TMesurage::setNumberPrompt(pay::SheetEntryContext::NumberPrompt prompt)
 {
