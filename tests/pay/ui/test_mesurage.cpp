@@ -4,6 +4,9 @@
 #include "pay/demo_copy.h"
 
 #include "app/money.h"
+#include "app/ui/main_menu.h"
+#include "app/ui/menu_princ.h"
+#include "app/ui/screen_opening.h"
 #include "data/data_module.h"
 #include "pay/sheet_rules.h"
 #include "pay/ui/gest_debarsc.h"
@@ -17,6 +20,9 @@
 #include "wiring/registration.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
@@ -290,6 +296,55 @@ TEST_F(MesurageScreen, SkiddingFrameKeepsTheWholeEmployeeList)
     frame.findChild<ui::LookupCombo *>(u("HOMME"))->showPopup();
     EXPECT_EQ(messages_, QStringList{ui::TGest_debarsc::missingFilterFieldMessage()});
     EXPECT_EQ(machine->count(), lookups_->employeeList.size());
+}
+
+// The menu items and toolbar buttons "A", "T", "P" open the screen of their kind.
+TEST_F(MesurageScreen, MenuItemsAndToolbarButtonsOpenEachKind)
+{
+    ui::TMenu_princ w;
+    ui::buildMainMenus(w);
+    QMenu *sheets = nullptr;
+    for (QAction *a : w.menuPay()->actions()) {
+        if (a->menu() && a->text().remove(u'&') == u("Gestion des feuilles de mesurage"))
+            sheets = a->menu();
+    }
+    ASSERT_NE(sheets, nullptr);
+    QMenu *entry = sheets->actions().at(0)->menu();
+    ASSERT_NE(entry, nullptr);
+    QStringList captions;
+    for (QAction *a : entry->actions())
+        captions << a->text().remove(u'&');
+    EXPECT_EQ(captions, (QStringList{u("Solide\\Apparent"), u("Tige"), u("P.M.P")}));
+    QAction *skidding = sheets->actions().at(1);
+    EXPECT_EQ(skidding->text().remove(u'&'), u("Saisie du débardage sans coupe"));
+    EXPECT_FALSE(skidding->isVisible());
+
+    const QList<QAction *> buttons = w.findChild<QToolBar *>()->actions();
+    const struct {
+        int position;
+        const char *letter, *hint;
+        pay::SheetKind kind;
+    } cases[] = {
+        {2, "A", "Saisie des feuille de mesurage apparent", pay::SheetKind::Apparent},
+        {3, "T", "Saisie des feuille de mesurage tiges", pay::SheetKind::Stems},
+        {4, "P", "Saisie des feuille de mesurage tiges", pay::SheetKind::BoardFeet},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.letter);
+        QAction *button = nullptr;
+        for (QAction *a : buttons) {
+            if (a->property("position").toInt() == c.position && a->property("position").isValid())
+                button = a;
+        }
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), u(c.letter));
+        EXPECT_EQ(button->toolTip(), u(c.hint));
+        button->trigger();
+        ui::TMesurage *opened = ui::currentScreen<ui::TMesurage>();
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->kind(), c.kind);
+        EXPECT_EQ(opened->sheets()->table(), pay::sheetTable(c.kind));
+    }
 }
 
 }  // namespace
