@@ -106,7 +106,9 @@ bool RecordTableModel::guard(const std::function<void()> &action)
                                           : QStringLiteral("Le champ « %1 » doit être rempli.")
                                                 .arg(columns_[c].caption));
     } catch (const data::RuleRefusal &refusal) {
-        showMessage(messageParent_, refusal.message());
+        // A refusal without words is the clerk's own (a question cancelled).
+        if (!refusal.message().isEmpty())
+            showMessage(messageParent_, refusal.message());
     } catch (const data::UnknownColumn &) {
         // A misspelt column is the program's fault: let it be seen, not shown as a refusal.
         throw;

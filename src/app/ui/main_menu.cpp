@@ -9,6 +9,8 @@
 #include "pay/ui/fiche_ferm.h"
 #include "pay/ui/gest_hist.h"
 #include "pay/ui/periode.h"
+#include "pay/ui/gest_debarsc.h"
+#include "pay/ui/mesurage.h"
 #include "reference/ui/constante.h"
 #include "reference/ui/gest_act_taux.h"
 #include "reference/ui/gest_cam_usin.h"
@@ -60,6 +62,37 @@ QAction *direct(QMenu *menu, const QString &caption, TMenu_princ &w, void (*oper
     return a;
 }
 
+/// The three kinds of measurement sheet (menu items and toolbar buttons "A", "T",
+/// "P") and the hidden skidding-without-cutting item.
+void addSheetEntries(QMenu *sheets, QMenu *sheetEntry, TMenu_princ &w)
+{
+    const struct {
+        const char *caption, *kind, *letter, *hint;
+        int position;
+    } kinds[] = {
+        {"Solide\\Apparent", "A", "A", "Saisie des feuille de mesurage apparent", 2},
+        {"Tige", "T", "T", "Saisie des feuille de mesurage tiges", 3},
+        {"P.M.P", "P", "P", "Saisie des feuille de mesurage tiges", 4},
+    };
+    for (const auto &k : kinds) {
+        const QString kind = QString::fromLatin1(k.kind);
+        const auto open = [&w, kind] {
+            guarded(&w, [&w, kind] {
+                openDocked<TMesurage>(w.workArea(),
+                                      [kind](TMesurage *screen) { screen->InitMesurage(kind); });
+            });
+        };
+        QAction *item = sheetEntry->addAction(QString::fromUtf8(k.caption));
+        QObject::connect(item, &QAction::triggered, &w, open);
+        QAction *button = w.addToolButton(k.position, QString::fromLatin1(k.letter),
+                                          QString::fromUtf8(k.hint));
+        QObject::connect(button, &QAction::triggered, &w, open);
+    }
+    modal<TGest_debarsc>(sheets, QStringLiteral("Saisie du débardage sans coupe"), w);
+    // Hidden: the window is a frame that stores nothing yet.
+    sheets->actions().constLast()->setVisible(false);
+}
+
 }  // namespace
 
 void buildMainMenus(TMenu_princ &w)
@@ -75,8 +108,8 @@ void buildMainMenus(TMenu_princ &w)
 
     QMenu *sheets = p->addMenu(QStringLiteral("Gestion des feuilles de mesurage"));
     QMenu *sheetEntry = sheets->addMenu(QStringLiteral("Saisie des feuilles de mesurage"));
-    (void)sheetEntry;
     // Measurement sheets and skidding without cutting.
+    addSheetEntries(sheets, sheetEntry, w);
 
     // Report of measurement to inventory and pay.
     sameAs(modal<TReport_inv>(sheets, QStringLiteral("Report du mesurage et débardage"), w), w, 5,

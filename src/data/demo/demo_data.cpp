@@ -1,7 +1,7 @@
 #include "data/demo/demo_data.h"
 
 #include "app/errors.h"
-#include "app/money.h"
+#include "data/demo/demo_sheets.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -291,27 +291,6 @@ QList<QPair<QString, QString>> demoContracts()
 
 namespace {
 
-// Roy log rule (board feet), rows 8 to 16 feet, columns 5 to 17 inches.
-const int kRoy[5][13] = {
-    {6, 10, 14, 20, 26, 32, 40, 48, 58, 68, 78, 90, 102},
-    {8, 13, 18, 25, 32, 41, 50, 61, 72, 85, 98, 113, 128},
-    {10, 15, 22, 29, 38, 49, 60, 73, 86, 101, 118, 135, 154},
-    {11, 18, 25, 34, 45, 57, 70, 85, 101, 118, 137, 158, 179},
-    {13, 20, 29, 39, 51, 65, 80, 97, 115, 135, 157, 180, 205},
-};
-
-/// Board feet of a Mesupmp cell: suffix 18 holds 5 inches, 6–17 their own
-/// diameter, 19 nothing.
-int royBoardFeet(int length, int suffix)
-{
-    const int row = (length - 8) / 2;
-    if (suffix == 18)
-        return kRoy[row][0];
-    if (suffix >= 6 && suffix <= 17)
-        return kRoy[row][suffix - 5];
-    return 0;
-}
-
 /// A ten-character inventory key from "0", "A"–"Z", "1"–"9".
 QString randomKey()
 {
@@ -357,145 +336,6 @@ double flatRate(const Species &species, const QString &activity, int role)
     if (activity == u("DEBH") && role == 4)
         return kManualSkidRate;
     return 0.0;
-}
-
-const QStringList kRoleEmployee = names({"BUCHERON1", "BUCHERON2", "BUCHERON3", "BUCHERON4",
-                                         "DEBARD_H", "DEBARD_M"});
-const QStringList kRoleActivity = names({"ACT_BUC1", "ACT_BUC2", "ACT_BUC3", "ACT_BUC4",
-                                         "ACT_DEBH", "ACT_DEBM"});
-const QStringList kRoleRate = names({"PRIX_BUC1", "PRIX_BUC2", "PRIX_BUC3", "PRIX_BUC4",
-                                     "PRIX_DEBH", "PRIX_DEBM"});
-const QStringList kRoleAmount = names({"MONT_C_1", "MONT_C_2", "MONT_C_3", "MONT_C_4",
-                                       "MONT_D_H", "MONT_D_M"});
-
-/// Heading and crew of a sheet; amounts come from perUnit(role) × quantity.
-struct SheetRow {
-    QStringList columns;
-    QVariantList values;
-
-    void set(const QString &column, const QVariant &value)
-    {
-        columns << column;
-        values << value;
-    }
-};
-
-SheetRow sheetHeading(const QString &number, const QDate &date, const QString &project,
-                      const Species &species, const Crew &crew, std::array<double, 6> &rates)
-{
-    SheetRow row;
-    row.set(u("NO_FEUILLE"), number);
-    row.set(u("DATE_MESU"), isoDateTime(date));
-    row.set(u("PROJET"), project);
-    row.set(u("CODEARB"), QString::fromLatin1(species.code));
-    row.set(u("EQUIPE"), QString::fromLatin1(crew.code));
-    row.set(u("REPORT_C"), false);
-    for (int role = 0; role < 6; ++role) {
-        const QString employee = QString::fromLatin1(crew.members[role]);
-        const QString activity = QString::fromLatin1(crew.activities[role]);
-        // "0000" stands for no employee on a saved sheet.
-        row.set(kRoleEmployee[role], employee.isEmpty() ? u("0000") : employee);
-        row.set(kRoleActivity[role], activity);
-        rates[role] = flatRate(species, activity, role) * crew.shares[role];
-        row.set(kRoleRate[role], rates[role]);
-    }
-    return row;
-}
-
-void insertSheet(RowWriter &w, const char *table, const SheetRow &row)
-{
-    w.insert(QString::fromLatin1(table), row.columns, {row.values});
-}
-
-void writeSheets(RowWriter &w, const CompanyProfile &company, const Period &period)
-{
-    const Crew &crew = company.large ? kCrews01[0] : kCrews02[0];
-    const QString project = company.large ? u("01-2026-001") : u("02-2026-001");
-    std::array<double, 6> rates{};
-
-    // Solid/apparent sheets: piles of 8-foot (2.44 m) logs, no cord divisor.
-    struct Pile {
-        double length, height, reduction;
-    };
-    const std::vector<std::vector<Pile>> apparentSheets = {
-        {{6.0, 1.8, 0.5}, {4.5, 1.6, 0.0}, {5.2, 1.7, 0.3}},
-        {{7.1, 1.9, 0.8}, {3.8, 1.5, 0.0}},
-        {{5.5, 1.75, 0.4}, {6.3, 1.85, 0.6}, {2.9, 1.2, 0.0}, {4.4, 1.6, 0.2}},
-    };
-    const int apparentCount = company.large ? 3 : 1;
-    for (int s = 0; s < apparentCount; ++s) {
-        const Species &species = kSpecies[s % 2];  // sapin, épinette
-        SheetRow row = sheetHeading(QStringLiteral("A-%1").arg(101 + s),
-                                    period.start.addDays(1 + s), project, species, crew, rates);
-        const double logLength = 2.44;
-        row.set(u("LONGEUR"), logLength);
-        double gross = 0, reduction = 0;
-        for (int n = 0; n < static_cast<int>(apparentSheets[s].size()); ++n) {
-            const Pile &p = apparentSheets[s][n];
-            row.set(QStringLiteral("PILE%1").arg(n + 1), QStringLiteral("Pile %1").arg(n + 1));
-            row.set(QStringLiteral("LONG%1").arg(n + 1), p.length);
-            row.set(QStringLiteral("HAUT%1").arg(n + 1), p.height);
-            row.set(QStringLiteral("RED%1").arg(n + 1), p.reduction);
-            gross += p.height * (logLength * p.length);
-            reduction += p.reduction;
-        }
-        const double net = gross - reduction;
-        row.set(u("TOTAL_BRUT"), gross);
-        row.set(u("TOTAL_RED"), reduction);
-        row.set(u("TOTAL_NET"), net);
-        for (int role = 0; role < 6; ++role)
-            row.set(kRoleAmount[role], money::twoDecimalRoundTrip(net * rates[role]));
-        insertSheet(w, "Mesuapp", row);
-    }
-
-    // Stem sheet in hardwood: stems per class, amounts = stems × volume × rate.
-    {
-        const Species &species = kSpecies[3];  // érable à sucre
-        SheetRow row = sheetHeading(company.large ? u("T-201") : u("T-211"),
-                                    period.start.addDays(2), project, species, crew, rates);
-        const std::vector<std::array<int, 3>> stems = {  // class, stems, reduced
-            {16, 14, 1}, {20, 22, 2}, {24, 18, 0}, {28, 11, 1}, {32, 6, 0}, {36, 3, 0}};
-        int gross = 0, reduced = 0;
-        std::array<double, 6> amounts{};
-        for (const auto &[d, count, red] : stems) {
-            row.set(QStringLiteral("TIGE%1").arg(d), count);
-            row.set(QStringLiteral("RED%1").arg(d), red);
-            gross += count;
-            reduced += red;
-            for (int role = 0; role < 6; ++role)
-                amounts[role] += (count - red) * stemVolume(d) * rates[role];
-        }
-        row.set(u("TOTAL_BRUT"), gross);
-        row.set(u("TOTAL_RED"), reduced);
-        row.set(u("TOTAL_NET"), gross - reduced);
-        for (int role = 0; role < 6; ++role)
-            row.set(kRoleAmount[role], amounts[role]);
-        insertSheet(w, "Mesutig", row);
-    }
-
-    if (!company.large)
-        return;
-
-    // Board-feet sheet of jack pine logs, Roy rule, counted in thousands.
-    {
-        const Species &species = kSpecies[2];  // pin gris
-        SheetRow row = sheetHeading(u("P-301"), period.start.addDays(3), project, species, crew,
-                                    rates);
-        const std::vector<std::array<int, 3>> logs = {  // length, suffix, count
-            {12, 8, 12}, {12, 10, 9}, {12, 12, 4}, {16, 9, 7}, {16, 11, 5}, {16, 14, 2},
-            {8, 18, 6}};
-        double total = 0;
-        for (const auto &[length, suffix, count] : logs) {
-            row.set(QStringLiteral("TIGE_%1_%2").arg(length).arg(suffix), count);
-            total += count * royBoardFeet(length, suffix) / 1000.0;
-        }
-        row.set(u("TOTAL_BRUT"), total);
-        row.set(u("TOTAL_RED"), total);
-        row.set(u("TOTAL_NET"), total);
-        for (int role = 0; role < 6; ++role)
-            row.set(kRoleAmount[role], total * rates[role]);
-        insertSheet(w, "Mesupmp", row);
-    }
 }
 
 void writeConstants(RowWriter &w, const CompanyProfile &company, const Period &period)
@@ -816,7 +656,7 @@ void fillPayDatabase(QSqlDatabase db, const CompanyProfile &company, const Perio
     writeConstants(w, company, period);
     writeReference(w, company);
     writeEmployees(w, company);
-    writeSheets(w, company, period);
+    writeDemoSheets(db, company, period);
     writeMarketing(w, company, period);
     addClosedPeriods(db, company, period);
 }

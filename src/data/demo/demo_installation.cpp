@@ -13,6 +13,7 @@
 #include "data/demo/demo_pay.h"
 #include "data/transaction.h"
 #include "data/schema.h"
+#include "data/transaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,7 +88,8 @@ void createDatabaseOnce(const QString &file, const db::SchemaDef &schema,
     try {
         Connection c(scratch);
         QSqlDatabase db = c.db();
-        // The operations the demo runs join this transaction.
+        // The program's transaction scope, so that the operations the demo runs
+        // nest inside it.
         data::Transaction tx(db);
         db::createMissingTables(db, schema);
         fill(db);

@@ -1,0 +1,80 @@
+#include "pay/sheet_operations.h"
+
+#include "app/errors.h"
+#include "data/record_writer.h"
+#include "data/schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace lumbra::pay {
+
+QString nextSheetNumber(QSqlDatabase db, SheetKind kind, const std::optional<QString> &after)
+{
+    if (after)
+        return proposeSheetNumber(kind, after);
+    data::SilentInteraction silent;
+    const SheetEntryContext entry(silent);
+    const std::optional<data::Record> last = entry.currentSheet(db, kind);
+    return proposeSheetNumber(
+        kind, last ? std::optional<QString>(last->text(QStringLiteral("NO_FEUILLE")))
+                   : std::nullopt);
+}
+
+qint64 findSheet(QSqlDatabase db, SheetKind kind, const QString &number)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE NO_FEUILLE = ? COLLATE NOCASE "
+                                  "ORDER BY rowid LIMIT 1")
+                       .arg(db::quotedName(sheetTable(kind))))) {
+        throw UserError(QStringLiteral("Erreur de la base de données : %1")
+                            .arg(q.lastError().text()));
+    }
+    q.addBindValue(number);
+    if (!q.exec())
+        throw UserError(QStringLiteral("Erreur de la base de données : %1")
+                            .arg(q.lastError().text()));
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+QString agencySearch(QSqlDatabase db, int agency)
+{
+    if (agency < 1 || agency > 3)
+        return {};
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // The column name comes from the number checked above, never from input text.
+    if (!q.exec(QStringLiteral("SELECT RECH_PROJ%1 FROM CONSTANT ORDER BY rowid LIMIT 1")
+                    .arg(agency))) {
+        throw UserError(QStringLiteral("Erreur de la base de données : %1")
+                            .arg(q.lastError().text()));
+    }
+    return q.next() ? q.value(0).toString().trimmed() : QString();
+}
+
+data::Record recomputeSheet(QSqlDatabase db, SheetEntryContext &entry, SheetKind kind,
+                            const QString &number, bool recalculateRates,
+                            const data::RecordRules &rules)
+{
+    const qint64 id = findSheet(db, kind, number);
+    if (id == 0) {
+        throw UserError(QStringLiteral("La feuille « %1 » n'existe pas (%2).")
+                            .arg(number, sheetTable(kind)));
+    }
+    data::RecordWriter writer(db, entry, rules);
+    data::Record sheet = writer.load(sheetTable(kind), id);
+    writer.edit(sheet);
+    if (recalculateRates) {
+        for (int role = 0; role < kRoleCount; ++role)
+            applyRoleRate(db, sheet, role);
+    }
+    if (kind == SheetKind::Apparent)
+        entry.ExecuteDb25(db, sheet, false, 0);
+    else if (kind == SheetKind::Stems)
+        applyStemTotals(sheet);
+    writer.post(sheet);
+    return writer.load(sheetTable(kind), id);
+}
+
+}  // namespace lumbra::pay

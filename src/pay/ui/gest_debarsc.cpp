@@ -1,0 +1,227 @@
+#include "pay/ui/gest_debarsc.h"
+
+#include "data/data_module.h"
+#include "reference/activities.h"
+#include "reference/avantage_files_lookups.h"
+#include "reference/projects.h"
+#include "reference/species.h"
+#include "widgets/data_grid.h"
+#include "widgets/lookup_combo.h"
+#include "widgets/messages.h"
+#include "widgets/record_navigator.h"
+#include "widgets/record_table_model.h"
+#include "widgets/screen_frame.h"
+#include "widgets/title_strip.h"
+
+#include <QAbstractItemView>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace lumbra::ui {
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+/// A grid with its column titles and no rows: the window is not bound to a table.
+QTableView *emptyGrid(const QStringList &titles, const QString &name, QWidget *parent,
+                      bool multiSelect = false)
+{
+    auto *model = new QStandardItemModel(0, int(titles.size()), parent);
+    model->setHorizontalHeaderLabels(titles);
+    auto *view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setModel(model);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection
+                                       : QAbstractItemView::SingleSelection);
+    view->verticalHeader()->setVisible(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+    return view;
+}
+
+/// A drop-down that tells before it opens.
+class NotifyingCombo : public LookupCombo {
+public:
+    NotifyingCombo(QWidget *parent, std::function<void()> beforeOpen)
+        : LookupCombo(parent), beforeOpen_(std::move(beforeOpen)) {}
+    void showPopup() override
+    {
+        beforeOpen_();
+        LookupCombo::showPopup();
+    }
+
+private:
+    std::function<void()> beforeOpen_;
+};
+
+}  // namespace
+
+TGest_debarsc::TGest_debarsc(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(s("Gestion du débardage sans coupe"));
+    const QStringList titles = {s("Nom"), s("Prénom"), s("No."), s("Adresse")};
+    byName_ = new QStandardItemModel(0, int(titles.size()), this);
+    byName_->setHorizontalHeaderLabels(titles);
+    byFirstName_ = new QStandardItemModel(0, int(titles.size()), this);
+    byFirstName_->setHorizontalHeaderLabels(titles);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 8);
+    root->addWidget(titleStrip(s("Gestion du débardage sans coupe"), this));
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(8, 4, 8, 0);
+    root->addLayout(body, 1);
+    auto *left = new QVBoxLayout;
+    body->addLayout(left, 3);
+
+    auto *activities = new QStandardItemModel(0, 2, this);
+    activities->setHorizontalHeaderLabels({s("Code"), s("Nom")});
+    guarded(this, [&] {
+        QSqlQuery q = reference::activitiesQuery().run(data::TDataModule1::instance().pay());
+        while (q.next()) {
+            activities->appendRow({new QStandardItem(q.value(QStringLiteral("CODE_ACT")).toString()),
+                                   new QStandardItem(q.value(QStringLiteral("NOM_ACT")).toString())});
+        }
+    });
+
+    const struct {
+        const char *group, *employee, *activity, *rate;
+    } sides[] = {{"Identification de la machine", "MACHINE", "ACT_M", "TAUX_M"},
+                 {"Identification du débardeur", "HOMME", "ACT_H", "TAUX_H"}};
+    for (const auto &side : sides) {
+        auto *box = new QGroupBox(s(side.group), this);
+        auto *grid = new QGridLayout(box);
+        addEmployeePickers(grid, 0, s(side.employee));
+        grid->addWidget(new QLabel(s("Activité"), box), 1, 0);
+        auto *activity = new LookupCombo(box);
+        activity->setObjectName(s(side.activity));
+        activity->setLookupModel(activities, 0);
+        grid->addWidget(activity, 1, 1);
+        grid->addWidget(new QLabel(s("Taux"), box), 1, 2);
+        auto *rate = new QLineEdit(box);
+        rate->setObjectName(s(side.rate));
+        rate->setMaximumWidth(80);
+        grid->addWidget(rate, 1, 3);
+        left->addWidget(box);
+    }
+
+    auto *wood = new QGroupBox(s("Bois débardé (double click pour volume à débarder)"), this);
+    auto *woodLayout = new QVBoxLayout(wood);
+    auto *pickers = new QHBoxLayout;
+    pickers->addWidget(new QLabel(s("Projet"), wood));
+    auto *project = new LookupCombo(wood);
+    project->setObjectName(s("PROJET"));
+    pickers->addWidget(project, 1);
+    pickers->addWidget(new QLabel(s("Essence"), wood));
+    auto *species = new LookupCombo(wood);
+    species->setObjectName(s("CODEARB"));
+    pickers->addWidget(species, 1);
+    woodLayout->addLayout(pickers);
+    woodLayout->addWidget(emptyGrid({s("Projet"), s("Essence"), s("Volume")}, s("woodGrid"),
+                                    wood));
+    auto *navigator = new RecordNavigator(wood);
+    navigator->setObjectName(s("skiddingNavigator"));
+    navigator->setButtons(RecordNavigator::First | RecordNavigator::PriorPage
+                          | RecordNavigator::Prior | RecordNavigator::Next
+                          | RecordNavigator::NextPage | RecordNavigator::Last
+                          | RecordNavigator::Insert | RecordNavigator::Delete
+                          | RecordNavigator::Edit | RecordNavigator::Post
+                          | RecordNavigator::Cancel);
+    navigator->setPageSize(10);
+    woodLayout->addWidget(navigator);
+    left->addWidget(wood, 1);
+
+    auto *pages = new QTabWidget(this);
+    pages->setObjectName(s("pages"));
+    auto *inventory = new QGroupBox(s("Bois en inventaire non débardé"));
+    auto *inventoryLayout = new QVBoxLayout(inventory);
+    inventoryLayout->addWidget(emptyGrid({s("Essence"), s("Vol.coupé"), s("Vol.débardé")},
+                                         s("inventoryGrid"), inventory));
+    pages->addTab(inventory, s("Inventaire"));
+    auto *sheets = new QGroupBox(s("Feuilles de mesurage non débardées"));
+    auto *sheetsLayout = new QVBoxLayout(sheets);
+    sheetsLayout->addWidget(emptyGrid({s("No."), s("Date"), s("Vol.net"), s("Équipe")},
+                                      s("sheetGrid"), sheets, true));
+    auto *skidded = new QPushButton(s("Feuilles de mesurage débardées"), sheets);
+    skidded->setObjectName(s("skiddedButton"));
+    skidded->setAutoDefault(false);
+    sheetsLayout->addWidget(skidded);
+    pages->addTab(sheets, s("Feuilles de mesurage"));
+    body->addWidget(pages, 2);
+
+    addButtonRow(root, this);
+    loadEmployees();
+}
+
+TGest_debarsc::~TGest_debarsc() = default;
+
+QString TGest_debarsc::missingFilterFieldMessage()
+{
+    return s("Le fichier des employés d'AVANTAGE n'a pas de champ Epex : la liste des "
+             "employés ne peut pas être limitée aux machines (Epex > 99999) et reste "
+             "complète.");
+}
+
+void TGest_debarsc::addEmployeePickers(QGridLayout *grid, int row, const QString &field)
+{
+    QWidget *parent = grid->parentWidget();
+    auto *byName = new NotifyingCombo(parent, [this] { narrowEmployees(); });
+    byName->setObjectName(field);
+    byName->setLookupModel(byName_, 2, 0);
+    auto *byFirstName = new NotifyingCombo(parent, [this] { narrowEmployees(); });
+    byFirstName->setObjectName(field + s("_prenom"));
+    byFirstName->setLookupModel(byFirstName_, 2, 1);
+    // Two pickers on one employee: either choice shows in both.
+    connect(byName, &LookupCombo::valueChosen, byFirstName, &LookupCombo::setValue);
+    connect(byFirstName, &LookupCombo::valueChosen, byName, &LookupCombo::setValue);
+    grid->addWidget(new QLabel(s("Employé"), parent), row, 0);
+    grid->addWidget(byName, row, 1);
+    grid->addWidget(byFirstName, row, 2, 1, 2);
+}
+
+void TGest_debarsc::loadEmployees()
+{
+    guarded(this, [this] {
+        QList<reference::AvantageEmployee> list = reference::avantageLookups().employees();
+        const auto fill = [](QStandardItemModel *model,
+                             const QList<reference::AvantageEmployee> &rows) {
+            for (const reference::AvantageEmployee &e : rows) {
+                model->appendRow({new QStandardItem(e.epnom), new QStandardItem(e.epnom2),
+                                  new QStandardItem(e.epnum), new QStandardItem(e.eadr)});
+            }
+        };
+        fill(byName_, list);
+        std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
+            return a.epnom2.localeAwareCompare(b.epnom2) < 0;
+        });
+        fill(byFirstName_, list);
+    });
+}
+
+void TGest_debarsc::narrowEmployees()
+{
+    // AVANTAGE's employee file has no Epex field: say so once, keep the whole list.
+    if (filterExplained_)
+        return;
+    filterExplained_ = true;
+    showMessage(this, missingFilterFieldMessage());
+}
+
+}  // namespace lumbra::ui

@@ -1,0 +1,660 @@
+#include "pay/ui/mesurage.h"
+
+#include "app/formats.h"
+#include "data/data_module.h"
+#include "pay/board_feet.h"
+#include "pay/sheet_operations.h"
+#include "pay/sheet_rules.h"
+#include "reference/activities.h"
+#include "reference/avantage_files_lookups.h"
+#include "reference/crews.h"
+#include "reference/projects.h"
+#include "reference/species.h"
+#include "widgets/close_guard.h"
+#include "widgets/date_edit.h"
+#include "widgets/lookup_combo.h"
+#include "widgets/record_form.h"
+#include "widgets/record_navigator.h"
+#include "widgets/record_table_model.h"
+#include "widgets/screen_frame.h"
+#include "widgets/title_strip.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QAbstractItemView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace lumbra::ui {
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+/// Whether a value written back would change what the row holds.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool aEmpty = !a.isValid() || a.isNull();
+    const bool bEmpty = !b.isValid() || b.isNull();
+    if (aEmpty || bEmpty)
+        return aEmpty == bEmpty;
+    bool aNumber = false;
+    bool bNumber = false;
+    const double x = a.toDouble(&aNumber);
+    const double y = b.toDouble(&bNumber);
+    if (aNumber && bNumber && a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString)
+        return x == y;
+    return a.toString() == b.toString();
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    return new QLabel(text, parent);
+}
+
+}  // namespace
+
+std::shared_ptr<pay::RememberedHeading> sheetHeadingMemory()
+{
+    static const auto memory = std::make_shared<pay::RememberedHeading>();
+    return memory;
+}
+
+TMesurage::TMesurage(QWidget *parent)
+    : QWidget(parent),
+      interaction_(this),
+      entry_(interaction_),
+      writer_(data::TDataModule1::instance().pay(), entry_)
+{
+    setWindowTitle(s("Gestion financière - Saisie des feuilles de mesurage"));
+    entry_.shareMemory(sheetHeadingMemory());
+    setNumberPrompt([this](pay::SheetKind, const QString &proposal) -> std::optional<QString> {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(this, s("No. de feuille"), s("Entrer"),
+                                                     QLineEdit::Normal, proposal, &ok);
+        if (!ok)
+            return std::nullopt;
+        return answer;
+    });
+}
+
+TMesurage::~TMesurage()
+{
+    // Going away hides the boxes, and a box losing the focus would compute into
+    // labels already gone.
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
+
+void TMesurage::setNumberPrompt(pay::SheetEntryContext::NumberPrompt prompt)
+{
+    entry_.setNumberPrompt(std::move(prompt));
+}
+
+void TMesurage::InitMesurage(const QString &kind)
+{
+    kind_ = pay::sheetKindOfLetter(kind).value_or(pay::SheetKind::Apparent);
+    entry_.initialise(writer_.database());
+    buildLookups();
+    sheets_ = new RecordTableModel(writer_, this);
+    sheets_->setTable(pay::sheetTable(kind_));
+    sheets_->setOrderBy(s("rowid"));
+    sheets_->setMessageParent(this);
+    sheets_->setDeleteQuestion(s("Désirez-vous réellement supprimer cette feuille de mesurage ?"));
+    // The proposal follows the sheet the clerk stands on.
+    entry_.setCurrentSheet([this]() -> std::optional<data::Record> {
+        const int row = sheets_->currentRow();
+        if (row < 0)
+            return std::nullopt;
+        return sheets_->record(row);
+    });
+    form_ = new RecordForm(sheets_, this);
+    buildFrame();
+    loadEmployees();
+    sheets_->select();
+    // Ready for the next sheet: on the last one entered.
+    if (sheets_->rowCount() > 0)
+        sheets_->setCurrentRow(sheets_->rowCount() - 1);
+    form_->refresh();
+    refreshFinder();
+    refreshFigures();
+    connect(sheets_, &RecordTableModel::currentRowChanged, this, [this] { refreshFigures(); });
+    connect(sheets_, &QAbstractItemModel::dataChanged, this, [this] { refreshFigures(); });
+    connect(sheets_, &QAbstractItemModel::modelReset, this, [this] { refreshFinder(); });
+    connect(sheets_, &RecordTableModel::rowPosted, this, [this] { refreshFinder(); });
+    connect(sheets_, &QAbstractItemModel::rowsRemoved, this, [this] { refreshFinder(); });
+    guardEditsOnClose(this, {sheets_});
+}
+
+void TMesurage::buildLookups()
+{
+    const auto lookup = [this](const reference::BoundSql &sql, std::vector<ColumnSpec> columns) {
+        auto *model = new RecordTableModel(writer_, this);
+        model->setQuery(sql.sql, sql.values);
+        model->setColumns(std::move(columns));
+        model->setReadOnly(true);
+        model->select();
+        return model;
+    };
+    projects_ = lookup(reference::projectsQuery(false),
+                       {{s("PROJET"), s("Projet")}, {s("NOMPROJ"), s("Nom")},
+                        {s("NO_ACT"), s("No. act.")}, {s("CONTRAT"), s("Contrat")}});
+    species_ = lookup(reference::speciesQuery(), {{s("CODEARB"), s("Code")},
+                                                  {s("ARBRE"), s("Description")}});
+    crews_ = lookup(reference::crewsQuery(), {{s("EQUIPE"), s("Équipe")}});
+    activities_ = lookup(reference::activitiesQuery(),
+                         {{s("CODE_ACT"), s("Code")}, {s("NOM_ACT"), s("Nom")}});
+    const QStringList titles = {s("Nom"), s("Prénom"), s("No."), s("Adresse")};
+    employeesByName_ = new QStandardItemModel(0, int(titles.size()), this);
+    employeesByName_->setHorizontalHeaderLabels(titles);
+    employeesByFirstName_ = new QStandardItemModel(0, int(titles.size()), this);
+    employeesByFirstName_->setHorizontalHeaderLabels(titles);
+}
+
+void TMesurage::loadEmployees()
+{
+    guarded(this, [this] {
+        QList<reference::AvantageEmployee> list = reference::avantageLookups().employees();
+        const auto fill = [](QStandardItemModel *model,
+                             const QList<reference::AvantageEmployee> &rows) {
+            for (const reference::AvantageEmployee &e : rows) {
+                QList<QStandardItem *> items;
+                for (const QString &v : {e.epnom, e.epnom2, e.epnum, e.eadr}) {
+                    auto *item = new QStandardItem(v);
+                    item->setEditable(false);
+                    items << item;
+                }
+                model->appendRow(items);
+            }
+        };
+        fill(employeesByName_, list);
+        std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
+            return a.epnom2.localeAwareCompare(b.epnom2) < 0;
+        });
+        fill(employeesByFirstName_, list);
+    });
+    form_->refresh();
+}
+
+void TMesurage::chain(QWidget *widget)
+{
+    tabChain_.push_back(widget);
+    widget->installEventFilter(this);
+}
+
+QLineEdit *TMesurage::numberBox(QWidget *parent, const QString &field, bool readOnly,
+                                const QString &picture)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(field);
+    edit->setMaximumWidth(90);
+    ColumnSpec spec(field, {});
+    if (picture.isEmpty())
+        spec.number();
+    else
+        spec.picture(picture);
+    form_->bindNumber(edit, spec);
+    if (readOnly) {
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
+    } else {
+        chain(edit);
+    }
+    return edit;
+}
+
+void TMesurage::buildFrame()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 8);
+    const QString titles[] = {s("Solide\\Apparent"), s("À la tige"), s("P.M.P")};
+    root->addWidget(titleStrip(s("Saisie des feuilles de mesurage - ")
+                                   + titles[static_cast<int>(kind_)],
+                               this));
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(8, 4, 8, 0);
+    root->addLayout(body, 1);
+
+    auto *left = new QVBoxLayout;
+    auto *heading = new QGroupBox(s("Information sur la feuille de mesurage"), this);
+    buildHeading(heading);
+    left->addWidget(heading);
+    auto *crew = new QGroupBox(s("Description de l'équipe"), this);
+    buildCrew(crew);
+    left->addWidget(crew);
+    left->addStretch(1);
+    navigator_ = addNavigator(left, sheets_, s("sheetNavigator"), this);
+    body->addLayout(left, 3);
+
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(kind_ == pay::SheetKind::Apparent ? buildApparentPage() : new QWidget);
+    pages_->addWidget(kind_ == pay::SheetKind::Stems ? buildStemPage() : new QWidget);
+    pages_->addWidget(kind_ == pay::SheetKind::BoardFeet ? buildBoardFeetPage() : new QWidget);
+    pages_->setCurrentIndex(static_cast<int>(kind_));
+    auto *page = new QGroupBox(titles[static_cast<int>(kind_)], this);
+    page->setObjectName(s("measuresPage"));
+    auto *pageLayout = new QVBoxLayout(page);
+    auto *scroll = new QScrollArea(page);
+    scroll->setWidget(pages_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    pageLayout->addWidget(scroll);
+    body->addWidget(page, 4);
+
+    importButton_ = new QPushButton(s("K"), this);
+    importButton_->setObjectName(s("importButton"));
+    importButton_->setToolTip(s("Importation des feuilles de Kizeo ou d'un classeur Excel"));
+    importButton_->setAutoDefault(false);
+    connect(importButton_, &QPushButton::clicked, this, &TMesurage::importSheets);
+    addButtonRow(root, this, {importButton_}, s("&X"));
+
+    for (std::size_t i = 1; i < tabChain_.size(); ++i)
+        setTabOrder(tabChain_[i - 1], tabChain_[i]);
+}
+
+void TMesurage::buildHeading(QWidget *box)
+{
+    auto *grid = new QGridLayout(box);
+    grid->addWidget(caption(s("No.feuille :"), box), 0, 0);
+    auto *number = new QLineEdit(box);
+    number->setObjectName(s("NO_FEUILLE"));
+    number->setReadOnly(true);
+    number->setFocusPolicy(Qt::NoFocus);
+    number->setMaximumWidth(140);
+    form_->bindLineEdit(number, s("NO_FEUILLE"));
+    grid->addWidget(number, 0, 1);
+    finder_ = new QComboBox(box);
+    finder_->setObjectName(s("sheetFinder"));
+    finder_->setToolTip(s("Aller à une feuille"));
+    finder_->setMinimumWidth(140);
+    connect(finder_, &QComboBox::activated, this, [this](int index) {
+        const qint64 id = finder_->itemData(index).toLongLong();
+        sheets_->setCurrentRow(sheets_->rowOfId(id));
+    });
+    grid->addWidget(finder_, 0, 2);
+    auto *reported = new QCheckBox(s("Rep."), box);
+    reported->setObjectName(s("REPORT_C"));
+    // Set by the report to inventory and pay only.
+    reported->setAttribute(Qt::WA_TransparentForMouseEvents);
+    reported->setFocusPolicy(Qt::NoFocus);
+    form_->bindCheck(reported, s("REPORT_C"));
+    grid->addWidget(reported, 0, 3);
+
+    grid->addWidget(caption(s("Date :"), box), 1, 0);
+    auto *date = new DateEdit(box);
+    date->setObjectName(s("DATE_MESU"));
+    form_->bindDate(date, s("DATE_MESU"));
+    chain(date);
+    grid->addWidget(date, 1, 1);
+
+    grid->addWidget(caption(s("Projet :"), box), 2, 0);
+    project_ = new LookupCombo(box);
+    project_->setObjectName(s("PROJET"));
+    project_->setLookupModel(projects_, 0);
+    project_->setMinimumWidth(140);
+    form_->bindLookup(project_, s("PROJET"));
+    chain(project_);
+    grid->addWidget(project_, 2, 1);
+    projectName_ = new QLabel(box);
+    projectName_->setObjectName(s("projectName"));
+    grid->addWidget(projectName_, 2, 2, 1, 2);
+    project_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(project_, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(this);
+        for (int agency = 1; agency <= 3; ++agency) {
+            menu.addAction(s("Agence %1").arg(agency), this,
+                           [this, agency] { showAgency(agency); });
+        }
+        menu.exec(project_->mapToGlobal(at));
+    });
+
+    grid->addWidget(caption(s("Essence:"), box), 3, 0);
+    auto *species = new LookupCombo(box);
+    species->setObjectName(s("CODEARB"));
+    species->setLookupModel(species_, 0);
+    form_->bindLookup(species, s("CODEARB"));
+    connect(species, &LookupCombo::valueChosen, this, [this](const QVariant &value) {
+        changeSheet([&](data::Record &sheet) {
+            entry_.chooseSpecies(writer_.database(), sheet, value.toString());
+        });
+    });
+    chain(species);
+    grid->addWidget(species, 3, 1);
+    grid->setColumnStretch(3, 1);
+}
+
+void TMesurage::buildCrew(QWidget *box)
+{
+    auto *grid = new QGridLayout(box);
+    grid->addWidget(caption(s("Équipe"), box), 0, 0);
+    auto *crew = new LookupCombo(box);
+    crew->setObjectName(s("EQUIPE"));
+    crew->setLookupModel(crews_, 0);
+    form_->bindLookup(crew, s("EQUIPE"));
+    connect(crew, &LookupCombo::valueChosen, this, [this](const QVariant &value) {
+        changeSheet([&](data::Record &sheet) {
+            entry_.chooseCrew(writer_.database(), sheet, value.toString());
+        });
+    });
+    chain(crew);
+    grid->addWidget(crew, 0, 1);
+
+    const QStringList headings = {s("Employé (nom)"), s("Employé (prénom)"), s("Activité"),
+                                  s("Taux\\part"), s("Montant $")};
+    for (int c = 0; c < headings.size(); ++c)
+        grid->addWidget(caption(headings.at(c), box), 1, c + 1);
+    for (int role = 0; role < pay::kRoleCount; ++role) {
+        const pay::SheetRole &r = pay::sheetRoles()[role];
+        const int line = role + 2;
+        grid->addWidget(caption(r.caption, box), line, 0);
+
+        auto *byName = new LookupCombo(box);
+        byName->setObjectName(r.employee);
+        byName->setLookupModel(employeesByName_, 2, 0);
+        byName->setMinimumWidth(130);
+        form_->bindLookup(byName, r.employee);
+        chain(byName);
+        grid->addWidget(byName, line, 1);
+        // The same employee by first name: for the mouse; the keyboard goes by name.
+        auto *byFirstName = new LookupCombo(box);
+        byFirstName->setObjectName(r.employee + s("_prenom"));
+        byFirstName->setLookupModel(employeesByFirstName_, 2, 1);
+        byFirstName->setFocusPolicy(Qt::ClickFocus);
+        form_->bindLookup(byFirstName, r.employee);
+        grid->addWidget(byFirstName, line, 2);
+
+        auto *activity = new LookupCombo(box);
+        activity->setObjectName(r.activity);
+        activity->setLookupModel(activities_, 0);
+        form_->bindLookup(activity, r.activity);
+        connect(activity, &LookupCombo::valueChosen, this, [this, role] {
+            // Only an apparent sheet prices its role at once; the others at the crew or
+            // species choice and on saving.
+            if (kind_ == pay::SheetKind::Apparent) {
+                changeSheet([&](data::Record &sheet) {
+                    entry_.ExecuteDb25(writer_.database(), sheet, true, role);
+                });
+            }
+        });
+        chain(activity);
+        grid->addWidget(activity, line, 3);
+
+        QLineEdit *rate = numberBox(box, r.rate);
+        if (kind_ == pay::SheetKind::Apparent) {
+            connect(rate, &QLineEdit::editingFinished, this, [this] {
+                changeSheet([&](data::Record &sheet) {
+                    entry_.ExecuteDb25(writer_.database(), sheet, false, 0);
+                });
+            });
+        }
+        grid->addWidget(rate, line, 4);
+        grid->addWidget(numberBox(box, r.amount, true, s("0.00")), line, 5);
+    }
+    grid->setColumnStretch(1, 1);
+}
+
+QWidget *TMesurage::buildApparentPage()
+{
+    auto *page = new QWidget;
+    auto *grid = new QGridLayout(page);
+    const auto recompute = [this] {
+        changeSheet([&](data::Record &sheet) {
+            entry_.ExecuteDb25(writer_.database(), sheet, false, 0);
+        });
+    };
+    grid->addWidget(caption(s("Long. des billes"), page), 0, 0, 1, 2);
+    QLineEdit *length = numberBox(page, s("LONGEUR"));
+    connect(length, &QLineEdit::editingFinished, this, recompute);
+    grid->addWidget(length, 0, 2);
+    const QStringList headings = {s("Pile"), s("Longueur"), s("Hauteur\\Vol."), s("Réduction"),
+                                  s("Vol.avant réd."), s("Vol.après réd.")};
+    for (int c = 0; c < headings.size(); ++c)
+        grid->addWidget(caption(headings.at(c), page), 1, c + 1);
+    for (int n = 1; n <= pay::kPileCount; ++n) {
+        const QString k = QString::number(n);
+        grid->addWidget(caption(k, page), n + 1, 0);
+        auto *label = new QLineEdit(page);
+        label->setObjectName(s("PILE") + k);
+        label->setMaximumWidth(110);
+        form_->bindLineEdit(label, s("PILE") + k);
+        chain(label);
+        grid->addWidget(label, n + 1, 1);
+        int column = 2;
+        for (const char *prefix : {"LONG", "HAUT", "RED"}) {
+            QLineEdit *box = numberBox(page, QString::fromLatin1(prefix) + k);
+            connect(box, &QLineEdit::editingFinished, this, recompute);
+            grid->addWidget(box, n + 1, column++);
+        }
+        auto *before = new QLabel(page);
+        auto *after = new QLabel(page);
+        before->setObjectName(s("avant") + k);
+        after->setObjectName(s("apres") + k);
+        before->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        after->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(before, n + 1, column++);
+        grid->addWidget(after, n + 1, column);
+        pileVolumes_.emplace_back(before, after);
+    }
+    const int last = pay::kPileCount + 2;
+    const char *totals[][2] = {{"Vol.tot.brut", "TOTAL_BRUT"}, {"Vol.tot.réd.", "TOTAL_RED"},
+                               {"Vol.tot.net", "TOTAL_NET"}};
+    for (int t = 0; t < 3; ++t) {
+        grid->addWidget(caption(s(totals[t][0]), page), last + t, 4, 1, 2);
+        grid->addWidget(numberBox(page, s(totals[t][1]), true, s("0.000")), last + t, 6);
+    }
+    grid->setRowStretch(last + 3, 1);
+    return page;
+}
+
+QWidget *TMesurage::buildStemPage()
+{
+    auto *page = new QWidget;
+    auto *grid = new QGridLayout(page);
+    const auto totals = [this] { changeSheet([](data::Record &sheet) {
+        pay::applyStemTotals(sheet);
+    }); };
+    constexpr int perColumn = 11;
+    int index = 0;
+    for (int d = pay::kFirstStemClass; d <= pay::kLastStemClass; d += 2, ++index) {
+        const int row = index % perColumn + 1;
+        const int column = index / perColumn * 3;
+        if (row == 1) {
+            grid->addWidget(caption(s("Tiges"), page), 0, column + 1);
+            grid->addWidget(caption(s("Réd."), page), 0, column + 2);
+        }
+        grid->addWidget(caption(s("%1 cm").arg(d), page), row, column);
+        for (const char *prefix : {"TIGE", "RED"}) {
+            QLineEdit *box = numberBox(page, QString::fromLatin1(prefix) + QString::number(d));
+            box->setValidator(new QIntValidator(0, 999999, box));
+            box->setMaximumWidth(60);
+            connect(box, &QLineEdit::editingFinished, this, totals);
+            grid->addWidget(box, row, column + (prefix[0] == 'T' ? 1 : 2));
+        }
+    }
+    const char *labels[][2] = {{"Nb.tiges total brute", "TOTAL_BRUT"},
+                               {"Nb.tiges total réd.", "TOTAL_RED"},
+                               {"Nb.tiges total net.", "TOTAL_NET"}};
+    for (int t = 0; t < 3; ++t) {
+        grid->addWidget(caption(s(labels[t][0]), page), perColumn + 2 + t, 0, 1, 3);
+        grid->addWidget(numberBox(page, s(labels[t][1]), true), perColumn + 2 + t, 3, 1, 2);
+    }
+    grid->setRowStretch(perColumn + 5, 1);
+    return page;
+}
+
+QWidget *TMesurage::buildBoardFeetPage()
+{
+    auto *page = new QWidget;
+    auto *grid = new QGridLayout(page);
+    // Columns: the diameters 5 to 17 inches; 5 inches lives in the suffix 18.
+    std::vector<int> suffixes = {18};
+    for (int suffix = 6; suffix <= 17; ++suffix)
+        suffixes.push_back(suffix);
+    for (std::size_t c = 0; c < suffixes.size(); ++c)
+        grid->addWidget(caption(QString::number(pay::diameterOfSuffix(suffixes[c])), page), 0,
+                        int(c) + 1, Qt::AlignCenter);
+    int row = 1;
+    for (int length : pay::kLogLengths) {
+        grid->addWidget(caption(s("%1 pieds").arg(length), page), row, 0);
+        for (std::size_t c = 0; c < suffixes.size(); ++c) {
+            QLineEdit *box = numberBox(page, pay::logColumn(length, suffixes[c]));
+            box->setValidator(new QIntValidator(0, 999999, box));
+            box->setMaximumWidth(48);
+            grid->addWidget(box, row, int(c) + 1);
+        }
+        ++row;
+    }
+    grid->addWidget(caption(s("P.M.P Total :"), page), row, 0, 1, 3);
+    boardFeetTotal_ = new QLabel(page);
+    boardFeetTotal_->setObjectName(s("boardFeetTotal"));
+    grid->addWidget(boardFeetTotal_, row, 3, 1, 3);
+
+    auto *table = new QGroupBox(s("Table"), page);
+    auto *tableLayout = new QHBoxLayout(table);
+    logRule_ = new QButtonGroup(this);
+    auto *roy = new QRadioButton(s("Roy"), table);
+    roy->setObjectName(s("roy"));
+    auto *international = new QRadioButton(s("Internationnale"), table);
+    international->setObjectName(s("international"));
+    logRule_->addButton(roy, 0);
+    logRule_->addButton(international, 1);
+    roy->setChecked(true);
+    tableLayout->addWidget(roy);
+    tableLayout->addWidget(international);
+    connect(logRule_, &QButtonGroup::idClicked, this, [this](int id) {
+        entry_.setLogRule(id == 0 ? pay::LogRule::Roy : pay::LogRule::International);
+        refreshFigures();
+    });
+    grid->addWidget(table, row + 1, 0, 1, 6);
+    grid->setRowStretch(row + 2, 1);
+    grid->setColumnStretch(int(suffixes.size()) + 1, 1);
+    return page;
+}
+
+void TMesurage::refreshFinder()
+{
+    if (!finder_ || !sheets_)
+        return;
+    std::vector<std::pair<QString, qint64>> items;
+    for (int row = 0; row < sheets_->rowCount(); ++row) {
+        if (sheets_->rowId(row) != 0)
+            items.emplace_back(sheets_->value(row, s("NO_FEUILLE")).toString(),
+                               sheets_->rowId(row));
+    }
+    std::sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    });
+    finder_->clear();
+    for (const auto &[number, id] : items)
+        finder_->addItem(number, id);
+    finder_->setCurrentIndex(finder_->findData(sheets_->rowId(sheets_->currentRow())));
+}
+
+void TMesurage::refreshFigures()
+{
+    const int row = sheets_ ? sheets_->currentRow() : -1;
+    const data::Record sheet = row >= 0 ? sheets_->record(row) : data::Record();
+    if (projectName_)
+        projectName_->setText(row >= 0 ? project_->chosenValue(1).toString() : QString());
+    for (std::size_t n = 0; n < pileVolumes_.size(); ++n) {
+        const pay::PileVolume v =
+            row >= 0 ? pay::pileVolume(sheet, int(n) + 1, entry_.divisor()) : pay::PileVolume{};
+        pileVolumes_[n].first->setText(row >= 0 ? fmt::number(v.before, 3) : QString());
+        pileVolumes_[n].second->setText(row >= 0 ? fmt::number(v.after, 3) : QString());
+    }
+    if (boardFeetTotal_) {
+        // What the save will store, with the table chosen now.
+        boardFeetTotal_->setText(
+            row >= 0 ? fmt::plain(pay::boardFeetTotal(sheet, entry_.logRule())) : QString());
+    }
+    if (finder_ && sheets_)
+        finder_->setCurrentIndex(finder_->findData(sheets_->rowId(row)));
+}
+
+void TMesurage::changeSheet(const std::function<void(data::Record &)> &change)
+{
+    const int row = sheets_->currentRow();
+    if (row < 0)
+        return;
+    data::Record sheet = sheets_->record(row);
+    if (!guarded(this, [&] { change(sheet); }))
+        return;
+    for (const QString &column : sheet.columns()) {
+        if (sameValue(sheets_->value(row, column), sheet.value(column)))
+            continue;
+        // The first change puts the sheet in edit: a reported one is refused there.
+        if (!sheets_->setValue(row, column, sheet.value(column)))
+            break;
+    }
+    refreshFigures();
+}
+
+void TMesurage::showAgency(int agency)
+{
+    QString prefix;
+    if (!guarded(this, [&] { prefix = pay::agencySearch(writer_.database(), agency); }))
+        return;
+    const int row = prefix.isEmpty() ? -1 : projects_->findPrefix(0, prefix);
+    project_->showPopup();
+    if (row >= 0) {
+        project_->view()->setCurrentIndex(projects_->index(row, 0));
+        project_->view()->scrollTo(projects_->index(row, 0));
+    }
+}
+
+void TMesurage::importSheets()
+{
+    if (kind_ == pay::SheetKind::Apparent && sheets_->state() != RecordTableModel::State::Browse) {
+        showMessage(this, s("Vous ne devez pas être en édition/insertion."));
+        return;
+    }
+    // The Kizeo download and the workbook import come with the import of field data.
+    showMessage(this, s("L'importation des feuilles de mesurage de Kizeo ou d'un classeur "
+                        "Excel n'est pas encore offerte dans cette version."));
+}
+
+bool TMesurage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        auto *combo = qobject_cast<QComboBox *>(watched);
+        if (enter && key->modifiers() == Qt::NoModifier && !(combo && combo->view()->isVisible())) {
+            // Return moves on as Tab does: a sheet is typed from the keyboard alone.
+            const auto at = std::find(tabChain_.begin(), tabChain_.end(), watched);
+            if (at != tabChain_.end()) {
+                if (auto *edit = qobject_cast<QLineEdit *>(watched))
+                    emit edit->editingFinished();
+                for (auto next = at + 1; next != tabChain_.end(); ++next) {
+                    if ((*next)->isEnabled() && (*next)->isVisibleTo(this)) {
+                        (*next)->setFocus(Qt::TabFocusReason);
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace lumbra::ui
