@@ -122,6 +122,7 @@ TEST_F(PeriodScreens, UtilitiesItemsInTheirOrder)
 
 TEST_F(PeriodScreens, YearClosingRunsOnlyOnYes)
 {
+    exec(u("DELETE FROM CUMULE"));  // the demo's own cumulatives aside
     exec(u("INSERT INTO CUMULE (EPNUM, NO_CONTRAT, AVANCE_H, REV_BRUT_H) VALUES (?, ?, ?, ?)"),
          {u("1001"), u("C-2026-01"), 0.0, 500.0});
     exec(u("INSERT INTO CUMULE (EPNUM, NO_CONTRAT, AVANCE_H, REV_BRUT_H) VALUES (?, ?, ?, ?)"),
@@ -141,6 +142,9 @@ TEST_F(PeriodScreens, YearClosingRunsOnlyOnYes)
 
 TEST_F(PeriodScreens, HistoryListsOneEmployeesRangeBothEndsIncludedAndSavesEdits)
 {
+    // The demo's own archive aside: its periods move with the day the demo is made.
+    exec(u("DELETE FROM PAYEE"));
+    exec(u("DELETE FROM TRAV_PAY"));
     for (const char *end : {"2026/03/07", "2026/03/14", "2026/03/21"})
         exec(u("INSERT INTO PAYEE (ID, EPNUM, CONTRAT, DATE_FIN, GBRUTHOM) VALUES (?, ?, ?, ?, ?)"),
              {100, u("1001"), u("C-2026-01"), u(end), 10.0});
@@ -172,6 +176,7 @@ TEST_F(PeriodScreens, HistoryListsOneEmployeesRangeBothEndsIncludedAndSavesEdits
 
 TEST_F(PeriodScreens, CumulativesFollowTheEmployeeAndNewRowsBelongToHim)
 {
+    exec(u("DELETE FROM CUMULE"));  // the demo's own cumulatives aside
     exec(u("INSERT INTO CUMULE (EPNUM, NO_CONTRAT, REV_BRUT_H) VALUES (?, ?, ?)"),
          {u("1002"), u("C-2026-01"), 321.0});
     ui::TEmploye screen;
