@@ -24,6 +24,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace lumbra;
@@ -309,17 +311,25 @@ TEST_F(CompanyChangeTest, ConstantsWorkByKeyboardAlone)
     ASSERT_NE(constants, nullptr);
     w.accessCodeBox()->setFocus();
     bool walked = false;
-    // The dialog runs its own loop: the walk happens inside it.
-    QTimer::singleShot(200, &w, [&] {
+    // The dialog runs its own loop: the walk happens inside it, once the dialog is up
+    // (on a loaded machine it may take a while to open).
+    std::function<void(int)> walk = [&](int triesLeft) {
         auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        ASSERT_NE(box, nullptr);
+        if (!QApplication::activeModalWidget() || !box) {
+            if (triesLeft > 0)
+                QTimer::singleShot(50, &w, [&walk, triesLeft] { walk(triesLeft - 1); });
+            else if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+            return;
+        }
         box->selectAll();
         QTest::keyClicks(box, QStringLiteral("12.5"));
         press(&w, Qt::Key_Tab);
         EXPECT_NE(QApplication::focusWidget(), box);
         press(&w, Qt::Key_Escape);
         walked = true;
-    });
+    };
+    QTimer::singleShot(50, &w, [&walk] { walk(400); });
     press(&w, mnemonicKey(w.menuUtilities()->menuAction()->text()), Qt::AltModifier);
     press(&w, mnemonicKey(constants->text()));
     EXPECT_TRUE(walked);

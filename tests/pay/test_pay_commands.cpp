@@ -170,7 +170,9 @@ TEST_F(PayCommands, APayoutOverTheBalanceIsCappedWithTheScreensMessage)
     const Outcome r = admin({u("pay-set"), u("1004"), u("C-2026-02"), u("VACPAY=1000")});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, u("Montant de vacance désiré trop élevé\n"));
-    EXPECT_EQ(shown(u("1004"), u("C-2026-02"), u("VACPAY")), u("240"));
+    // The cap: the vacation left on the contract's cumulatives.
+    EXPECT_EQ(shown(u("1004"), u("C-2026-02"), u("VACPAY")),
+              shown(u("1004"), u("C-2026-02"), u("CUM_VAC_AC")));
 }
 
 TEST_F(PayCommands, RefusalsAndUsageErrorsWriteNothing)

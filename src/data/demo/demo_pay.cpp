@@ -1,6 +1,7 @@
 #include "data/demo/demo_pay.h"
 
 #include "data/record_writer.h"
+#include "pay/cumulatives.h"
 #include "pay/pay_context.h"
 #include "pay/pay_entry.h"
 #include "pay/pay_rules.h"
@@ -57,12 +58,11 @@ void fillPayPeriod(QSqlDatabase db, const QString &avantageFolder)
     data::RecordWriter writer(db, silent, rules);
     const pay::PayContextScope context(pay::readPayContext(db, avantageFolder, {}));
 
-    // Vacation accrued last year on a contract, paid out in part this period.
-    data::Record cumulative = writer.newRecord(
-        u("CUMULE"), {{u("EPNUM"), u("1004")}, {u("NO_CONTRAT"), u("C-2026-02")}});
-    cumulative.setValue(u("REV_BRUT_H"), 6000.0);
-    cumulative.setValue(u("VAC_ACC_C"), 240.0);
-    cumulative.setValue(u("VAC_PAYE_C"), 0.0);
+    // Vacation accrued last year on a contract, paid out in part this period: added
+    // to the cumulatives of the closed periods.
+    data::Record cumulative = pay::cumulativeRow(writer, u("1004"), u("C-2026-02"));
+    cumulative.setValue(u("REV_BRUT_H"), cumulative.number(u("REV_BRUT_H")) + 6000.0);
+    cumulative.setValue(u("VAC_ACC_C"), cumulative.number(u("VAC_ACC_C")) + 240.0);
     writer.post(cumulative);
 
     for (const char *epnum : {"1001", "1002", "1003", "1004", "1006"})

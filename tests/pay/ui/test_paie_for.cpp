@@ -138,8 +138,11 @@ TEST_F(PaieFor, APayoutOverTheBalanceIsCapped)
     ASSERT_TRUE(screen_->goToPayRow(u("C-2026-02")));
     type(u("VACPAY"), u("1000"));
     EXPECT_TRUE(messages_.contains(u("Montant de vacance désiré trop élevé"))) << messages_.join(u("|")).toStdString();
-    EXPECT_EQ(pay("VACPAY", u("1004"), u("C-2026-02")), 240);
-    EXPECT_EQ(child<QLineEdit>(u("VACPAY"))->text(), u("240.00"));
+    // The cap: the vacation left on the contract's cumulatives.
+    const double cap = pay("CUM_VAC_AC", u("1004"), u("C-2026-02"));
+    EXPECT_GT(cap, 200);
+    EXPECT_EQ(pay("VACPAY", u("1004"), u("C-2026-02")), cap);
+    EXPECT_EQ(child<QLineEdit>(u("VACPAY"))->text(), QString::number(cap, 'f', 2));
 }
 
 TEST_F(PaieFor, DeletingAnEmployeeAsksFirst)

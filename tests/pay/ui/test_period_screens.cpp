@@ -32,6 +32,8 @@ using ui::TPeriode;
 
 TEST_F(PeriodScreens, PeriodStartSetsTheDatesAndClosesTheWindow)
 {
+    // The demo's pay in progress counts as transferred (the transfer sets it).
+    exec(u("UPDATE SDERP SET TRANS_PAIE = 1"));
     const QString end = single(u("SELECT DATE_FIN FROM CONSTANT")).toString();
     TPeriode screen;
     screen.show();
@@ -73,6 +75,7 @@ TEST_F(PeriodScreens, PeriodStartRefusedWithAPayNotTransferred)
 
 TEST_F(PeriodScreens, MainWindowPeriodPanelShowsTheNewDates)
 {
+    exec(u("UPDATE SDERP SET TRANS_PAIE = 1"));
     ui::TMenu_princ w;
     ui::buildMainMenus(w);
     w.refreshCompanyAndPeriod();
