@@ -4,37 +4,16 @@
 #include "data/dbf/cdx_error.h"
 #include "data/dbf/key_expr.h"
 #include "data/dbf/verify.h"
+#include "fuzz_layout.h"
 
 #include <cstring>
 
 namespace lumbra::dbf {
 
-namespace {
-
-RecordLayout fuzzLayout()
-{
-    RecordLayout l;
-    l.codePageByte = 0x03;
-    std::uint32_t off = 1;
-    for (auto [name, type, len] : {std::tuple{"CODE", 'C', 6}, std::tuple{"RSOLDE", 'N', 10},
-                                   std::tuple{"WHEN", 'D', 8}, std::tuple{"ID", 'I', 4}}) {
-        FieldInfo f;
-        f.name = name;
-        f.type = type;
-        f.length = static_cast<std::uint16_t>(len);
-        f.offset = off;
-        off += f.length;
-        l.fields.push_back(f);
-    }
-    l.recordLength = static_cast<std::uint16_t>(off);
-    return l;
-}
-
-}  // namespace
-
 void fuzzCdxOnce(const std::uint8_t *data, std::size_t size)
 {
-    static const RecordLayout layout = fuzzLayout();
+    static const RecordLayout layout =
+        fuzzLayout({{"CODE", 'C', 6}, {"RSOLDE", 'N', 10}, {"WHEN", 'D', 8}, {"ID", 'I', 4}});
     try {
         CdxOpenOptions o;
         o.cachePages = 64;

@@ -11,6 +11,9 @@ namespace lumbra::dbf {
 
 namespace {
 
+constexpr int kMaxRecordsRead = 200;
+constexpr int kRecordsReadEveryWay = 4;
+
 template <typename F>
 void tolerate(F &&f)
 {
@@ -47,9 +50,14 @@ int fuzzOpenTable(const std::uint8_t *data, std::size_t size)
     const int fields = static_cast<int>(t->layout().fields.size());
     t->setShowDeleted(true);
     std::string text;
-    for (tolerate([&] { t->first(); }); !t->eof() && records < 1000; ++records) {
+    // Every reader on the first records, the text of the next ones: a refused
+    // conversion is an exception, and thousands of them per input would make the
+    // fuzzer crawl without reaching new code.
+    for (tolerate([&] { t->first(); }); !t->eof() && records < kMaxRecordsRead; ++records) {
         for (int i = 0; i < fields; ++i) {
             tolerate([&] { t->getString(i, text); });
+            if (records >= kRecordsReadEveryWay)
+                continue;
             tolerate([&] { (void)t->getDouble(i); });
             tolerate([&] { (void)t->getInt(i); });
             tolerate([&] { (void)t->getBool(i); });

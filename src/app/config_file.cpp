@@ -41,15 +41,9 @@ QString decodeText(const QByteArray &bytes)
     return text;
 }
 
-QStringList readLines(const QString &file, bool *ok)
+QStringList splitLines(const QByteArray &bytes)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *ok = false;
-        return {};
-    }
-    *ok = true;
-    QString text = decodeText(f.readAll());
+    QString text = decodeText(bytes);
     text.remove(QLatin1Char('\r'));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -57,17 +51,30 @@ QStringList readLines(const QString &file, bool *ok)
     return lines;
 }
 
+std::optional<QByteArray> readBytes(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
 }  // namespace
 
 ConfigValues readConfigFile(const QString &file)
 {
-    bool ok = false;
-    const QStringList lines = readLines(file, &ok);
-    if (!ok) {
+    const std::optional<QByteArray> bytes = readBytes(file);
+    if (!bytes) {
         throw UserError(QStringLiteral("Erreur d'entrée/sortie : impossible de lire le fichier "
                                        "de configuration « %1 ».")
                             .arg(QFileInfo(file).fileName()));
     }
+    return parseConfigFile(*bytes);
+}
+
+ConfigValues parseConfigFile(const QByteArray &bytes)
+{
+    const QStringList lines = splitLines(bytes);
     ConfigValues values;
     for (qsizetype i = 0; i < lines.size(); i += 2) {
         QString *field = slotFor(values, lines[i]);
@@ -75,6 +82,20 @@ ConfigValues readConfigFile(const QString &file)
             *field = lines[i + 1];
     }
     return values;
+}
+
+QByteArray configFileBytes(const ConfigValues &values)
+{
+    const QString *fieldsOut[] = {&values.avantagePath, &values.lumbraDataPath,
+                                &values.geomaticsPath, &values.kizeoApiKey, &values.groupCode};
+    QByteArray out;
+    for (int i = 0; i < 5; ++i) {
+        out += kHeaders[i];
+        out += "\r\n";
+        out += fieldsOut[i]->toUtf8();
+        out += "\r\n";
+    }
+    return out;
 }
 
 void writeConfigFile(const QString &file, const ConfigValues &values)
@@ -85,15 +106,7 @@ void writeConfigFile(const QString &file, const ConfigValues &values)
                                        "de configuration « %1 ».")
                             .arg(QFileInfo(file).fileName()));
     }
-    const QString *fieldsOut[] = {&values.avantagePath, &values.lumbraDataPath,
-                                &values.geomaticsPath, &values.kizeoApiKey, &values.groupCode};
-    QByteArray out;
-    for (int i = 0; i < 5; ++i) {
-        out += kHeaders[i];
-        out += "\r\n";
-        out += fieldsOut[i]->toUtf8();
-        out += "\r\n";
-    }
+    const QByteArray out = configFileBytes(values);
     if (f.write(out) != out.size() || !f.flush()) {
         throw UserError(QStringLiteral("Erreur d'entrée/sortie : écriture incomplète du fichier "
                                        "de configuration « %1 ».")
@@ -103,10 +116,16 @@ void writeConfigFile(const QString &file, const ConfigValues &values)
 
 std::optional<QString> readVkIni(const QString &folder)
 {
-    bool ok = false;
-    const QStringList lines = readLines(paths::join(folder, QString::fromLatin1(kVkIniFileName)), &ok);
-    if (!ok)
+    const std::optional<QByteArray> bytes =
+        readBytes(paths::join(folder, QString::fromLatin1(kVkIniFileName)));
+    if (!bytes)
         return std::nullopt;
+    return vkIniValue(*bytes);
+}
+
+QString vkIniValue(const QByteArray &bytes)
+{
+    const QStringList lines = splitLines(bytes);
     return lines.isEmpty() ? QString() : lines.first().trimmed();
 }
 

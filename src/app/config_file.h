@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -26,12 +27,22 @@ inline constexpr const char *kVkIniFileName = "vk.ini";
 /// Throws UserError (an input/output error in French) when the file cannot be read.
 ConfigValues readConfigFile(const QString &file);
 
+/// The values of the configuration file's bytes (UTF-8, else the ANSI code page),
+/// as readConfigFile reads them.
+ConfigValues parseConfigFile(const QByteArray &bytes);
+
+/// The ten lines writeConfigFile writes, CRLF ended, in UTF-8.
+QByteArray configFileBytes(const ConfigValues &values);
+
 /// Writes the ten lines, the five pairs in their fixed order.
 /// Throws UserError when the file cannot be written.
 void writeConfigFile(const QString &file, const ConfigValues &values);
 
 /// First line of "vk.ini" in folder, or nothing when the file is absent.
 std::optional<QString> readVkIni(const QString &folder);
+
+/// First line of the bytes of a "vk.ini", trimmed.
+QString vkIniValue(const QByteArray &bytes);
 
 /// True when the installation switch file `name` is present in one of the folders
 /// (the Lumbra data path, the program's folder…), in the order given.

@@ -1,11 +1,7 @@
 #include "pay/sheet_entry_context.h"
 
-#include "app/errors.h"
 #include "data/schema.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include "reference/bound_sql.h"
 
 namespace lumbra::pay {
 
@@ -56,21 +52,12 @@ std::optional<data::Record> SheetEntryContext::currentSheet(QSqlDatabase db, She
 {
     if (current_)
         return current_();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
     const QString table = sheetTable(kind);
-    if (!q.prepare(s("SELECT * FROM %1 ORDER BY rowid DESC LIMIT 1").arg(db::quotedName(table)))
-        || !q.exec()) {
-        throw UserError(s("Erreur de la base de données : %1").arg(q.lastError().text()));
-    }
-    if (!q.next())
-        return std::nullopt;
-    data::Record r(table);
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        r.setValue(rec.fieldName(i), q.value(i));
-    r.markSaved();
-    return r;
+    QSqlQuery q = reference::BoundSql{QStringLiteral("SELECT * FROM %1 ORDER BY rowid DESC LIMIT 1")
+                                          .arg(db::quotedName(table)),
+                                      {}}
+                      .run(db);
+    return firstRecord(q, table);
 }
 
 QString SheetEntryContext::askNumber(QSqlDatabase db, SheetKind kind)

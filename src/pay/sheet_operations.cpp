@@ -3,8 +3,8 @@
 #include "app/errors.h"
 #include "data/record_writer.h"
 #include "data/schema.h"
+#include "reference/bound_sql.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 
 namespace lumbra::pay {
@@ -23,18 +23,11 @@ QString nextSheetNumber(QSqlDatabase db, SheetKind kind, const std::optional<QSt
 
 qint64 findSheet(QSqlDatabase db, SheetKind kind, const QString &number)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE NO_FEUILLE = ? COLLATE NOCASE "
-                                  "ORDER BY rowid LIMIT 1")
-                       .arg(db::quotedName(sheetTable(kind))))) {
-        throw UserError(QStringLiteral("Erreur de la base de données : %1")
-                            .arg(q.lastError().text()));
-    }
-    q.addBindValue(number);
-    if (!q.exec())
-        throw UserError(QStringLiteral("Erreur de la base de données : %1")
-                            .arg(q.lastError().text()));
+    QSqlQuery q = reference::BoundSql{QStringLiteral("SELECT rowid FROM %1 WHERE NO_FEUILLE = ? "
+                                                     "COLLATE NOCASE ORDER BY rowid LIMIT 1")
+                                          .arg(db::quotedName(sheetTable(kind))),
+                                      {number}}
+                      .run(db);
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
@@ -42,14 +35,10 @@ QString agencySearch(QSqlDatabase db, int agency)
 {
     if (agency < 1 || agency > 3)
         return {};
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
     // The column name comes from the number checked above, never from input text.
-    if (!q.exec(QStringLiteral("SELECT RECH_PROJ%1 FROM CONSTANT ORDER BY rowid LIMIT 1")
-                    .arg(agency))) {
-        throw UserError(QStringLiteral("Erreur de la base de données : %1")
-                            .arg(q.lastError().text()));
-    }
+    QSqlQuery q = reference::BoundSql{
+        QStringLiteral("SELECT RECH_PROJ%1 FROM CONSTANT ORDER BY rowid LIMIT 1").arg(agency), {}}
+                      .run(db);
     return q.next() ? q.value(0).toString().trimmed() : QString();
 }
 

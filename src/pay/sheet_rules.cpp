@@ -5,8 +5,8 @@
 #include "data/record_writer.h"
 #include "data/schema.h"
 #include "pay/sheet_entry_context.h"
+#include "reference/bound_sql.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -21,35 +21,6 @@ QString s(const char *text)
 
 const QString kNumber = QStringLiteral("NO_FEUILLE");
 const QString kReported = QStringLiteral("REPORT_C");
-
-/// Runs a statement with its values bound; a failure is the database's French error.
-QSqlQuery runBound(QSqlDatabase db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok)
-        throw UserError(s("Erreur de la base de données : %1").arg(q.lastError().text()));
-    return q;
-}
-
-/// The first row of a query on table as a record; nullopt when none.
-std::optional<data::Record> firstRow(QSqlQuery &q, const QString &table)
-{
-    if (!q.next())
-        return std::nullopt;
-    data::Record r(table);
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        r.setValue(rec.fieldName(i), q.value(i));
-    r.markSaved();
-    return r;
-}
 
 /// A number column of a sheet; empty or missing counts 0.
 double numberOf(const data::Record &r, const QString &column)
@@ -75,6 +46,18 @@ QString stemColumn(const char *prefix, int diameter)
 }
 
 }  // namespace
+
+std::optional<data::Record> firstRecord(QSqlQuery &q, const QString &table)
+{
+    if (!q.next())
+        return std::nullopt;
+    data::Record r(table);
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        r.setValue(rec.fieldName(i), q.value(i));
+    r.markSaved();
+    return r;
+}
 
 // --- Kinds and roles ---------------------------------------------------------------
 
@@ -180,11 +163,11 @@ QString proposeSheetNumber(SheetKind kind, const std::optional<QString> &current
 bool sheetNumberExists(QSqlDatabase db, SheetKind kind, const QString &number, qint64 exceptRowId)
 {
     // The program's NOCASE folds every letter, accented ones included.
-    QSqlQuery q = runBound(db,
-                           s("SELECT count(*) FROM %1 WHERE NO_FEUILLE = ? COLLATE NOCASE "
-                             "AND rowid <> ?")
-                               .arg(db::quotedName(sheetTable(kind))),
-                           {number, exceptRowId});
+    QSqlQuery q = reference::BoundSql{s("SELECT count(*) FROM %1 WHERE NO_FEUILLE = ? "
+                                        "COLLATE NOCASE AND rowid <> ?")
+                                          .arg(db::quotedName(sheetTable(kind))),
+                                      {number, exceptRowId}}
+                      .run(db);
     return q.next() && q.value(0).toInt() > 0;
 }
 
@@ -193,11 +176,12 @@ bool sheetNumberExists(QSqlDatabase db, SheetKind kind, const QString &number, q
 SpeciesRateLookup speciesRates(QSqlDatabase db)
 {
     return [db](const QString &species, const QString &activity) {
-        QSqlQuery q = runBound(db,
-                               s("SELECT * FROM Taux_cd WHERE CODEARB = ? COLLATE NOCASE "
-                                 "AND ACTIVITE = ? COLLATE NOCASE ORDER BY rowid LIMIT 1"),
-                               {species, activity});
-        return firstRow(q, s("Taux_cd"));
+        QSqlQuery q = reference::BoundSql{s("SELECT * FROM Taux_cd WHERE CODEARB = ? COLLATE "
+                                            "NOCASE AND ACTIVITE = ? COLLATE NOCASE "
+                                            "ORDER BY rowid LIMIT 1"),
+                                          {species, activity}}
+                          .run(db);
+        return firstRecord(q, s("Taux_cd"));
     };
 }
 
@@ -205,19 +189,20 @@ std::optional<data::Record> findCrew(QSqlDatabase db, const QString &crew)
 {
     if (crew.trimmed().isEmpty())
         return std::nullopt;
-    QSqlQuery q = runBound(db,
-                           s("SELECT * FROM EQUIPE WHERE EQUIPE = ? COLLATE NOCASE "
-                             "ORDER BY rowid LIMIT 1"),
-                           {crew});
-    return firstRow(q, s("EQUIPE"));
+    QSqlQuery q = reference::BoundSql{s("SELECT * FROM EQUIPE WHERE EQUIPE = ? COLLATE NOCASE "
+                                        "ORDER BY rowid LIMIT 1"),
+                                      {crew}}
+                      .run(db);
+    return firstRecord(q, s("EQUIPE"));
 }
 
 SheetSettings readSheetSettings(QSqlDatabase db)
 {
     SheetSettings settings;
-    QSqlQuery q = runBound(db, s("SELECT APP_CORDE, TIGE_PAY_V FROM CONSTANT ORDER BY rowid "
-                                 "LIMIT 1"),
-                           {});
+    QSqlQuery q =
+        reference::BoundSql{s("SELECT APP_CORDE, TIGE_PAY_V FROM CONSTANT ORDER BY rowid LIMIT 1"),
+                            {}}
+            .run(db);
     if (q.next()) {
         settings.divisor = q.value(0).toString() == s("O") ? 32.0 : 1.0;
         settings.stemsPaidByVolume = q.value(1).toBool();

@@ -21,6 +21,7 @@
 #include "pay/board_feet.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <array>
@@ -105,6 +106,9 @@ using SpeciesRateLookup =
 SpeciesRateLookup speciesRates(QSqlDatabase db);
 /// The `EQUIPE` row of crew, compared without regard to case; nullopt when none.
 std::optional<data::Record> findCrew(QSqlDatabase db, const QString &crew);
+
+/// The next row of q as a record of table; nullopt when there is none.
+std::optional<data::Record> firstRecord(QSqlQuery &q, const QString &table);
 
 /// What `CONSTANT` says about sheets.
 struct SheetSettings {

@@ -179,6 +179,35 @@ TEST_F(PayRules, FootersSumTheRowsOfTheEmployee)
     EXPECT_EQ(f.machine, 100);
 }
 
+TEST_F(PayRules, InsuredHoursGoToEveryPayRowUnlessTheHoursOptionIsSet)
+{
+    pay::addWorkLine(writer(), line("C100", 1, 10));
+    pay::addWorkLine(writer(), line("C200", 1, 10));
+    pay::setInsuredHours(writer(), u("1001"), 32);
+    EXPECT_EQ(single(u("SELECT NB_HRS_ASS FROM Emp_pay WHERE EPNUM = '1001'")).toDouble(), 32);
+    EXPECT_EQ(payValue(u("NB_HRE_CHO"), u("C100")), 32);
+    EXPECT_EQ(payValue(u("NB_HRE_CHO"), u("C200")), 32);
+
+    pay::PayContext hours = context_;
+    hours.hoursOption = true;  // the rows keep the hours typed on them
+    setContext(hours);
+    pay::setInsuredHours(writer(), u("1001"), 20);
+    EXPECT_EQ(payValue(u("NB_HRE_CHO"), u("C100")), 32);
+}
+
+TEST_F(PayRules, EmptyingVacationPaysWhatEachContractAccrued)
+{
+    data::Record cumulative = writer().newRecord(
+        u("CUMULE"), {{u("EPNUM"), u("1001")}, {u("NO_CONTRAT"), u("C300")}});
+    cumulative.setValue(u("VAC_ACC_C"), 100.0);
+    writer().post(cumulative);
+    EXPECT_EQ(pay::emptyVacation(writer(), u("1001")), 1);
+    EXPECT_EQ(single(u("SELECT MONTANT FROM Tra_real WHERE CONTRAT = 'C300'")).toDouble(), 0);
+    EXPECT_EQ(payValue(u("VACPAY"), u("C300")), 100);
+    EXPECT_EQ(payValue(u("VACACC"), u("C300")), 4);   // 0.04 × 100
+    EXPECT_EQ(payValue(u("AUTRD4"), u("C300")), 104);  // accrued + paid
+}
+
 /// A demo AVANTAGE company to enrol from, in a folder of the test.
 class PayEnrolment : public PayDb {
 protected:

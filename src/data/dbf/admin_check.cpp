@@ -150,35 +150,40 @@ int runDbfCheck(const std::string &dbfPath, std::ostream &out,
         out << "ERREUR " << e.what() << '\n';
         return 2;
     }
+    std::vector<std::string> cdxFiles = indexFiles;
+    if (cdxFiles.empty()) {
+        if (const std::filesystem::path structural = findIndex(dbfPath); !structural.empty())
+            cdxFiles.push_back(structural.string());
+    }
+    return checkTable(table, dbfPath, cdxFiles, out, [](const std::string &path) {
+        return std::make_unique<FileDevice>(path, FileDevice::Mode::ReadOnly);
+    });
+}
+
+int checkTable(const DbfImage &table, const std::string &tableName,
+               const std::vector<std::string> &indexFiles, std::ostream &out,
+               const std::function<std::unique_ptr<Device>(const std::string &)> &openIndex)
+{
     std::size_t problems = 0;
     const VerifyReport header = verifyTableHeader(table.info());
-    print(out, dbfPath, header);
+    print(out, tableName, header);
     problems += header.problems.size();
-    std::vector<std::filesystem::path> cdxFiles;
-    if (indexFiles.empty()) {
-        if (const std::filesystem::path structural = findIndex(dbfPath); !structural.empty())
-            cdxFiles.push_back(structural);
-    } else {
-        cdxFiles.assign(indexFiles.begin(), indexFiles.end());
-    }
-    for (const std::filesystem::path &cdx : cdxFiles) {
+    for (const std::string &cdx : indexFiles) {
         try {
             CdxOpenOptions options;
             options.readOnly = true;
-            auto file = CdxFile::open(std::make_unique<FileDevice>(
-                                          cdx.string(), FileDevice::Mode::ReadOnly),
-                                      table.info().layout, options);
+            auto file = CdxFile::open(openIndex(cdx), table.info().layout, options);
             const VerifyReport r = verifyIndex(*file, &table);
-            print(out, cdx.string(), r);
+            print(out, cdx, r);
             problems += r.problems.size();
-            out << cdx.string() << " : " << file->tags().size() << " étiquette(s) vérifiée(s)\n";
+            out << cdx << " : " << file->tags().size() << " étiquette(s) vérifiée(s)\n";
         } catch (const DbfError &e) {
             out << "ERREUR " << e.what() << '\n';
             ++problems;
         }
     }
-    if (cdxFiles.empty())
-        out << dbfPath << " : pas d'index composé\n";
+    if (indexFiles.empty())
+        out << tableName << " : pas d'index composé\n";
     out << (problems == 0 ? "Aucun problème trouvé.\n"
                           : std::to_string(problems) + " problème(s) trouvé(s).\n");
     return problems == 0 ? 0 : 1;

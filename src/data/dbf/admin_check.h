@@ -2,7 +2,10 @@
 
 #include "data/dbf/cdx_collation.h"
 #include "data/dbf/cdx_file.h"
+#include "data/dbf/verify_table.h"
 
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +19,13 @@ namespace lumbra::dbf {
 /// files are checked instead (tables whose tags live in separate .CDX files).
 int runDbfCheck(const std::string &dbfPath, std::ostream &out,
                 const std::vector<std::string> &indexFiles = {});
+
+/// The check of runDbfCheck on a table already read: openIndex gives the device of
+/// each index file named (and may throw DbfError, counted as a problem). The table's
+/// name is the one printed.
+int checkTable(const DbfImage &table, const std::string &tableName,
+               const std::vector<std::string> &indexFiles, std::ostream &out,
+               const std::function<std::unique_ptr<Device>(const std::string &)> &openIndex);
 
 /// One index file to build again: where it lies and the tags it must hold.
 struct IndexRebuild {

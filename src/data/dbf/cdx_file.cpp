@@ -164,8 +164,14 @@ Collation CdxFile::detectCollation(const std::vector<CdxTag *> &tags)
     for (CdxTag *tag : tags) {
         std::string prev;
         tag->setCollation(Collation::Machine);
+        // A damaged sibling chain can run in a circle: no walk enters more pages than
+        // the file holds.
+        const std::uint64_t maxPages = device_->size() / kCdxPageSize + 1;
+        std::uint64_t pages = 0;
         for (CdxPosition p = tag->firstPosition(); p.valid() && seen < 5000000;
              p = tag->nextPosition(p), ++seen) {
+            if (p.index == 0 && ++pages > maxPages)
+                break;
             std::string k = tag->keyAt(p);
             if (!prev.empty()) {
                 const auto *a = reinterpret_cast<const std::uint8_t *>(prev.data());

@@ -406,11 +406,13 @@ CdxPosition CdxTag::lastPosition()
         n = &file_.node(n->children.back(), *this);
     }
     CdxPosition p{n->offset, 0};
+    std::uint64_t pages = 0;
     while (p.valid()) {
         CdxNode &leaf = file_.node(p.page, *this);
         if (leaf.count() > 0)
             return {p.page, static_cast<std::uint32_t>(leaf.count() - 1)};
         p = {leaf.left, 0};
+        countStep(p, pages);
     }
     return p;
 }
@@ -470,16 +472,30 @@ CdxPosition CdxTag::lowerBound(const std::string &prefix)
     while (i < n->count() && comparePrimary(collation_, n->key(i), t, len) < 0)
         ++i;
     CdxPosition p = normalize({n->offset, static_cast<std::uint32_t>(i)});
-    while (p.valid() && comparePrefixAt(p, prefix) < 0)
+    std::uint64_t pages = 0;
+    while (p.valid() && comparePrefixAt(p, prefix) < 0) {
         p = nextPosition(p);
+        countStep(p, pages);
+    }
     return p;
+}
+
+void CdxTag::countStep(CdxPosition p, std::uint64_t &pages)
+{
+    if (!p.valid() || p.index != 0)
+        return;
+    if (++pages > file_.device().size() / kCdxPageSize + 1)
+        throw CdxError(file_.fileName(), "étiquette " + name_ + " : chaîne de pages en boucle");
 }
 
 CdxPosition CdxTag::upperBound(const std::string &prefix)
 {
     CdxPosition p = lowerBound(prefix);
-    while (p.valid() && comparePrefixAt(p, prefix) == 0)
+    std::uint64_t pages = 0;
+    while (p.valid() && comparePrefixAt(p, prefix) == 0) {
         p = nextPosition(p);
+        countStep(p, pages);
+    }
     // Keys equal at the first level but larger bytewise may sit before smaller ones
     // only in files ordered by another engine; they are not looked for here.
     return p;

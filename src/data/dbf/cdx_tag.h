@@ -156,6 +156,10 @@ private:
     void updateSeparators(CdxNode *node, std::vector<PathStep> &path);
     void setRoot(std::uint32_t page);
     CdxPosition normalize(CdxPosition p);
+    /// Counts a step of a walk along the leaves that landed on p (index 0: a page
+    /// entered); a walk entering more pages than the file holds runs in a circle (a
+    /// damaged sibling chain) and throws.
+    void countStep(CdxPosition p, std::uint64_t &pages);
 
     CdxFile &file_;
     std::string name_;

@@ -71,6 +71,15 @@ bool isBlank(const std::uint8_t *p, std::size_t n)
     return true;
 }
 
+bool allDigits(const std::uint8_t *p, std::size_t n)
+{
+    return std::all_of(p, p + n, [](std::uint8_t c) { return c >= '0' && c <= '9'; });
+}
+
+// Julian days of 0001-01-01 and 9999-12-31: DTOS writes only dates in between.
+constexpr double kFirstDtosDay = 1721426;
+constexpr double kLastDtosDay = 5373484;
+
 }  // namespace
 
 struct ExprNode {
@@ -598,7 +607,9 @@ Value fieldValue(const ExprNode &n, const std::uint8_t *rec)
         break;
     }
     case 'D': {
-        if (f.length < 8 || isBlank(p, 8)) {
+        // A damaged date (not eight digits) reads as blank, not as a day computed
+        // from stray bytes.
+        if (f.length < 8 || isBlank(p, 8) || !allDigits(p, 8)) {
             v.blankDate = true;
             break;
         }
@@ -665,7 +676,10 @@ Value callValue(const ExprNode &n, const std::uint8_t *rec)
         const long dec = n.args.size() == 3 ? static_cast<long>(a[2].number) : 0;
         r.text = strOf(a[0].number, len, dec);
     } else if (fn == "DTOS") {
-        if (a[0].blankDate) {
+        // A damaged datetime can hold any day number: outside years 1 to 9999 it keys
+        // as blank, so that the key keeps its eight characters.
+        const double day = a[0].number;
+        if (a[0].blankDate || !(day >= kFirstDtosDay && day < kLastDtosDay + 1)) {
             r.text.assign(8, ' ');
         } else {
             int y, m, d;

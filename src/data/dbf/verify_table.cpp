@@ -76,13 +76,18 @@ DbfImage DbfImage::load(const std::string &path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error(path + " : ouverture impossible");
-    DbfImage img;
-    img.bytes_.assign(std::istreambuf_iterator<char>(in), {});
     try {
-        img.info_ = parseDbfHeader(img.bytes_, img.bytes_.size());
+        return fromBytes({std::istreambuf_iterator<char>(in), {}});
     } catch (const std::runtime_error &e) {
         throw std::runtime_error(path + " : " + e.what());
     }
+}
+
+DbfImage DbfImage::fromBytes(std::vector<std::uint8_t> bytes)
+{
+    DbfImage img;
+    img.bytes_ = std::move(bytes);
+    img.info_ = parseDbfHeader(img.bytes_, img.bytes_.size());
     return img;
 }
 

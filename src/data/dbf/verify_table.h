@@ -46,6 +46,8 @@ class DbfImage : public RecordSource {
 public:
     /// Reads the file; throws std::runtime_error when it cannot be read.
     static DbfImage load(const std::string &path);
+    /// The table held in bytes; throws std::runtime_error when its header is not sound.
+    static DbfImage fromBytes(std::vector<std::uint8_t> bytes);
 
     const DbfHeaderInfo &info() const { return info_; }
     std::uint32_t recordCount() const override;

@@ -1,11 +1,9 @@
 #include "pay/ui/gest_debarsc.h"
 
+#include "pay/ui/employee_lists.h"
+
 #include "data/data_module.h"
 #include "reference/activities.h"
-#include "reference/avantage_files_lookups.h"
-#include "reference/projects.h"
-#include "reference/species.h"
-#include "widgets/data_grid.h"
 #include "widgets/lookup_combo.h"
 #include "widgets/messages.h"
 #include "widgets/record_navigator.h"
@@ -27,7 +25,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include <functional>
+
 
 namespace lumbra::ui {
 
@@ -76,11 +75,8 @@ private:
 TGest_debarsc::TGest_debarsc(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(s("Gestion du débardage sans coupe"));
-    const QStringList titles = {s("Nom"), s("Prénom"), s("No."), s("Adresse")};
-    byName_ = new QStandardItemModel(0, int(titles.size()), this);
-    byName_->setHorizontalHeaderLabels(titles);
-    byFirstName_ = new QStandardItemModel(0, int(titles.size()), this);
-    byFirstName_->setHorizontalHeaderLabels(titles);
+    byName_ = employeeListModel(this);
+    byFirstName_ = employeeListModel(this);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
@@ -198,21 +194,7 @@ void TGest_debarsc::addEmployeePickers(QGridLayout *grid, int row, const QString
 
 void TGest_debarsc::loadEmployees()
 {
-    guarded(this, [this] {
-        QList<reference::AvantageEmployee> list = reference::avantageLookups().employees();
-        const auto fill = [](QStandardItemModel *model,
-                             const QList<reference::AvantageEmployee> &rows) {
-            for (const reference::AvantageEmployee &e : rows) {
-                model->appendRow({new QStandardItem(e.epnom), new QStandardItem(e.epnom2),
-                                  new QStandardItem(e.epnum), new QStandardItem(e.eadr)});
-            }
-        };
-        fill(byName_, list);
-        std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
-            return a.epnom2.localeAwareCompare(b.epnom2) < 0;
-        });
-        fill(byFirstName_, list);
-    });
+    fillEmployeeLists(byName_, byFirstName_, this);
 }
 
 void TGest_debarsc::narrowEmployees()

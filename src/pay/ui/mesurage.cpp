@@ -1,12 +1,13 @@
 #include "pay/ui/mesurage.h"
 
+#include "pay/ui/employee_lists.h"
+
 #include "app/formats.h"
 #include "data/data_module.h"
 #include "pay/board_feet.h"
 #include "pay/sheet_operations.h"
 #include "pay/sheet_rules.h"
 #include "reference/activities.h"
-#include "reference/avantage_files_lookups.h"
 #include "reference/crews.h"
 #include "reference/projects.h"
 #include "reference/species.h"
@@ -163,35 +164,13 @@ void TMesurage::buildLookups()
     crews_ = lookup(reference::crewsQuery(), {{s("EQUIPE"), s("Équipe")}});
     activities_ = lookup(reference::activitiesQuery(),
                          {{s("CODE_ACT"), s("Code")}, {s("NOM_ACT"), s("Nom")}});
-    const QStringList titles = {s("Nom"), s("Prénom"), s("No."), s("Adresse")};
-    employeesByName_ = new QStandardItemModel(0, int(titles.size()), this);
-    employeesByName_->setHorizontalHeaderLabels(titles);
-    employeesByFirstName_ = new QStandardItemModel(0, int(titles.size()), this);
-    employeesByFirstName_->setHorizontalHeaderLabels(titles);
+    employeesByName_ = employeeListModel(this);
+    employeesByFirstName_ = employeeListModel(this);
 }
 
 void TMesurage::loadEmployees()
 {
-    guarded(this, [this] {
-        QList<reference::AvantageEmployee> list = reference::avantageLookups().employees();
-        const auto fill = [](QStandardItemModel *model,
-                             const QList<reference::AvantageEmployee> &rows) {
-            for (const reference::AvantageEmployee &e : rows) {
-                QList<QStandardItem *> items;
-                for (const QString &v : {e.epnom, e.epnom2, e.epnum, e.eadr}) {
-                    auto *item = new QStandardItem(v);
-                    item->setEditable(false);
-                    items << item;
-                }
-                model->appendRow(items);
-            }
-        };
-        fill(employeesByName_, list);
-        std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
-            return a.epnom2.localeAwareCompare(b.epnom2) < 0;
-        });
-        fill(employeesByFirstName_, list);
-    });
+    fillEmployeeLists(employeesByName_, employeesByFirstName_, this);
     form_->refresh();
 }
 

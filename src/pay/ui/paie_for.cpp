@@ -248,6 +248,15 @@ QWidget *TPaie_for::buildLineArea()
     lineGrid_->setRecordModel(lines_);
     left->addWidget(lineGrid_, 1);
     addNavigator(left, lines_, s("lineNavigator"), box);
+    auto *agencies = new QHBoxLayout;
+    for (int n = 1; n <= 3; ++n) {
+        auto *agency = new QPushButton(s("Agence %1").arg(n), box);
+        agency->setObjectName(s("agency%1").arg(n));
+        connect(agency, &QPushButton::clicked, this, [this, n] { typeAgencyProject(n); });
+        agencies->addWidget(agency);
+    }
+    agencies->addStretch(1);
+    left->addLayout(agencies);
     layout->addLayout(left, 3);
     rateGrid_ = new QTableView(box);
     rateGrid_->setObjectName(s("rateGrid"));
@@ -825,6 +834,18 @@ void TPaie_for::repayInvoices(int k)
         writer_.post(employee);
     });
     employees_->select();
+}
+
+void TPaie_for::typeAgencyProject(int n)
+{
+    const int row = lines_->currentRow();
+    if (row < 0)
+        return;
+    const QString project =
+        pay::firstValue(writer_.database(),
+                        s("SELECT RECH_PROJ%1 FROM CONSTANT ORDER BY rowid LIMIT 1").arg(n))
+            .toString();
+    lines_->setValue(row, s("PROJET"), project);
 }
 
 void TPaie_for::emptyVacation()

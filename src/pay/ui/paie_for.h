@@ -53,6 +53,9 @@ public:
     void duplicateLine();
     /// A click on row `rateRow` of the rate list.
     void pickRate(int rateRow);
+    /// "Agence 1" to "Agence 3": the project shortcut CONSTANT.RECH_PROJn into the
+    /// current line's project.
+    void typeAgencyProject(int n);
     /// "Vider vacance".
     void emptyVacation();
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -176,6 +177,27 @@ TEST(CdxKeyExpression, KeysAreBuiltAsFoxProBuildsThem)
     SCOPED_TRACE("under fr_CA.UTF-8");
     LUMBRA_IN_FRENCH_LOCALE();
     checkAll();
+}
+
+// Regression (found by fuzz_expr): a date field holding stray bytes, or a datetime whose
+// day number lies outside years 1 to 9999, gave DTOS() keys like "-0120-3-45", longer than
+// the tag's eight characters.
+TEST(CdxKeyExpression, DtosOfADamagedDateKeysAsBlank)
+{
+    MemoryTable t = MemoryTable::withFields({{"WHEN", 'D', 8}, {"STAMP", 'T', 8}});
+    const auto dtos = [&](const std::string &when, std::int32_t day) {
+        auto rec = t.blank();
+        std::memcpy(rec.data() + 1, when.data(), 8);
+        std::memcpy(rec.data() + 9, &day, 4);
+        std::memset(rec.data() + 13, 0, 4);
+        const Value d = Expression::compile("DTOS(WHEN)", t.layout()).evaluate(rec.data());
+        const Value s = Expression::compile("DTOS(STAMP)", t.layout()).evaluate(rec.data());
+        return d.text + "|" + s.text;
+    };
+    EXPECT_EQ("20240315|20240315", dtos("20240315", 2460385));
+    EXPECT_EQ("        |        ", dtos(std::string(".250*\0\0\0", 8), -123456789));
+    EXPECT_EQ("        |        ", dtos("2024-3-1", 99999999));
+    EXPECT_EQ("00010101|99991231", dtos("00010101", 5373484));
 }
 
 TEST(CdxKeyExpression, FilterComparisons)

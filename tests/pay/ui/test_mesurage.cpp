@@ -19,6 +19,7 @@
 #include "widgets/record_table_model.h"
 #include "wiring/registration.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -296,6 +297,18 @@ TEST_F(MesurageScreen, SkiddingFrameKeepsTheWholeEmployeeList)
     frame.findChild<ui::LookupCombo *>(u("HOMME"))->showPopup();
     EXPECT_EQ(messages_, QStringList{ui::TGest_debarsc::missingFilterFieldMessage()});
     EXPECT_EQ(machine->count(), lookups_->employeeList.size());
+}
+
+// "Agence 1" puts the project list on the projects of the first agency's search text.
+TEST_F(MesurageScreen, AgencyPositionsTheProjectList)
+{
+    open("A");
+    screen_->showAgency(1);
+    auto *project = child<ui::LookupCombo>(u("PROJET"));
+    const QModelIndex at = project->view()->currentIndex();
+    ASSERT_TRUE(at.isValid());
+    EXPECT_TRUE(at.data().toString().startsWith(u("01-2026-"))) << at.data().toString().toStdString();
+    project->hidePopup();
 }
 
 // The menu items and toolbar buttons "A", "T", "P" open the screen of their kind.

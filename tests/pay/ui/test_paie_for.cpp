@@ -118,6 +118,10 @@ TEST_F(PaieFor, EnrolAndAddLines)
     const double own = single(u("SELECT TAUX FROM Emp_pay WHERE EPNUM = '1005'")).toDouble();
     EXPECT_EQ(pay("GBRUTHOM", u("1005"), u("C-2026-02")), 2 * own);
 
+    // "Agence 2" types the second project shortcut into the line.
+    child<QPushButton>(u("agency2"))->click();
+    EXPECT_EQ(lines->value(lines->currentRow(), u("PROJET")).toString(), u("02-2026-"));
+
     screen_->duplicateLine();
     EXPECT_EQ(count(u("SELECT COUNT(*) FROM Tra_real WHERE EPNUM = '1005'")), 3);
 }

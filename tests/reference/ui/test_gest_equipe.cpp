@@ -72,7 +72,8 @@ protected:
 
 TEST_F(GestEquipe, ListsCrewsAndAvantageEmployees)
 {
-    EXPECT_EQ(crews_->model()->rowCount(), 3);
+    // EQ01 to EQ03, and EQ04, the crew of four cutters some demo sheets are paid to.
+    EXPECT_EQ(crews_->model()->rowCount(), 4);
     EXPECT_EQ(employees_->model()->rowCount(), 3);
     EXPECT_EQ(employees_->model()->headerData(0, Qt::Horizontal).toString(), u("No."));
     // The current crew's roles show in the drop-downs: EQ01's first cutter is 1001.
