@@ -167,6 +167,30 @@ void writeDemoSheets(QSqlDatabase db, const CompanyProfile &company, const Perio
         for (const auto &[length, suffix, count] : logs)
             sheet.setValue(pay::logColumn(length, suffix), count);
     });
+
+    // Wood skidded without cutting, waiting to be reported to the pay: a machine and
+    // its operator on one record, the operator alone on the other.
+    struct Skidding {
+        const char *species, *machine, *man;
+        double machineRate, manRate, volume;
+    };
+    const Skidding skidding[] = {{"SAB", "1004", "1003", 3.10, 2.25, 18.5},
+                                 {"EPN", "", "1008", 0.0, 4.52, 6.0}};
+    for (const Skidding &s : skidding) {
+        data::Record r = maker.writer().newRecord(u("Debardsc"));
+        r.setValue(u("PROJET"), project);
+        r.setValue(u("CODEARB"), u(s.species));
+        r.setValue(u("DATE_MESU"), isoDateTime(period.start.addDays(2)));
+        r.setValue(u("MACHINE"), s.machine[0] ? u(s.machine) : u("0000"));
+        r.setValue(u("ACT_M"), s.machine[0] ? u("DEBP") : QString());
+        r.setValue(u("TAUX_M"), s.machineRate);
+        r.setValue(u("HOMME"), u(s.man));
+        r.setValue(u("ACT_H"), s.machine[0] ? u("DEBP") : u("DEBH"));
+        r.setValue(u("TAUX_H"), s.manRate);
+        r.setValue(u("VOLUME"), s.volume);
+        r.setValue(u("REPORT_I"), false);
+        maker.writer().post(r);
+    }
 }
 
 }  // namespace lumbra::demo::detail
