@@ -18,6 +18,8 @@
 #include <QMenuBar>
 #include <QSet>
 #include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
@@ -220,4 +222,24 @@ TEST(MenuPrinc, StandardButtonsAreInFrench)
     QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No);
     EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Oui"));
     EXPECT_EQ(box.button(QDialogButtonBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Non"));
+}
+
+// The speed buttons, left to right, with their hints, before the access-code box.
+TEST(MenuPrinc, ToolbarButtonsInTheirOrder)
+{
+    lumbra::ui::TMenu_princ w;
+    lumbra::ui::buildMainMenus(w);
+    w.show();
+    QStringList hints;
+    for (QAction *a : w.toolBar()->actions()) {
+        auto *button = qobject_cast<QToolButton *>(w.toolBar()->widgetForAction(a));
+        if (button && button->isVisible())
+            hints << a->toolTip();
+    }
+    const QStringList expected = {QStringLiteral("Saisie de la paie forestière"),
+                                  QStringLiteral("Saisie des feuille de mesurage apparent"),
+                                  QStringLiteral("Saisie des feuille de mesurage tiges"),
+                                  QStringLiteral("Saisie des feuille de mesurage tiges"),
+                                  QStringLiteral("Report du mesurage à l'inventaire")};
+    EXPECT_EQ(hints, expected);
 }
