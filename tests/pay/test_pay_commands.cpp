@@ -1,19 +1,14 @@
 // The pay commands of lumbra-admin, run as a separate process on a copy of the demo
 // installation.
 
-#include "support/demo_fixture.h"
+#include "support/admin_process.h"
 
-#include "app/config_file.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -24,57 +19,10 @@ QString u(const char *text)
     return QString::fromUtf8(text);
 }
 
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Outcome = lumbra::test::AdminOutcome;
 
-void copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-}
-
-class PayCommands : public ::testing::Test {
+class PayCommands : public lumbra::test::DemoCopy {
 protected:
-    void SetUp() override
-    {
-        const QString demo = lumbra::test::sharedDemoInstallation();
-        ASSERT_FALSE(demo.isEmpty());
-        ASSERT_TRUE(dir_.isValid());
-        copyTree(demo, dir_.path());
-        // The copy's configuration names the copy's folders.
-        lumbra::ConfigValues values =
-            lumbra::readConfigFile(QDir(demo).filePath(u("KorvoAppPath.ini")));
-        for (QString *path : {&values.avantagePath, &values.lumbraDataPath, &values.geomaticsPath})
-            path->replace(QDir::toNativeSeparators(demo), QDir::toNativeSeparators(dir_.path()));
-        config_ = dir_.filePath(u("KorvoAppPath.ini"));
-        lumbra::writeConfigFile(config_, values);
-        database_ = QDir(values.lumbraDataPath).filePath(u("MDB/DataLumbra.sqlite"));
-    }
-
-    Outcome admin(QStringList args)
-    {
-        args.prepend(config_);
-        args.prepend(u("--config"));
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(u("LUMBRA_CONFIG"));
-        p.setProcessEnvironment(env);
-        p.start(QString::fromUtf8(LUMBRA_ADMIN_PROGRAM), args);
-        if (!p.waitForFinished(60000))
-            p.kill();
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
-
     /// A column of the pay row of contract, read from pay-show's table.
     QString shown(const QString &epnum, const QString &contract, const QString &column)
     {
@@ -98,7 +46,7 @@ protected:
         QStringList rows;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(u("QSQLITE"), u("pay-dump"));
-            db.setDatabaseName(database_);
+            db.setDatabaseName(payDatabase_);
             EXPECT_TRUE(db.open());
             for (const char *table : {"Emp_pay", "Tra_real", "SDERP", "CUMULE"}) {
                 QSqlQuery q(db);
@@ -115,9 +63,6 @@ protected:
         return rows;
     }
 
-    QTemporaryDir dir_;
-    QString config_;
-    QString database_;
 };
 
 TEST_F(PayCommands, ADemoPayIsShownAndSettled)
