@@ -2,17 +2,13 @@
 // script runs them, on a copy of the demo installation: a period closed, seen in the
 // history, reversed, then the year closed, with the AVANTAGE files still sound.
 
-#include "support/demo_fixture.h"
+#include "support/admin_process.h"
 
 #include "data/avantage/ava_table.h"
 
-#include <QDirIterator>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -23,43 +19,16 @@ QString u(const char *text)
     return QString::fromUtf8(text);
 }
 
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Outcome = lumbra::test::AdminOutcome;
 
-/// The demo installation copied into dir, its configuration pointed at the copy.
-QString copyDemo(const QString &dir)
-{
-    const QString from = lumbra::test::sharedDemoInstallation();
-    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = QDir(dir).filePath(QDir(from).relativeFilePath(file));
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    const QString ini = QDir(dir).filePath(u("KorvoAppPath.ini"));
-    QFile f(ini);
-    f.open(QIODevice::ReadOnly);
-    const QString text = QString::fromUtf8(f.readAll()).replace(from, dir);
-    f.close();
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(text.toUtf8());
-    return ini;
-}
-
-class PeriodCommands : public ::testing::Test {
+class PeriodCommands : public lumbra::test::DemoCopy {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        config_ = copyDemo(dir_.path());
-        avantage_ = dir_.filePath(u("AVANTAGE/AVA01"));
+        DemoCopy::SetUp();
+        avantage_ = avantageFolder_;
         db_ = QSqlDatabase::addDatabase(u("QSQLITE"), u("period-commands"));
-        db_.setDatabaseName(dir_.filePath(u("Lumbra/01/MDB/DataLumbra.sqlite")));
+        db_.setDatabaseName(payDatabase_);
         ASSERT_TRUE(db_.open());
     }
     void TearDown() override
@@ -67,23 +36,6 @@ protected:
         db_.close();
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(u("period-commands"));
-    }
-
-    Outcome admin(QStringList args)
-    {
-        args.prepend(config_);
-        args.prepend(u("--config"));
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(u("LUMBRA_CONFIG"));
-        p.setProcessEnvironment(env);
-        p.start(QString::fromUtf8(LUMBRA_ADMIN_PROGRAM), args);
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-        }
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
     }
 
     QVariant single(const QString &sql, const QVariantList &values = {})
@@ -103,8 +55,6 @@ protected:
         return t->findKey({epnum}) ? t->number(u("EVAD")) : -1;
     }
 
-    QTemporaryDir dir_;
-    QString config_;
     QString avantage_;
     QSqlDatabase db_;
 };
