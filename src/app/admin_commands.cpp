@@ -72,11 +72,10 @@ const std::vector<std::span<const Command>> &commandGroups()
         payCommands(),
         reportCommands(),
         periodCommands(),
-
-        // Transfer to AVANTAGE, payables and receivables, synchronisation.
-
-        // Deposit files, pay statements and lists.
-
+        transferCommands(),
+        payableCommands(),
+        depositCommands(),
+        statementCommands(),
     };
     return groups;
 }

@@ -73,5 +73,14 @@ std::span<const Command> payCommands();
 std::span<const Command> reportCommands();
 /// Pay periods, cumulatives, year closing and history (admin_period_commands.cpp).
 std::span<const Command> periodCommands();
+/// Transfer of the pay to AVANTAGE (admin_transfer_commands.cpp).
+std::span<const Command> transferCommands();
+/// Payables, receivables and repayments, master-data synchronisation
+/// (admin_payable_commands.cpp).
+std::span<const Command> payableCommands();
+/// Bank deposit files (admin_deposit_commands.cpp).
+std::span<const Command> depositCommands();
+/// Deposit and cheque lists, pay statements (admin_statement_commands.cpp).
+std::span<const Command> statementCommands();
 
 }  // namespace lumbra::admin

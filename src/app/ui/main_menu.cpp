@@ -137,6 +137,9 @@ void buildMainMenus(TMenu_princ &w)
 
     // Transfer of the pay.
 
+    // Listes et rapports: deposit and cheque lists, pay statements.
+
+
     QMenu *u = w.menuUtilities();
     modal<TConstante>(u, QStringLiteral("Gestion des constantes et numéro de grand livre"), w);
     docked<TEmploye>(u, QStringLiteral("Gestion des cumulatifs de paie par contrat"), w);
@@ -145,6 +148,8 @@ void buildMainMenus(TMenu_princ &w)
     docked<TGest_equipe>(u, QStringLiteral("Gestion des équipes"), w);
     docked<TGest_projet>(u, QStringLiteral("Gestion des projets"), w);
     docked<TGest_cam_usin>(u, QStringLiteral("Gestion des usines et des camions"), w);
+    // Master-data synchronisation to AVANTAGE (confirmed operations).
+
     // Year closing, pay history and the operations on the cumulatives per contract,
     // with the separators of their places (empty neighbours collapse).
     u->addSeparator();
@@ -157,6 +162,8 @@ void buildMainMenus(TMenu_princ &w)
     direct(u, QStringLiteral("Reconstruction des cumulatifs par contrat"), w, rebuildCumulatives)
         ->setEnabled(false);
     u->addSeparator();
+    // Bank deposit files.
+
     direct(u, QStringLiteral("Fusion des cumulatifs par contrat (si erreur)"), w, mergeCumulatives);
     u->addSeparator();
     assignMnemonics(w.menuBar());

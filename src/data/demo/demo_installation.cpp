@@ -148,6 +148,9 @@ void createDemoInstallation(const QString &root, const QDate &today)
     const Period period = Period::weekOf(today);
     createCompany(lumbraRoot, {QStringLiteral("01"), true}, period, avantage);
     createCompany(lumbraRoot, {QStringLiteral("02"), false}, period, avantage);
+    // What the pay's way to AVANTAGE and the bank needs: suppliers and receivables,
+    // deposit settings, AVANTAGE's pay results of the period.
+
 
     createDatabaseOnce(QDir(geomatics).filePath(QStringLiteral("MDB/")
                                                 + QString::fromLatin1(kGeomaticsDatabaseName)),
