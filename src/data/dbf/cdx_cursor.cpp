@@ -16,6 +16,7 @@ CdxPosition CdxCursor::here()
         if (!pos_.valid())
             pos_ = tag_.lowerBound(key_);
         seenChanges_ = tag_.changeCount();
+        placed();
     }
     return pos_;
 }
@@ -24,6 +25,25 @@ CdxPosition CdxCursor::stepPhys(CdxPosition p, bool forward)
 {
     // Logical forward is physical backward on a descending tag.
     return forward != tag_.isDescending() ? tag_.nextPosition(p) : tag_.prevPosition(p);
+}
+
+CdxPosition CdxCursor::step(CdxPosition p, bool forward)
+{
+    if (forward != walkingForward_) {
+        walkingForward_ = forward;
+        pagesEntered_ = 0;
+    }
+    const CdxPosition q = stepPhys(p, forward);
+    if (q.valid() && q.page != p.page
+        && ++pagesEntered_ > tag_.file().device().size() / kCdxPageSize + 1)
+        throw CdxError(tag_.file().fileName(),
+                       "étiquette " + tag_.name() + " : chaîne de pages en boucle");
+    return q;
+}
+
+void CdxCursor::placed()
+{
+    pagesEntered_ = 0;
 }
 
 int CdxCursor::compareBound(const std::string &key, const std::string &bound) const
@@ -72,8 +92,9 @@ bool CdxCursor::sameFirstLevel(const std::string &key, const std::string &bound)
 
 CdxPosition CdxCursor::pastFirstLevel(CdxPosition p, const std::string &bound)
 {
+    // Physically forward, whatever the tag's direction.
     while (p.valid() && sameFirstLevel(tag_.keyAt(p), bound))
-        p = tag_.nextPosition(p);
+        p = step(p, !tag_.isDescending());
     return p;
 }
 
@@ -81,7 +102,7 @@ bool CdxCursor::settle(CdxPosition p, bool forward)
 {
     // From p, moving in the given logical direction, find an accepted record in scope.
     const bool rising = forward != tag_.isDescending();
-    for (; p.valid(); p = stepPhys(p, forward)) {
+    for (; p.valid(); p = step(p, forward)) {
         const std::string k = tag_.keyAt(p);
         const bool below = low_ && compareBound(k, *low_) < 0;
         const bool above = high_ && compareBound(k, *high_) > 0;
@@ -101,6 +122,7 @@ bool CdxCursor::settle(CdxPosition p, bool forward)
 
 bool CdxCursor::first()
 {
+    placed();
     if (low_ && !tag_.isDescending())
         return settle(tag_.lowerBound(*low_), true);
     if (high_ && tag_.isDescending()) {
@@ -112,6 +134,7 @@ bool CdxCursor::first()
 
 bool CdxCursor::last()
 {
+    placed();
     if (high_ && !tag_.isDescending()) {
         CdxPosition p = pastFirstLevel(tag_.upperBound(*high_), *high_);
         return settle(p.valid() ? tag_.prevPosition(p) : tag_.lastPosition(), false);
@@ -125,14 +148,14 @@ bool CdxCursor::next()
 {
     if (!valid_)
         return false;
-    return settle(stepPhys(here(), true), true);
+    return settle(step(here(), true), true);
 }
 
 bool CdxCursor::prev()
 {
     if (!valid_)
         return false;
-    return settle(stepPhys(here(), false), false);
+    return settle(step(here(), false), false);
 }
 
 bool CdxCursor::skip(long n)
@@ -148,6 +171,7 @@ bool CdxCursor::skip(long n)
 
 bool CdxCursor::seek(const std::string &key, bool soft)
 {
+    placed();
     CdxPosition p;
     if (!tag_.isDescending()) {
         p = tag_.lowerBound(key);
@@ -165,7 +189,7 @@ bool CdxCursor::seek(const std::string &key, bool soft)
         // for one whose leading bytes are the key's.
         const std::size_t n = key.size();
         const auto *want = reinterpret_cast<const std::uint8_t *>(key.data());
-        for (CdxPosition q = stepPhys(pos_, true); q.valid(); q = stepPhys(q, true)) {
+        for (CdxPosition q = step(pos_, true); q.valid(); q = step(q, true)) {
             const std::string k = tag_.keyAt(q);
             const auto *have = reinterpret_cast<const std::uint8_t *>(k.data());
             if (comparePrimary(tag_.collation(), have, want, n) != 0)
@@ -186,6 +210,7 @@ bool CdxCursor::seek(const std::string &key, bool soft)
 bool CdxCursor::seekEntry(const std::string &key, std::uint32_t recno)
 {
     const CdxPosition p = tag_.find(key, recno);
+    placed();
     if (!p.valid() || (low_ && compareBound(key, *low_) < 0)
         || (high_ && compareBound(key, *high_) > 0) || !accepted(recno))
         return false;

@@ -45,6 +45,11 @@ public:
 private:
     CdxPosition here();
     CdxPosition stepPhys(CdxPosition p, bool forward);
+    /// stepPhys, counting the pages entered in one direction since the cursor was
+    /// last placed: more than the file holds means a sibling chain running in a
+    /// circle, which would otherwise be walked for ever.
+    CdxPosition step(CdxPosition p, bool forward);
+    void placed();
     int compareBound(const std::string &key, const std::string &bound) const;
     /// Whether key and bound are alike at the collation's first level (never under MACHINE).
     bool sameFirstLevel(const std::string &key, const std::string &bound) const;
@@ -64,6 +69,8 @@ private:
     std::uint32_t recno_ = 0;
     CdxPosition pos_;
     std::uint64_t seenChanges_ = 0;
+    std::uint64_t pagesEntered_ = 0;
+    bool walkingForward_ = true;
     std::vector<std::uint8_t> record_;
 };
 

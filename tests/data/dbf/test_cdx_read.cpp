@@ -377,6 +377,60 @@ TEST(CdxDamaged, ClearErrorsNeverCrashes)
     }
 }
 
+// The last leaf of a tag pointed back to the first: a filter that accepts nothing
+// (or a caller stepping record by record) walked the circle for ever.
+TEST(CdxDamaged, LeafChainTurningBackIsAnErrorNotAnEndlessWalk)
+{
+    std::vector<std::pair<std::string, double>> rows;
+    for (int i = 0; i < 400; ++i)
+        rows.push_back({"K" + std::to_string(1000 + i), 0});
+    CodeTable t(rows);
+    t.file->flush();
+    std::vector<std::uint8_t> bytes = static_cast<MemoryDevice &>(t.file->device()).bytes();
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8
+               | std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+    };
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int b = 0; b < 4; ++b)
+            bytes[at + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(v >> (8 * b));
+    };
+    // Leaves that are not roots: attributes 2, then left and right at 4 and 8.
+    std::size_t firstLeaf = 0, lastLeaf = 0;
+    for (std::size_t page = 0x400; page + 512 <= bytes.size(); page += 512) {
+        if (bytes[page] != 2 || bytes[page + 1] != 0)
+            continue;
+        if (u32(page + 4) == 0xFFFFFFFFu)
+            firstLeaf = page;
+        if (u32(page + 8) == 0xFFFFFFFFu)
+            lastLeaf = page;
+    }
+    ASSERT_NE(0u, firstLeaf);
+    ASSERT_NE(firstLeaf, lastLeaf);
+    put32(lastLeaf + 8, static_cast<std::uint32_t>(firstLeaf));
+    put32(firstLeaf + 4, static_cast<std::uint32_t>(lastLeaf));
+
+    auto f = CdxFile::open(std::make_unique<MemoryDevice>(bytes, "X.CDX"), t.table.layout());
+    {
+        CdxCursor c(*f->tag("CODE"), &t.table);
+        c.setFilter("RSOLDE  <> 0");
+        EXPECT_THROW(c.first(), CdxError);
+    }
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
+        CdxCursor c(*f->tag("CODE"));
+        int steps = 0;
+        try {
+            for (bool ok = forward ? c.first() : c.last(); ok && steps < 100000;
+                 ok = forward ? c.next() : c.prev())
+                ++steps;
+            ADD_FAILURE() << "walked " << steps << " records without an error";
+        } catch (const CdxError &e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find("en boucle")) << e.what();
+        }
+    }
+}
+
 TEST(CdxDamaged, DbfCheckReportsTheCorruptFixture)
 {
     const auto dbf = xbaseFixture("corrupt/Corrupt3.DBF");
