@@ -4,10 +4,10 @@
 
 #include "support/admin_process.h"
 
+#include "accounting/folder_files.h"
+
 #include "data/avantage/ava_table.h"
 
-#include <QDirIterator>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,7 @@ class TransferCommands : public lumbra::test::DemoCopy {
 protected:
     QMap<QString, QByteArray> avantageFiles() const
     {
-        QMap<QString, QByteArray> out;
-        QDirIterator it(avantageFolder_, {u("*.DBF"), u("*.CDX")}, QDir::Files);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-            out.insert(it.fileName(), f.readAll());
-        }
-        return out;
+        return lumbra::testing::dbfFiles(avantageFolder_);
     }
     qint64 nextCheque()
     {

@@ -2,6 +2,8 @@
 
 #include "reference/reference_fixture.h"
 
+#include "accounting/folder_files.h"
+
 #include "accounting/pay_transfer.h"
 #include "data/avantage/ava_table.h"
 #include "data/avantage/avantage_schema.h"
@@ -225,17 +227,7 @@ public:
     int avaCount(const char *name) { return int(records(name, {}).size()); }
 
     /// The DBF and CDX files of the company, by name: equal maps, equal files.
-    QMap<QString, QByteArray> files() const
-    {
-        QMap<QString, QByteArray> out;
-        QDirIterator it(folder_, {u("*.DBF"), u("*.CDX"), u("*.dbf"), u("*.cdx")}, QDir::Files);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-            out.insert(it.fileName(), f.readAll());
-        }
-        return out;
-    }
+    QMap<QString, QByteArray> files() const { return dbfFiles(folder_); }
 
     /// The pay rows and settings, as text.
     QString payState()

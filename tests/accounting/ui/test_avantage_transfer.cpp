@@ -4,13 +4,14 @@
 
 #include "pay/ui/period_screens_fixture.h"
 
+#include "accounting/folder_files.h"
+
 #include "accounting/pay_transfer.h"
 #include "accounting/ui/avantage.h"
 #include "accounting/ui/avantage_transfer.h"
 #include "data/avantage/ava_table.h"
 #include "widgets/date_edit.h"
 
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,17 +24,7 @@ class AvantageTransferScreen : public PeriodScreens {
 protected:
     QString avantage() const { return settings().avantagePath; }
 
-    QMap<QString, QByteArray> avantageFiles() const
-    {
-        QMap<QString, QByteArray> out;
-        QDirIterator it(avantage(), {u("*.DBF"), u("*.CDX")}, QDir::Files);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-            out.insert(it.fileName(), f.readAll());
-        }
-        return out;
-    }
+    QMap<QString, QByteArray> avantageFiles() const { return dbfFiles(avantage()); }
 };
 
 TEST_F(AvantageTransferScreen, EmptyDateIsRefusedAndNothingWritten)
