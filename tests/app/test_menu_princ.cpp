@@ -237,6 +237,7 @@ TEST(MenuPrinc, ToolbarButtonsInTheirOrder)
             hints << a->toolTip();
     }
     const QStringList expected = {QStringLiteral("Saisie de la paie forestière"),
+                                  QStringLiteral("Transfert de la paie dans AVANTAGE"),
                                   QStringLiteral("Saisie des feuille de mesurage apparent"),
                                   QStringLiteral("Saisie des feuille de mesurage tiges"),
                                   QStringLiteral("Saisie des feuille de mesurage tiges"),

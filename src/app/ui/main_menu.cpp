@@ -1,5 +1,6 @@
 #include "app/ui/main_menu.h"
 
+#include "accounting/ui/avantage.h"
 #include "app/ui/menu_princ.h"
 #include "app/ui/screen_opening.h"
 #include "pay/ui/paie_for.h"
@@ -136,6 +137,8 @@ void buildMainMenus(TMenu_princ &w)
     }
 
     // Transfer of the pay.
+    sameAs(modal<TAvantage>(p, QStringLiteral("Transfert de la paie"), w), w, 1, QStringLiteral("P"),
+           QStringLiteral("Transfert de la paie dans AVANTAGE"));
 
     // Listes et rapports: deposit and cheque lists, pay statements.
 
