@@ -240,6 +240,8 @@ TEST(MenuPrinc, ToolbarButtonsInTheirOrder)
                                   QStringLiteral("Saisie des feuille de mesurage apparent"),
                                   QStringLiteral("Saisie des feuille de mesurage tiges"),
                                   QStringLiteral("Saisie des feuille de mesurage tiges"),
-                                  QStringLiteral("Report du mesurage à l'inventaire")};
+                                  QStringLiteral("Report du mesurage à l'inventaire"),
+                                  QStringLiteral("Impression des relevés de paie"),
+                                  QStringLiteral("Gestion de la participation du propriétaire")};
     EXPECT_EQ(hints, expected);
 }
