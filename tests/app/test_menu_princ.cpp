@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSet>
 #include <QTableView>
@@ -241,6 +242,25 @@ TEST(MenuPrinc, ToolbarButtonsInTheirOrder)
                                   QStringLiteral("Saisie des feuille de mesurage apparent"),
                                   QStringLiteral("Saisie des feuille de mesurage tiges"),
                                   QStringLiteral("Saisie des feuille de mesurage tiges"),
-                                  QStringLiteral("Report du mesurage à l'inventaire")};
+                                  QStringLiteral("Report du mesurage à l'inventaire"),
+                                  QStringLiteral("Impression des relevés de paie"),
+                                  QStringLiteral("Gestion de la participation du propriétaire")};
     EXPECT_EQ(hints, expected);
+}
+
+// "Listes et rapports" › "Paie courante" holds the statements' item.
+TEST(MenuPrinc, PayStatementsUnderCurrentPay)
+{
+    lumbra::ui::TMenu_princ w;
+    lumbra::ui::buildMainMenus(w);
+    QStringList items;
+    for (QAction *a : w.menuReports()->actions()) {
+        if (a->menu() && a->text().remove(QLatin1Char('&')) == QStringLiteral("Paie courante")) {
+            for (QAction *item : a->menu()->actions())
+                items << item->text().remove(QLatin1Char('&'));
+        }
+    }
+    EXPECT_TRUE(items.contains(
+        QStringLiteral("Dépôt salaires homme et machine et relevé de paie forestière")))
+        << items.join(QLatin1Char('|')).toStdString();
 }

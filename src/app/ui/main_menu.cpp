@@ -18,6 +18,7 @@
 #include "reference/ui/gest_equipe.h"
 #include "reference/ui/gest_essence.h"
 #include "reference/ui/gest_projet.h"
+#include "reports/ui/rap_releve.h"
 #include "widgets/keyboard.h"
 #include "widgets/messages.h"
 
@@ -141,6 +142,16 @@ void buildMainMenus(TMenu_princ &w)
            QStringLiteral("Transfert de la paie dans AVANTAGE"));
 
     // Listes et rapports: deposit and cheque lists, pay statements.
+    {
+        QMenu *current = w.menuReports()->addMenu(QStringLiteral("Paie courante"));
+        QAction *statements = modal<TRap_releve>(
+            current, QStringLiteral("Dépôt salaires homme et machine et relevé de paie forestière"),
+            w);
+        sameAs(statements, w, 11, QStringLiteral("R"),
+               QStringLiteral("Impression des relevés de paie"));
+        sameAs(statements, w, 12, QStringLiteral("P"),
+               QStringLiteral("Gestion de la participation du propriétaire"));
+    }
 
 
     QMenu *u = w.menuUtilities();

@@ -256,7 +256,8 @@ TableDecl cumulativesTable(int twoDigitYear)
     for (const char *f : {"TMNTREG", "TVACANP", "TIFED", "TIPRO", "TCHOM", "TRQAP", "TRPDB",
                           "TASSCOLE", "TRRQ", "TFSTQ", "TFPENSE", "THRECHOM"})
         c.fields.push_back(M2(f));
-    c.indexFiles = {single(name, "TEMPCODE")};
+    // An employee's rows are found from (TNOEMP, "1") and read forward.
+    c.indexFiles = {single(name, "TNOEMP+TEMPCODE")};
     return c;
 }
 

@@ -1,0 +1,90 @@
+// The lists and the statements as PDF files, read back with pdftotext, on the worked
+// case of pay_statements_fixture.h.
+#include "pay_statements_fixture.h"
+
+#include "pdf_text.h"
+#include "reports/ui/report_output.h"
+
+#include <QDir>
+
+namespace lumbra::testing {
+namespace {
+
+using reports::EmployeeSelection;
+using reports::PresentationOrder;
+
+class PayStatementPdfs : public PayStatementsTest {
+protected:
+    void SetUp() override
+    {
+        PayStatementsTest::SetUp();
+        if (!havePdfToText())
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        insert(u("PROJET"), {{u("PROJET"), u("P-1")}, {u("NOMPROJ"), u("Lot 12 rang 3")}});
+        insert(u("ACTIVITE"), {{u("CODE_ACT"), u("ABAT")}, {u("NOM_ACT"), u("Abattage manuel")}});
+        for (const bool postponed : {false, true})
+            insert(u("Tra_real"), {{u("EPNUM"), u("1234")}, {u("CODE_ACT"), u("ABAT")},
+                                   {u("PROJET"), u("P-1")}, {u("CONTRAT"), u("C-1")},
+                                   {u("CODEARB"), u("SAB")}, {u("QUANTITE"), 40.0},
+                                   {u("TAUX"), postponed ? 13.875 : 20.0},
+                                   {u("MONTANT"), postponed ? 555.0 : 800.0},
+                                   {u("RETARDE"), postponed}});
+    }
+
+    static bool write(reports::Report &report, const QString &file)
+    {
+        return reports::writeReportPdf(report, file) == reports::OutputStatus::Done;
+    }
+};
+
+TEST_F(PayStatementPdfs, DepositListShowsEachPaymentAndTheTotal)
+{
+    reports::fillPayList(sources(), reports::PayList::Deposits, EmployeeSelection::everyone());
+    const QString file = dir_.filePath(u("depots.pdf"));
+    auto report = reports::payListReport(db_, reports::PayList::Deposits,
+                                         PresentationOrder::TransitFolio);
+    ASSERT_TRUE(write(*report, file));
+    const QString text = pdfText(file);
+    for (const char *expected : {"Listedesdépôts", "Gagnon,Luc", "4501311", "812.34$", "367.50$",
+                                 "393.75$", "1573.59$"})  // 812.34 + 367.50 + 393.75
+        EXPECT_TRUE(text.contains(squeezed(u(expected)))) << expected;
+    EXPECT_FALSE(text.contains(u("Roy"))) << "paid by cheque";
+}
+
+TEST_F(PayStatementPdfs, StatementShowsThePeriodTheYearAndTheDetails)
+{
+    reports::fillStatements(sources(), EmployeeSelection::only({u("1234")}), u("Bonne année"));
+    const QString file = dir_.filePath(u("releves.pdf"));
+    auto report = reports::statementReport(db_, PresentationOrder::Number);
+    ASSERT_TRUE(write(*report, file));
+    const QString text = pdfText(file);
+    for (const char *expected :
+         {"Relevédepaieforestière", "Périodedu2026/12/06au2026/12/12", "Gagnon,Luc",
+          "Paieactuelle", "Cumulatifs", "1629.03$", "35583.43$", "876543210RT0001",
+          "Détaildestravauxparactivité", "Abattagemanuel", "800.00$", "Détailparcontrat",
+          "C-2", "Bontravail", "Bonneannée"})
+        EXPECT_TRUE(text.contains(squeezed(u(expected)))) << expected;
+    EXPECT_FALSE(text.contains(u("555.00"))) << "a postponed line is not paid this period";
+    EXPECT_FALSE(text.contains(u("13.875")));
+}
+
+TEST_F(PayStatementPdfs, OneFilePerSelectedEmployeeInThePdfFolder)
+{
+    reports::fillStatements(sources(), EmployeeSelection::everyone(), {});
+    QStringList files = reports::writeStatementPdfs(sources(), PresentationOrder::Number, write);
+    const QString folder = QDir(data_).filePath(u("PDF"));
+    EXPECT_EQ(files, (QStringList{QDir(folder).filePath(u("12_2026_12_12.pdf")),
+                                  QDir(folder).filePath(u("1234_2026_12_12.pdf"))}));
+    const QString one = pdfText(files.value(1));
+    EXPECT_TRUE(one.contains(u("Gagnon,Luc")));
+    EXPECT_FALSE(one.contains(u("Roy,Ève"))) << "each file holds its own employee only";
+
+    // Only the selected employees get a file.
+    QDir(folder).removeRecursively();
+    reports::fillStatements(sources(), EmployeeSelection::only({u("12")}), {});
+    files = reports::writeStatementPdfs(sources(), PresentationOrder::Number, write);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{u("12_2026_12_12.pdf")});
+}
+
+}  // namespace
+}  // namespace lumbra::testing
