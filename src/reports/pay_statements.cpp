@@ -612,6 +612,7 @@ std::unique_ptr<Report> payListReport(QSqlDatabase db, PayList list, Presentatio
     report->addPipeline(tempDepPipeline(u("depots"), db, order, {}));
     report->setParameter(u("title"), list == PayList::Deposits ? u("Liste des dépôts")
                                                                : u("Liste des chèques"));
+    report->setParameter(u("periode"), readPeriod(db).end);
     return report;
 }
 

@@ -78,7 +78,7 @@ int fillStatements(const StatementSources &sources, const EmployeeSelection &sel
                    const QString &generalRemark);
 
 /// The list report "rap_depot" over TEMP_DEP in the chosen order; the parameter
-/// "title" names the list.
+/// "title" names the list, "periode" is the period end.
 std::unique_ptr<Report> payListReport(QSqlDatabase db, PayList list, PresentationOrder order);
 
 /// The statement report "releve_p": TEMP_DEP in the chosen order (only the row of

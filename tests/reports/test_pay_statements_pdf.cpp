@@ -45,8 +45,10 @@ TEST_F(PayStatementPdfs, DepositListShowsEachPaymentAndTheTotal)
                                          PresentationOrder::TransitFolio);
     ASSERT_TRUE(write(*report, file));
     const QString text = pdfText(file);
-    for (const char *expected : {"Listedesdépôts", "Gagnon,Luc", "4501311", "812.34$", "367.50$",
-                                 "393.75$", "1573.59$"})  // 812.34 + 367.50 + 393.75
+    for (const char *expected :
+         {"Listedesdépôts", "Périodeseterminantle2026/12/12", "Gagnon,Luc", "4501311",
+          "812.34$", "367.50$", "393.75$", "Nombredepaiements:3",
+          "1573.59$"})  // 812.34 + 367.50 + 393.75
         EXPECT_TRUE(text.contains(squeezed(u(expected)))) << expected;
     EXPECT_FALSE(text.contains(u("Roy"))) << "paid by cheque";
 }
