@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QSet>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
 #include <array>
