@@ -1,6 +1,10 @@
 #include "app/ui/main_menu.h"
 
+#include "accounting/master_data_sync.h"
 #include "accounting/ui/avantage.h"
+#include "app/settings.h"
+#include "data/data_module.h"
+
 #include "app/ui/menu_princ.h"
 #include "app/ui/screen_opening.h"
 #include "pay/ui/paie_for.h"
@@ -23,9 +27,13 @@
 #include "widgets/messages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
+
+#include <functional>
+#include <utility>
 
 namespace lumbra::ui {
 
@@ -95,6 +103,41 @@ void addSheetEntries(QMenu *sheets, QMenu *sheetEntry, TMenu_princ &w)
     sheets->actions().constLast()->setVisible(false);
 }
 
+/// The five confirmed operations copying owners and employees into AVANTAGE.
+void addSynchronisations(QMenu *menu, TMenu_princ &w)
+{
+    using Sync = std::function<accounting::SyncCounts(const QString &, QSqlDatabase)>;
+    const auto geomatics = [](accounting::SyncCounts (*op)(const QString &, QSqlDatabase)) {
+        return Sync(op);
+    };
+    const auto avantageOnly = [](accounting::SyncCounts (*op)(const QString &)) {
+        return Sync([op](const QString &folder, QSqlDatabase) { return op(folder); });
+    };
+    const std::pair<const char *, Sync> items[] = {
+        {"Mise à jour - Propriétaire vers Clients", geomatics(accounting::MaJProd_client)},
+        {"Mise à jour - Propriétaire vers Fournisseurs", geomatics(accounting::MaJProd_fourni)},
+        {"Mise à jour - Employés vers Clients", avantageOnly(accounting::MaJEmp_client)},
+        {"Mise à jour - Employés vers Fournisseurs", avantageOnly(accounting::MaJEmp_fourni)},
+        {"Mise a jour - Actions des propriétaires", geomatics(accounting::MaJAction_prod)},
+    };
+    for (const auto &[caption, operation] : items) {
+        QObject::connect(menu->addAction(QString::fromUtf8(caption)), &QAction::triggered, &w,
+                         [&w, operation] {
+                             if (!askYesNo(&w, QStringLiteral(
+                                                   "Désirez-vous réellement effectuer cette mise à jour ")))
+                                 return;
+                             QApplication::setOverrideCursor(Qt::WaitCursor);
+                             const bool done = guarded(&w, [&] {
+                                 operation(settings().avantagePath,
+                                           data::TDataModule1::instance().geomatics());
+                             });
+                             QApplication::restoreOverrideCursor();
+                             if (done)
+                                 showMessage(&w, QStringLiteral("Mise à jour terminée"));
+                         });
+    }
+}
+
 }  // namespace
 
 void buildMainMenus(TMenu_princ &w)
@@ -125,6 +168,14 @@ void buildMainMenus(TMenu_princ &w)
                     QObject::connect(screen, &TPaie_for::payCountChanged, &w,
                                      &TMenu_princ::setPayCount);
                     screen->InitPaie_for();
+                    // The deduction double-click repays receivables in a hidden
+                    // TAvantage, freed once its window has closed.
+                    screen->setRepaymentHook([screen](const QString &employee, int deduction,
+                                                      const QString &amountText) {
+                        TAvantage window(screen);
+                        window.hide();
+                        return window.MaJCaR(employee, deduction, amountText);
+                    });
                 });
             });
         };
@@ -163,6 +214,8 @@ void buildMainMenus(TMenu_princ &w)
     docked<TGest_projet>(u, QStringLiteral("Gestion des projets"), w);
     docked<TGest_cam_usin>(u, QStringLiteral("Gestion des usines et des camions"), w);
     // Master-data synchronisation to AVANTAGE (confirmed operations).
+    u->addSeparator();
+    addSynchronisations(u, w);
 
     // Year closing, pay history and the operations on the cumulatives per contract,
     // with the separators of their places (empty neighbours collapse).

@@ -158,7 +158,7 @@ std::vector<TableDecl> makeTables()
     }
 
     t.push_back({"RCVACM", false,
-                 {C("RANOPAI", 9), C("RADATE", 10), C("RABNQ", 5), L("RACREDIT"), M2("RARET"),
+                 {C("RANOPAI", 9), C("RADATE", 10), C("RABNQ", 5), L("RACREDIT"), L("RARET"),
                   C("RASEQ", 6), M2("RAMONT")},
                  {single("RANOPA", "RANOPAI"), single("RASEQ", "RASEQ")},
                  "RANOPA"});

@@ -12,6 +12,7 @@
 #include "data/demo/demo_data.h"
 #include "data/demo/demo_pay.h"
 #include "data/demo/demo_pay_results.h"
+#include "data/demo/demo_receivables.h"
 #include "data/transaction.h"
 #include "data/schema.h"
 #include "data/transaction.h"
@@ -152,6 +153,7 @@ void createDemoInstallation(const QString &root, const QDate &today)
     // What the pay's way to AVANTAGE and the bank needs: suppliers and receivables,
     // deposit settings, AVANTAGE's pay results of the period.
     detail::addPayResults(lumbraRoot, avantage);
+    addDemoReceivables(avantage, today);
 
 
     createDatabaseOnce(QDir(geomatics).filePath(QStringLiteral("MDB/")

@@ -819,7 +819,7 @@ void TPaie_for::repayInvoices(int k)
     const qint64 id = currentPayRow();
     if (!repayment_ || id == 0)
         return;
-    const auto repaid = repayment_(currentEmployee(), k);
+    const auto repaid = repayment_(currentEmployee(), k, deductions_[k - 1]->text());
     if (!repaid)
         return;
     const double typed = fmt::parseNumber(deductions_[k - 1]->text()).value_or(0.0);

@@ -60,10 +60,11 @@ public:
     void emptyVacation();
 
     /// Where the deduction double-click (repayment of invoices in AVANTAGE) plugs in:
-    /// given the employee and the deduction number, returns the amount and the text
-    /// recorded, or nothing when cancelled. Without it the double-click does nothing.
-    using RepaymentHook =
-        std::function<std::optional<std::pair<double, QString>>(const QString &, int)>;
+    /// given the employee, the deduction number and the amount typed in its box,
+    /// returns the amount and the text recorded, or nothing when cancelled. Without it
+    /// the double-click does nothing.
+    using RepaymentHook = std::function<std::optional<std::pair<double, QString>>(
+        const QString &, int, const QString &)>;
     void setRepaymentHook(RepaymentHook hook) { repayment_ = std::move(hook); }
 
 protected:
