@@ -1,5 +1,6 @@
 #include "app/ui/main_menu.h"
 
+#include "accounting/ui/accesd.h"
 #include "app/ui/menu_princ.h"
 #include "app/ui/screen_opening.h"
 #include "pay/ui/paie_for.h"
@@ -163,6 +164,8 @@ void buildMainMenus(TMenu_princ &w)
         ->setEnabled(false);
     u->addSeparator();
     // Bank deposit files.
+    docked<TAccesD>(u, QStringLiteral("Accès D Depot salaire homme et machine"), w);
+    u->addSeparator();
 
     direct(u, QStringLiteral("Fusion des cumulatifs par contrat (si erreur)"), w, mergeCumulatives);
     u->addSeparator();

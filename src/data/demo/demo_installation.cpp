@@ -10,6 +10,7 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "data/demo/demo_data.h"
+#include "data/demo/demo_deposit.h"
 #include "data/demo/demo_pay.h"
 #include "data/transaction.h"
 #include "data/schema.h"
@@ -150,6 +151,7 @@ void createDemoInstallation(const QString &root, const QDate &today)
     createCompany(lumbraRoot, {QStringLiteral("02"), false}, period, avantage);
     // What the pay's way to AVANTAGE and the bank needs: suppliers and receivables,
     // deposit settings, AVANTAGE's pay results of the period.
+    createDemoDeposits(avantage, today);
 
 
     createDatabaseOnce(QDir(geomatics).filePath(QStringLiteral("MDB/")
