@@ -44,6 +44,23 @@ protected:
         QSqlDatabase::removeDatabase(u("deposit-commands"));
     }
 
+    /// First value of a statement; the statement is finished, so that the command
+    /// run next finds the database free.
+    QVariant single(const QString &sql)
+    {
+        const QStringList values = column(sql);
+        return values.isEmpty() ? QVariant() : QVariant(values.first());
+    }
+    QStringList column(const QString &sql)
+    {
+        QStringList values;
+        QSqlQuery q(db_);
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        while (q.next())
+            values << q.value(0).toString();
+        return values;
+    }
+
     void expectSound(const char *table)
     {
         const Outcome check = admin({u("dbf-check"), QDir(avantageFolder_).filePath(u(table))});
@@ -75,10 +92,7 @@ TEST_F(DepositCommands, SupplierFileThenFinalValidation)
     ASSERT_EQ(2u, detail.size());
     EXPECT_EQ(waiting[1].supplierName.left(30), detail[0].name);
     EXPECT_EQ(amountCents(waiting[1].amount), detail[0].cents);
-    QSqlQuery q(db_);
-    ASSERT_TRUE(q.exec(u("SELECT count(*) FROM VkAccesD_liste")));
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(2, q.value(0).toInt());
+    EXPECT_EQ(2, single(u("SELECT count(*) FROM VkAccesD_liste")).toInt());
 
     const Outcome v = admin({u("deposit-validate"), u("--payments"), first + u(",") + second,
                              u("--reference"), u("DEP-0001")});
@@ -91,19 +105,14 @@ TEST_F(DepositCommands, SupplierFileThenFinalValidation)
 TEST_F(DepositCommands, SalaryFileFromThePayResults)
 {
     // AVANTAGE's pay results of the period for the employees of the pay paid by deposit.
-    QSqlQuery c(db_);
-    ASSERT_TRUE(c.exec(u("SELECT DATE_FIN FROM CONSTANT")) && c.next());
-    const QString end = c.value(0).toString();
+    const QString end = single(u("SELECT DATE_FIN FROM CONSTANT")).toString();
     {
         auto employ = AvaTable::open(avantageFolder_, u("EMPLOY"), true);
         employ->setOrder(u("EPNUM"));
         auto wage = AvaTable::open(avantageFolder_, u("WAGE"));
         wage->setOrder(u("WEMP"));
-        QSqlQuery e(db_);
-        ASSERT_TRUE(e.exec(u("SELECT EPNUM FROM Emp_pay")));
         int n = 0;
-        while (e.next()) {
-            const QString epnum = e.value(0).toString();
+        for (const QString &epnum : column(u("SELECT EPNUM FROM Emp_pay"))) {
             if (!employ->findKey({epnum}) || employ->text(u("EFOLIO")).isEmpty()
                 || wage->findKey({epnum, end}))
                 continue;

@@ -168,7 +168,7 @@ TEST_F(AccesDScreen, SalaryFileFromTheScreen)
         cents += p.cents;
 
     click("salaryButton");
-    ASSERT_TRUE(errors_.isEmpty()) << errors_.join(u('\n')).toStdString();
+    ASSERT_TRUE(errors_.isEmpty()) << errors_.join(QChar(u'\n')).toStdString();
     const QString file = QDir::toNativeSeparators(dir_.filePath(u("out/Depot_sal.txt")));
     EXPECT_EQ(QStringList{u("Création du fichier ") + file + u(" terminée !!!!")}, messages_);
     EXPECT_TRUE(QFile::exists(file));
@@ -189,7 +189,7 @@ TEST_F(AccesDScreen, SupplierFileInChosenOrderThenValidation)
     EXPECT_EQ((QStringList{third, first}), screen_->selectedPayments());
 
     click("supplierFileButton");
-    ASSERT_TRUE(errors_.isEmpty()) << errors_.join(u('\n')).toStdString();
+    ASSERT_TRUE(errors_.isEmpty()) << errors_.join(QChar(u'\n')).toStdString();
     const std::vector<DepositDetailLine> detail =
         readDepositFile(dir_.filePath(u("out/Depot_four.txt")));
     ASSERT_EQ(2u, detail.size());
@@ -198,7 +198,7 @@ TEST_F(AccesDScreen, SupplierFileInChosenOrderThenValidation)
 
     screen_->findChild<QLineEdit *>(u("Edit2"))->setText(u("DEP-0001"));
     click("validateButton");
-    ASSERT_TRUE(errors_.isEmpty()) << errors_.join(u('\n')).toStdString();
+    ASSERT_TRUE(errors_.isEmpty()) << errors_.join(QChar(u'\n')).toStdString();
     EXPECT_EQ(rows - 2, waitingGrid()->model()->rowCount());
     EXPECT_TRUE(screen_->selectedPayments().isEmpty());
     auto banque = AvaTable::open(avantage(), u("BANQUE"), true);
@@ -242,8 +242,11 @@ TEST_F(AccesDScreen, PrintOfTheDetail)
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     choose(0);
     click("supplierFileButton");
-    ASSERT_TRUE(errors_.isEmpty()) << errors_.join(u('\n')).toStdString();
-    const QString supplier = waitingGrid()->model()->index(0, 1).data().toString();
+    ASSERT_TRUE(errors_.isEmpty()) << errors_.join(QChar(u'\n')).toStdString();
+    QSqlQuery q(db());
+    ASSERT_TRUE(q.exec(u("SELECT FOLIO, TRANSIT FROM VkAccesD_liste")) && q.next());
+    const QString folio = q.value(0).toString();
+    const QString transit = q.value(1).toString();
 
     std::unique_ptr<reports::Report> report = ui::depositDetailReport(db());
     const QString pdf = dir_.filePath(u("detail.pdf"));
@@ -253,7 +256,7 @@ TEST_F(AccesDScreen, PrintOfTheDetail)
     p.waitForFinished(30000);
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     for (const QString &expected : {u("Détail du dépôt bancaire"), u("No. séquantiel :"),
-                                    u("Groupement forestier de Portneuf"), supplier,
+                                    u("Groupement forestier de Portneuf"), folio, transit,
                                     u("Montant total du dépôt :")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
 }
