@@ -3,6 +3,7 @@
 // given, their final validation, the salary file from AVANTAGE's pay results, and a
 // refused file that writes nothing.
 
+#include "deposit_oracle.h"
 #include "support/admin_process.h"
 
 #include "accounting/deposit_file.h"
@@ -100,6 +101,27 @@ TEST_F(DepositCommands, SupplierFileThenFinalValidation)
     EXPECT_EQ(u("2"), outputValue(v.out, u("PAYMENTS")));
     EXPECT_EQ(waiting.size() - 2, waitingSupplierPayments(avantageFolder_).size());
     expectSound("BANQUE.DBF");
+}
+
+// The demo's supplier file, every waiting payment, is the independent writer's file.
+TEST_F(DepositCommands, DemoSupplierFileMatchesTheOracle)
+{
+    const lumbra::testing::DepositOracleRunner oracle;
+    if (const QString why = oracle.unavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const std::vector<WaitingPayment> waiting = waitingSupplierPayments(avantageFolder_);
+    QStringList numbers;
+    for (const WaitingPayment &w : waiting)
+        numbers << w.bnum;
+    const Outcome r = admin({u("deposit-file"), u("suppliers"), u("--created"), u("2026-01-01"),
+                             u("--funds"), u("2026-01-02"), u("--payments"), numbers.join(u(","))});
+    ASSERT_EQ(0, r.code) << r.err.toStdString();
+    const DepositOriginator o = readOriginator(db_);
+    EXPECT_EQ(12, o.noFolio.size()) << "the demo gives the account for returns whole";
+    lumbra::testing::DepositOracleRunner::compare(
+        lumbra::testing::DepositOracleRunner::ours(outputValue(r.out, u("FILE"))),
+        oracle.file(o, QDate(2026, 1, 1), QDate(2026, 1, 2), supplierPayees(waiting, numbers)),
+        int(waiting.size()), o);
 }
 
 TEST_F(DepositCommands, SalaryFileFromThePayResults)

@@ -278,33 +278,35 @@ bool TAccesD::settleSettings()
     return originator_->state() == data::RecordSet::State::Browse || originator_->post();
 }
 
-void TAccesD::writeSalaryFile()
+void TAccesD::writeFile(const char *name, const FileWriter &write)
 {
     if (!settleSettings())
         return;
-    guarded(this, [this] {
-        const QString file =
-            paths::join(outputFolder(), QString::fromLatin1(accounting::kSalaryDepositFileName));
-        const accounting::DepositFileResult r = accounting::createSalaryDepositFile(
-            data::TDataModule1::instance().pay(), settings().avantagePath, file,
-            created_->selectedDate(), funds_->selectedDate());
+    guarded(this, [&] {
+        const accounting::DepositFileResult r =
+            write(paths::join(outputFolder(), QString::fromLatin1(name)));
         reloadDetail();
         showMessage(this, accounting::depositFileDoneMessage(r.file));
     });
 }
 
+void TAccesD::writeSalaryFile()
+{
+    writeFile(accounting::kSalaryDepositFileName, [this](const QString &file) {
+        return accounting::createSalaryDepositFile(data::TDataModule1::instance().pay(),
+                                                   settings().avantagePath, file,
+                                                   created_->selectedDate(),
+                                                   funds_->selectedDate());
+    });
+}
+
 void TAccesD::writeSupplierFile()
 {
-    if (!settleSettings())
-        return;
-    guarded(this, [this] {
-        const QString file = paths::join(
-            outputFolder(), QString::fromLatin1(accounting::kSupplierDepositFileName));
-        const accounting::DepositFileResult r = accounting::createSupplierDepositFile(
-            data::TDataModule1::instance().pay(), settings().avantagePath, file,
-            created_->selectedDate(), funds_->selectedDate(), chosen_);
-        reloadDetail();
-        showMessage(this, accounting::depositFileDoneMessage(r.file));
+    writeFile(accounting::kSupplierDepositFileName, [this](const QString &file) {
+        return accounting::createSupplierDepositFile(data::TDataModule1::instance().pay(),
+                                                     settings().avantagePath, file,
+                                                     created_->selectedDate(),
+                                                     funds_->selectedDate(), chosen_);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounting/deposit_file.h"
 #include "data/record_writer.h"
 #include "widgets/messages.h"
 
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCalendarWidget;
@@ -48,6 +50,10 @@ private:
     void loadWaitingPayments();
     void followSelection();
     void showJulian(QCalendarWidget *calendar, QLabel *label, const QString &caption);
+    /// Writes a file named name in the output folder through write, then shows its
+    /// detail and the message.
+    using FileWriter = std::function<accounting::DepositFileResult(const QString &file)>;
+    void writeFile(const char *name, const FileWriter &write);
     void writeSalaryFile();
     void writeSupplierFile();
     void validateDeposit();

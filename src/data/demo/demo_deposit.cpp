@@ -1,7 +1,14 @@
 #include "data/demo/demo_deposit.h"
 
+#include "app/errors.h"
 #include "app/paths.h"
+#include "app/settings.h"
 #include "data/avantage/ava_table.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace lumbra::demo {
 
@@ -39,10 +46,39 @@ const Waiting kWaiting[] = {{"000401", 6, "Transport bois - semaine", 1842.35},
                             {"000403", 3, "Transport bois - livraison usine", 2410.00},
                             {"000401", 2, "Transport supplémentaire", 312.15}};
 
+/// The bank files carry the account for returns zero-padded to 12 digits: the demo
+/// gives it whole, as the bank prints it.
+void completeOriginator(const QString &payDatabase)
+{
+    const QString name = u("lumbra-demo-deposit");
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u("QSQLITE"), name);
+        db.setDatabaseName(payDatabase);
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            q.prepare(u("UPDATE VkAccesD SET NO_FOLIO = ? WHERE NO_FOLIO = ?"));
+            q.addBindValue(u("004567800012"));
+            q.addBindValue(u("0045678"));
+            if (!q.exec())
+                error = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!error.isEmpty())
+        throw UserError(u("Impossible de préparer le dépôt de démonstration : %1").arg(error));
+}
+
 }  // namespace
 
-void createDemoDeposits(const QString &avantageRoot, const QDate &today)
+void createDemoDeposits(const QString &avantageRoot, const QString &lumbraRoot,
+                        const QDate &today)
 {
+    completeOriginator(
+        QDir(lumbraRoot).filePath(u("01/MDB/") + QString::fromLatin1(kPayDatabaseName)));
     const QString folder = paths::avantageCompanyFolder(avantageRoot, u("01"));
     {
         // Done once: a company that already has payments waiting is left as it is.

@@ -151,7 +151,7 @@ void createDemoInstallation(const QString &root, const QDate &today)
     createCompany(lumbraRoot, {QStringLiteral("02"), false}, period, avantage);
     // What the pay's way to AVANTAGE and the bank needs: suppliers and receivables,
     // deposit settings, AVANTAGE's pay results of the period.
-    createDemoDeposits(avantage, today);
+    createDemoDeposits(avantage, lumbraRoot, today);
 
 
     createDatabaseOnce(QDir(geomatics).filePath(QStringLiteral("MDB/")
