@@ -26,6 +26,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 missing=()
+# Node.js runs the independent CPA-005 writer the deposit-file tests compare with.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
@@ -45,4 +47,12 @@ if ! locale -a 2>/dev/null | grep -qix 'fr_CA\.utf-\?8'; then
     echo 'fr_CA.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
   fi
   $SUDO locale-gen
+fi
+
+# The independent CPA-005 writer (npm package pinned by tests/oracles/package-lock.json),
+# installed beside its script, without running any package script. The comparison test
+# skips with a message when it could not be installed.
+if command -v npm >/dev/null 2>&1; then
+  (cd "$(dirname "$0")/../tests/oracles" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) \
+    || echo "Le programme de comparaison CPA-005 n'a pas pu être installé ; son test sera sauté." >&2
 fi

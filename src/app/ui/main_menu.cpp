@@ -1,10 +1,9 @@
 #include "app/ui/main_menu.h"
 
 #include "accounting/master_data_sync.h"
+#include "accounting/ui/accesd.h"
 #include "accounting/ui/avantage.h"
 #include "app/settings.h"
-#include "data/data_module.h"
-
 #include "app/ui/menu_princ.h"
 #include "app/ui/screen_opening.h"
 #include "pay/ui/paie_for.h"
@@ -230,6 +229,8 @@ void buildMainMenus(TMenu_princ &w)
         ->setEnabled(false);
     u->addSeparator();
     // Bank deposit files.
+    // Its separator comes with the timesheet items that will follow it.
+    docked<TAccesD>(u, QStringLiteral("Accès D Depot salaire homme et machine"), w);
 
     direct(u, QStringLiteral("Fusion des cumulatifs par contrat (si erreur)"), w, mergeCumulatives);
     u->addSeparator();

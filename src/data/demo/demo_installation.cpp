@@ -10,6 +10,7 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "data/demo/demo_data.h"
+#include "data/demo/demo_deposit.h"
 #include "data/demo/demo_pay.h"
 #include "data/demo/demo_pay_results.h"
 #include "data/demo/demo_receivables.h"
@@ -154,6 +155,7 @@ void createDemoInstallation(const QString &root, const QDate &today)
     // deposit settings, AVANTAGE's pay results of the period.
     detail::addPayResults(lumbraRoot, avantage);
     addDemoReceivables(avantage, today);
+    createDemoDeposits(avantage, lumbraRoot, today);
 
 
     createDatabaseOnce(QDir(geomatics).filePath(QStringLiteral("MDB/")
