@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "app/ui/menu_princ.h"
 #include "app/ui/screen_opening.h"
+#include "data/data_module.h"
 #include "pay/ui/paie_for.h"
 #include "pay/ui/report_inv.h"
 #include "pay/ui/cumulative_actions.h"
