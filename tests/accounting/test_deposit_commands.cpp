@@ -133,15 +133,17 @@ TEST_F(DepositCommands, SalaryFileFromThePayResults)
         employ->setOrder(u("EPNUM"));
         auto wage = AvaTable::open(avantageFolder_, u("WAGE"));
         wage->setOrder(u("WEMP"));
+        // The demo may already hold them; the missing ones are added.
         int n = 0;
         for (const QString &epnum : column(u("SELECT EPNUM FROM Emp_pay"))) {
-            if (!employ->findKey({epnum}) || employ->text(u("EFOLIO")).isEmpty()
-                || wage->findKey({epnum, end}))
+            if (!employ->findKey({epnum}) || employ->text(u("EFOLIO")).isEmpty())
+                continue;
+            if (++n; wage->findKey({epnum, end}))
                 continue;
             wage->append();
             wage->setValue(u("WEMP"), epnum);
             wage->setValue(u("WFIN"), end);
-            wage->setValue(u("WNET"), 500.15 + 100 * ++n);
+            wage->setValue(u("WNET"), 500.15 + 100 * n);
             wage->post();
         }
         ASSERT_GT(n, 0) << "the demo's pay has employees paid by deposit";

@@ -315,8 +315,11 @@ TEST_F(CompanyChangeTest, ConstantsWorkByKeyboardAlone)
     // (on a loaded machine it may take a while to open).
     std::function<void(int)> leave;
     std::function<void(int)> walk = [&](int triesLeft) {
+        // The dialog's first box, once the dialog has taken the focus from the main
+        // window's access-code box (also a line edit).
         auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        if (!QApplication::activeModalWidget() || !box) {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || !box || !dialog->isAncestorOf(box)) {
             if (triesLeft > 0)
                 QTimer::singleShot(50, &w, [&walk, triesLeft] { walk(triesLeft - 1); });
             else if (QWidget *modal = QApplication::activeModalWidget())
