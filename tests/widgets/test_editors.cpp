@@ -110,6 +110,21 @@ TEST_F(EditorTest, LookupStoresTheKeyColumnOfTheChosenRow)
     EXPECT_EQ(combo.value().toString(), QStringLiteral("ZZ"));
 }
 
+// A clerk types the date into a blank box, with or without the separators.
+TEST_F(EditorTest, BlankDateBoxTakesATypedDate)
+{
+    for (const char *typed : {"2026/12/21", "20261221", "2026-12-21"}) {
+        SCOPED_TRACE(typed);
+        DateEdit box;
+        box.show();
+        box.activateWindow();
+        box.setFocus();
+        ASSERT_TRUE(box.isBlank());
+        QTest::keyClicks(&box, QString::fromLatin1(typed));
+        EXPECT_EQ(box.value(), QDate(2026, 12, 21));
+    }
+}
+
 TEST_F(EditorTest, BoundEditorsShowTheCurrentRowAndWriteIntoIt)
 {
     QLineEdit descrip;
