@@ -230,8 +230,8 @@ void buildMainMenus(TMenu_princ &w)
         ->setEnabled(false);
     u->addSeparator();
     // Bank deposit files.
-    // Its separator comes with the timesheet items that will follow it.
     docked<TAccesD>(u, QStringLiteral("Accès D Depot salaire homme et machine"), w);
+    u->addSeparator();
 
     direct(u, QStringLiteral("Fusion des cumulatifs par contrat (si erreur)"), w, mergeCumulatives);
     u->addSeparator();

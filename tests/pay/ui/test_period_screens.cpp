@@ -115,7 +115,7 @@ TEST_F(PeriodScreens, UtilitiesItemsInTheirOrder)
               (QStringList{u("-"), u("Fermeture d'année"), u("-"), u("Mise à jour de l'historique"),
                            u("-"), u("Renverser les cumulatifs d'une période "),
                            u("Reconstruction des cumulatifs par contrat"), u("-"),
-                           u("Accès D Depot salaire homme et machine"),
+                           u("Accès D Depot salaire homme et machine"), u("-"),
                            u("Fusion des cumulatifs par contrat (si erreur)"), u("-")}));
     for (QAction *a : w.menuUtilities()->actions()) {
         if (a->text().remove(u'&') == u("Reconstruction des cumulatifs par contrat")) {
