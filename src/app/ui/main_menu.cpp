@@ -120,8 +120,10 @@ void addSynchronisations(QMenu *menu, TMenu_princ &w)
         {"Mise à jour - Employés vers Fournisseurs", avantageOnly(accounting::MaJEmp_fourni)},
         {"Mise a jour - Actions des propriétaires", geomatics(accounting::MaJAction_prod)},
     };
-    for (const auto &[caption, operation] : items) {
-        QObject::connect(menu->addAction(QString::fromUtf8(caption)), &QAction::triggered, &w,
+    for (const auto &item : items) {
+        // A named copy: a lambda cannot capture a structured binding with every compiler.
+        const Sync operation = item.second;
+        QObject::connect(menu->addAction(QString::fromUtf8(item.first)), &QAction::triggered, &w,
                          [&w, operation] {
                              if (!askYesNo(&w, QStringLiteral(
                                                    "Désirez-vous réellement effectuer cette mise à jour ")))
