@@ -8,6 +8,7 @@
 #include "data/avantage/ava_table.h"
 #include "data/avantage/avantage_schema.h"
 #include "data/avantage/stand_in.h"
+#include "support/test_text.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -25,11 +26,6 @@ inline void PrintTo(const QString &text, std::ostream *os)
 }
 
 namespace lumbra::testing {
-
-inline QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 class StandInCompany : public ::testing::Test {
 protected:

@@ -1,123 +1,18 @@
 #pragma once
 
-#include "data/data_module.h"
-#include "data/demo/demo_installation.h"
-#include "data/record_rules.h"
-#include "data/record_writer.h"
-#include "reference/bound_sql.h"
 #include "reference/reference_rules.h"
-
-#include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QStringList>
-#include <QTemporaryDir>
-#include <QVariantMap>
-
-#include <gtest/gtest.h>
-
-#include <memory>
+#include "support/scratch_pay_db.h"
 
 namespace lumbra::testing {
 
-inline QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-/// Answers questions from a script and keeps what was asked and shown.
-class ScriptedInteraction : public data::Interaction {
-public:
-    bool answer = true;
-    QStringList asked;
-    QStringList shown;
-    bool ask(const QString &question) override
-    {
-        asked << question;
-        return answer;
-    }
-    void inform(const QString &message) override { shown << message; }
-};
-
 /// A scratch pay database with every declared table, empty, and a writer whose
 /// registry holds the reference rules only.
-class ReferenceDb : public ::testing::Test {
+class ReferenceDb : public ScratchPayDb {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        const QString file = dir_.filePath(u("DataLumbra.sqlite"));
-        ASSERT_TRUE(QFile::copy(templateDatabase(), file));
-        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        connection_ = u("reference-test-") + QString::number(++serial());
-        db_ = data::TDataModule1::openDatabaseForCreation(file, connection_);
         reference::registerReferenceRules(rules_);
-        writer_ = std::make_unique<data::RecordWriter>(db_, interaction_, rules_);
-    }
-    void TearDown() override
-    {
-        writer_.reset();
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connection_);
-    }
-
-    /// Inserts one row, every value bound.
-    void insert(const QString &table, const QVariantMap &values)
-    {
-        QStringList marks;
-        for (int i = 0; i < values.size(); ++i)
-            marks << u("?");
-        reference::BoundSql sql{u("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(table, values.keys().join(u(", ")), marks.join(u(", "))),
-                                values.values()};
-        sql.run(db_);
-    }
-
-    /// Number of rows of table matching `column = value` (all rows when column is empty).
-    int count(const QString &table, const QString &column = {}, const QVariant &value = {})
-    {
-        reference::BoundSql sql{u("SELECT count(*) FROM %1").arg(table), {}};
-        if (!column.isEmpty()) {
-            sql.sql += u(" WHERE %1 = ?").arg(column);
-            sql.values << value;
-        }
-        QSqlQuery q = sql.run(db_);
-        return q.next() ? q.value(0).toInt() : -1;
-    }
-
-    /// First value of the query's first row.
-    QVariant single(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q = reference::BoundSql{sql, values}.run(db_);
-        return q.next() ? q.value(0) : QVariant();
-    }
-
-    data::RecordWriter &writer() { return *writer_; }
-
-    QTemporaryDir dir_;
-    QString connection_;
-    QSqlDatabase db_;
-    data::RecordRules rules_;
-    ScriptedInteraction interaction_;
-    std::unique_ptr<data::RecordWriter> writer_;
-
-private:
-    /// The empty pay database, made once per run and copied for each test.
-    static QString templateDatabase()
-    {
-        static QTemporaryDir dir;
-        static const QString file = [] {
-            const QString f = dir.filePath(u("modele.sqlite"));
-            demo::createPayDatabase(f);
-            return f;
-        }();
-        return file;
-    }
-    static int &serial()
-    {
-        static int n = 0;
-        return n;
+        openScratch("reference-test-");
     }
 };
 

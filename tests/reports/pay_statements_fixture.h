@@ -11,38 +11,22 @@
 
 #include "data/avantage/ava_table.h"
 #include "data/avantage/stand_in.h"
-#include "data/data_module.h"
-#include "data/demo/demo_installation.h"
 #include "pay/pay_sql.h"
 #include "reports/pay_statements.h"
+#include "support/scratch_pay_db.h"
 
 #include <QDir>
-#include <QFile>
-#include <QSqlDatabase>
-#include <QTemporaryDir>
-#include <QVariantMap>
-
-#include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <utility>
 
 namespace lumbra::testing {
 
-inline QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-class PayStatementsTest : public ::testing::Test {
+class PayStatementsTest : public ScratchPayDb {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        const QString file = dir_.filePath(u("DataLumbra.sqlite"));
-        demo::createPayDatabase(file);
-        connection_ = u("statements-") + QString::number(++serial());
-        db_ = data::TDataModule1::openDatabaseForCreation(file, connection_);
+        openScratch("statements-");
         avantage::createStandInCompany(dir_.filePath(u("AVANTAGE")), u("01"), u("Essai"));
         avantage_ = dir_.filePath(u("AVANTAGE/AVA01"));
         avantage::createStandInTable(avantage_, avantage::cumulativesTable(26));
@@ -51,24 +35,8 @@ protected:
         fillPay();
         fillAvantage();
     }
-    void TearDown() override
-    {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connection_);
-    }
 
     reports::StatementSources sources() const { return {db_, avantage_, data_}; }
-
-    void insert(const QString &table, const QVariantMap &values)
-    {
-        QStringList marks;
-        for (int i = 0; i < values.size(); ++i)
-            marks << u("?");
-        pay::runSql(db_, u("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(table, values.keys().join(u(", ")), marks.join(u(", "))),
-                    values.values());
-    }
 
     using Fields = std::initializer_list<std::pair<const char *, QVariant>>;
     void append(const QString &table, Fields fields)
@@ -95,9 +63,6 @@ protected:
         return pay::firstValue(db_, u("SELECT COUNT(*) FROM TEMP_DEP ") + where, values).toInt();
     }
 
-    QTemporaryDir dir_;
-    QString connection_;
-    QSqlDatabase db_;
     QString avantage_;
     QString data_;
 
@@ -198,12 +163,6 @@ private:
                         {"BFRN", u("00000012")}, {"BNOM", u("LOCATION MACH. EMPL.: 12")},
                         {"BMNT", 50.0}});
         }
-    }
-
-    static int &serial()
-    {
-        static int n = 0;
-        return n;
     }
 };
 

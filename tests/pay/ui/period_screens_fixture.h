@@ -9,6 +9,7 @@
 #include "support/demo_fixture.h"
 #include "widgets/messages.h"
 #include "wiring/registration.h"
+#include "support/test_text.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -18,11 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace lumbra::testing {
-
-inline QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 class PeriodScreens : public ::testing::Test {
 protected:

@@ -13,6 +13,7 @@
 #include "reference/fake_avantage_lookups.h"
 #include "widgets/messages.h"
 #include "wiring/registration.h"
+#include "support/test_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,11 +35,6 @@
 #include <ostream>
 
 namespace lumbra::testing {
-
-inline QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 class RatesScreenTest : public ::testing::Test {
 protected:

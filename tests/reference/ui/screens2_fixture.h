@@ -13,6 +13,7 @@
 #include "support/demo_fixture.h"
 #include "widgets/messages.h"
 #include "wiring/registration.h"
+#include "support/test_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,11 +35,6 @@ inline void PrintTo(const QString &text, std::ostream *os)
 }
 
 namespace lumbra::testing {
-
-inline QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 class Screens2Test : public ::testing::Test {
 protected:
