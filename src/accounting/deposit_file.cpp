@@ -7,6 +7,7 @@
 #include "data/dbf/code_page.h"
 #include "data/dbf/dbf_error.h"
 #include "data/transaction.h"
+#include "pay/pay_settings.h"
 #include "reference/bound_sql.h"
 
 #include <QDir>
@@ -372,15 +373,9 @@ DepositFileResult writeDepositFile(QSqlDatabase pay, const QString &file, const 
 
 std::vector<DepositPayee> salaryPayees(QSqlDatabase pay, const QString &avantageFolder)
 {
-    QSqlQuery c = reference::BoundSql{u("SELECT DATE_FIN, Date_e_chq FROM CONSTANT "
-                                        "ORDER BY rowid LIMIT 1"),
-                                      {}}
-                      .run(pay);
-    QString dateFin, chequeDate;
-    if (c.next()) {
-        dateFin = c.value(0).toString();
-        chequeDate = c.value(1).toString();
-    }
+    const pay::PaySettings settings = pay::readPaySettings(pay);
+    const QString &dateFin = settings.periodEnd;
+    const QString &chequeDate = settings.chequeDate;
 
     auto employ = avantage::AvaTable::open(avantageFolder, u("EMPLOY"), true);
     employ->setOrder(u("EPNUM"));

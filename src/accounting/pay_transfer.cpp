@@ -6,6 +6,7 @@
 #include "data/dbf/dbf_table.h"
 #include "data/dbf/field_format.h"
 #include "data/record_writer.h"
+#include "pay/pay_settings.h"
 #include "pay/pay_sql.h"
 
 #include <QDateTime>
@@ -71,31 +72,14 @@ QString twoDigits(int i)
     return QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
 }
 
-/// The one settings row of the pay database.
-struct Settings {
-    qint64 rowId = 0;
-    QString dateFin;
-    QString bankAccount;      // NO_GL_BANQ
-    QString contractAccount;  // NO_GL_CONT
-    QString machineAccount;   // NO_GL_MACH
-    QString chequeDate;       // Date_e_chq
-    int posVac = 0;
-};
+/// The one settings row of the pay database; the transfer cannot run without it.
+using Settings = pay::PaySettings;
 
 Settings readSettings(QSqlDatabase db)
 {
-    QSqlQuery q = pay::runSql(db, u("SELECT rowid, DATE_FIN, NO_GL_BANQ, NO_GL_CONT, NO_GL_MACH, "
-                                     "Date_e_chq, POS_VAC FROM CONSTANT ORDER BY rowid LIMIT 1"));
-    if (!q.next())
+    Settings s = pay::readPaySettings(db);
+    if (s.rowId == 0)
         throw UserError(u("Les paramètres de la paie sont introuvables."));
-    Settings s;
-    s.rowId = q.value(0).toLongLong();
-    s.dateFin = q.value(1).toString();
-    s.bankAccount = q.value(2).toString();
-    s.contractAccount = q.value(3).toString();
-    s.machineAccount = q.value(4).toString();
-    s.chequeDate = q.value(5).toString();
-    s.posVac = q.value(6).toString().trimmed().toInt();
     return s;
 }
 
@@ -438,7 +422,7 @@ private:
         }
         const QString description = p.machine ? u("LOCATIOM MACH. EMPL.:") + epnum
                                               : u("TRAVAUX A CONTRAT EMPL.:") + epnum;
-        p.payable = {{u("PDATE"), settings_.dateFin},   {u("PFOUR"), p.fnum},
+        p.payable = {{u("PDATE"), settings_.periodEnd},   {u("PFOUR"), p.fnum},
                      {u("PFNOM"), supplierName},        {u("PNOGL"), company_.defaultPayable},
                      {u("PCALCF"), false},              {u("PCALCP"), false},
                      {u("PFCTFOUR"), QString()},        {u("PDESC"), description}};
@@ -716,11 +700,11 @@ int checkPlan(Plan &plan, Tables &t, const Settings &settings, qint64 firstChequ
         }
         for (const DistributionLine &l : p.distribution) {
             Fields line = {{u("TCONUM"), l.contract}, {u("TNOGL"), l.account},
-                           {u("TDATE"), settings.dateFin}, {u("TMNT"), l.amount}};
+                           {u("TDATE"), settings.periodEnd}, {u("TMNT"), l.amount}};
             checkFields(*t.trans, line, p.epnum);
         }
         // A period already paid with other cheques: its bank records keep their date.
-        if (t.pybbil->findKey({p.fnum, settings.dateFin})
+        if (t.pybbil->findKey({p.fnum, settings.periodEnd})
             && t.pybacm->findKey({t.pybbil->text(u("PCOMPTE")) + u("-01")})) {
             const QString paid = t.pybacm->text(u("PADATE"));
             if (paid != chequeDate) {
@@ -866,7 +850,7 @@ private:
         QString number;
         double total = 0;
         QString account;
-        if (t_.pybbil->findKey({p.fnum, settings.dateFin})) {
+        if (t_.pybbil->findKey({p.fnum, settings.periodEnd})) {
             number = t_.pybbil->text(u("PCOMPTE"));
             total = t_.pybbil->number(u("PTOTAL"));
             account = t_.pybbil->text(u("PGL1"));
@@ -937,7 +921,7 @@ private:
             stage("bank-record");
         }
 
-        distribution(p, u("P") + number, account, settings.dateFin);
+        distribution(p, u("P") + number, account, settings.periodEnd);
     }
 
     /// Writes the distribution lines the file does not hold yet under seq.

@@ -7,6 +7,7 @@
 #include "data/avantage/avantage_schema.h"
 #include "data/dbf/dbf_table.h"
 #include "data/dbf/field_format.h"
+#include "pay/pay_settings.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -239,14 +240,13 @@ bool findParty(AvaTable &t, const QString &field, const QString &number)
 
 LedgerSettings ledgerSettings(QSqlDatabase pay)
 {
-    QSqlQuery q(pay);
-    if (!q.exec(u("SELECT * FROM CONSTANT ORDER BY rowid LIMIT 1")) || !q.next())
-        return {};
+    const pay::PaySettings settings = pay::readPaySettings(pay);
     LedgerSettings s;
-    for (int i = 0; i < kDocumentSlots; ++i)
-        s.deductionAccounts[i] = q.value(u("NO_GL_D_I%1").arg(i + 1)).toString().trimmed();
-    s.bankAccount = q.value(u("NO_GL_BANQ")).toString().trimmed();
-    s.periodEnd = q.value(u("DATE_FIN")).toString().trimmed();
+    if (settings.rowId == 0)
+        return s;
+    s.deductionAccounts = settings.deductionAccounts;
+    s.bankAccount = settings.bankAccount;
+    s.periodEnd = settings.periodEnd;
     return s;
 }
 

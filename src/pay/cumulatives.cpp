@@ -4,6 +4,7 @@
 #include "data/record_writer.h"
 #include "data/transaction.h"
 #include "pay/evad_journal.h"
+#include "pay/pay_settings.h"
 #include "reference/bound_sql.h"
 
 #include <QSqlQuery>
@@ -45,10 +46,8 @@ QStringList cumulativeAmountColumns()
 
 int vacationPosition(QSqlDatabase db)
 {
-    QSqlQuery q = reference::BoundSql{u("SELECT POS_VAC FROM CONSTANT LIMIT 1"), {}}.run(db);
-    bool ok = false;
-    const int p = q.next() ? q.value(0).toString().trimmed().toInt(&ok) : 0;
-    if (!ok || p < 1 || p > 20)
+    const int p = readPaySettings(db).posVac;
+    if (p == 0)
         throw UserError(u("La position du revenu de vacances (POS_VAC) des paramètres doit "
                           "être un nombre de 1 à 20."));
     return p;

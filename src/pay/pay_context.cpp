@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "data/avantage/ava_table.h"
 #include "data/avantage/avantage_schema.h"
+#include "pay/pay_settings.h"
 #include "pay/pay_sql.h"
 
 #include <QDir>
@@ -69,25 +70,18 @@ QStringList otherDeductionCaptions(const QString &avantageFolder)
 
 QString currentPeriodEnd(QSqlDatabase db)
 {
-    QSqlQuery q = runSql(db, QStringLiteral("SELECT DATE_FIN FROM CONSTANT ORDER BY rowid LIMIT 1"));
-    return q.next() ? q.value(0).toString() : QString();
+    return readPaySettings(db).periodEnd;
 }
 
 PayContext readPayContext(QSqlDatabase db, const QString &avantageFolder,
                           const QString &dataFolder)
 {
     PayContext context;
-    QString sql = QStringLiteral("SELECT DATE_FIN, POS_VAC");
-    for (int k = 1; k <= kSlots; ++k)
-        sql += QStringLiteral(", POUR_REV%1").arg(k);
-    sql += QStringLiteral(" FROM CONSTANT ORDER BY rowid LIMIT 1");
-    QSqlQuery q = runSql(db, sql);
-    if (q.next()) {
-        context.periodEnd = q.value(0).toString();
-        context.posVac = q.value(1).toString().trimmed().toInt();
-        for (int k = 1; k <= kSlots; ++k)
-            context.pourRev[k - 1] = q.value(1 + k).toDouble();
-    }
+    const PaySettings settings = readPaySettings(db);
+    context.periodEnd = settings.periodEnd;
+    context.posVac = settings.posVac;
+    for (int k = 0; k < kSlots; ++k)
+        context.pourRev[k] = settings.pourRev[k];
     if (!avantageFolder.isEmpty())
         readRevenueFlags(context, avantageFolder);
     context.hoursOption = !dataFolder.isEmpty()

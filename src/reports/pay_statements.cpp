@@ -8,6 +8,7 @@
 #include "data/data_module.h"
 #include "data/database_error.h"
 #include "data/transaction.h"
+#include "pay/pay_settings.h"
 #include "pay/pay_sql.h"
 #include "reports/sql_pipeline.h"
 #include "reports/template_store.h"
@@ -112,17 +113,8 @@ struct Period {
 
 Period readPeriod(QSqlDatabase db)
 {
-    QSqlQuery q = pay::runSql(db, u("SELECT DATE_DEBUT, DATE_FIN, Date_e_chq, POS_VAC "
-                                    "FROM CONSTANT ORDER BY rowid LIMIT 1"));
-    Period p;
-    if (q.next()) {
-        p.start = q.value(0).toString();
-        p.end = q.value(1).toString();
-        p.chequeDate = q.value(2).toString().trimmed();
-        const int pos = q.value(3).toString().trimmed().toInt();
-        p.posVac = pos >= 1 && pos <= kSlots ? pos : 0;
-    }
-    return p;
+    const pay::PaySettings settings = pay::readPaySettings(db);
+    return {settings.periodStart, settings.periodEnd, settings.chequeDate, settings.posVac};
 }
 
 /// The employees of the pay (Emp_pay), in number order, that the selection takes.

@@ -1,0 +1,47 @@
+// The settings row as every pay reader sees it.
+
+#include "pay/pay_settings.h"
+#include "support/scratch_pay_db.h"
+
+namespace lumbra::testing {
+namespace {
+
+class PaySettingsTest : public ScratchPayDb {
+protected:
+    void SetUp() override { openScratch("pay-settings-"); }
+};
+
+TEST_F(PaySettingsTest, NoRowGivesEmptySettings)
+{
+    const pay::PaySettings s = pay::readPaySettings(db_);
+    EXPECT_EQ(s.rowId, 0);
+    EXPECT_EQ(s.posVac, 0);
+    EXPECT_TRUE(s.periodEnd.isEmpty());
+}
+
+TEST_F(PaySettingsTest, FirstRowTrimmedAndVacationSlotBounded)
+{
+    insert(u("CONSTANT"), {{u("DATE_DEBUT"), u("2026/12/06")}, {u("DATE_FIN"), u("2026/12/12 ")},
+                           {u("Date_e_chq"), u(" 2026/12/17")}, {u("POS_VAC"), u(" 4")},
+                           {u("NO_GL_BANQ"), u("1010 ")}, {u("NO_GL_D_I5"), u("2360")},
+                           {u("POUR_REV20"), 0.04}});
+    insert(u("CONSTANT"), {{u("DATE_FIN"), u("1999/01/01")}});
+    pay::PaySettings s = pay::readPaySettings(db_);
+    EXPECT_GT(s.rowId, 0);
+    EXPECT_EQ(s.periodStart, u("2026/12/06"));
+    EXPECT_EQ(s.periodEnd, u("2026/12/12"));
+    EXPECT_EQ(s.chequeDate, u("2026/12/17"));
+    EXPECT_EQ(s.posVac, 4);
+    EXPECT_EQ(s.bankAccount, u("1010"));
+    EXPECT_EQ(s.deductionAccounts[4], u("2360"));
+    EXPECT_DOUBLE_EQ(s.pourRev[19], 0.04);
+
+    // A slot the twenty revenues do not have is no slot at all.
+    for (const char *stored : {"0", "21", "-1", "quatre", ""}) {
+        reference::BoundSql{u("UPDATE CONSTANT SET POS_VAC = ?"), {u(stored)}}.run(db_);
+        EXPECT_EQ(pay::readPaySettings(db_).posVac, 0) << stored;
+    }
+}
+
+}  // namespace
+}  // namespace lumbra::testing
