@@ -58,9 +58,17 @@ int fuzzOpenTable(const std::uint8_t *data, std::size_t size)
             tolerate([&] { t->getString(i, text); });
             if (records >= kRecordsReadEveryWay)
                 continue;
-            tolerate([&] { (void)t->getDouble(i); });
-            tolerate([&] { (void)t->getInt(i); });
-            tolerate([&] { (void)t->getBool(i); });
+            // Every reader on the first record (a reader refusing its field's type is
+            // a path too); then only those that fit the type, since a throw costs a
+            // system call under the sanitizer and would halve the runs per second.
+            const char type = t->layout().fields[i].type;
+            const bool first = records == 0;
+            if (first || (type != '\0' && std::strchr("NFBIY", type) != nullptr)) {
+                tolerate([&] { (void)t->getDouble(i); });
+                tolerate([&] { (void)t->getInt(i); });
+            }
+            if (first || type == 'L')
+                tolerate([&] { (void)t->getBool(i); });
             tolerate([&] { (void)t->isNull(i); });
         }
         bool moved = false;
