@@ -1,6 +1,7 @@
 // The administration program as a clerk's script runs it: a separate process, its
 // exit code, what reaches standard output and standard error.
 
+#include "support/admin_process.h"
 #include "support/demo_fixture.h"
 
 #include <QDir>
@@ -20,34 +21,11 @@ QString u(const char *text)
     return QString::fromUtf8(text);
 }
 
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-    bool finished = false;
-};
+using Outcome = lumbra::test::AdminOutcome;
 
 Outcome admin(const QStringList &args, const QString &workDir = {})
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(u("LUMBRA_CONFIG"));
-    p.setProcessEnvironment(env);
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    p.start(QString::fromUtf8(LUMBRA_ADMIN_PROGRAM), args);
-    Outcome r;
-    // A command that waits (on a FIFO, on standard input) fails here instead of
-    // hanging the suite.
-    r.finished = p.waitForFinished(60000);
-    if (!r.finished) {
-        p.kill();
-        p.waitForFinished();
-    }
-    r.code = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return lumbra::test::runAdmin(args, workDir);
 }
 
 /// One line of French on standard error, naming `what`; nothing on standard output.
