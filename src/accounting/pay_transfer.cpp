@@ -1,6 +1,7 @@
 #include "accounting/pay_transfer.h"
 
 #include "accounting/pay_bank_records.h"
+#include "accounting/supplier_totals_journal.h"
 #include "app/errors.h"
 #include "data/avantage/ava_table.h"
 #include "data/dbf/dbf_table.h"
@@ -866,6 +867,9 @@ private:
             put(f, p.supplier);
             f.post();
             stage("supplier");
+            const qint64 note = SupplierTotalsJournal::note(writer_.database(), f, p.fnum,
+                                                            reserved->payable, p.supplierAmount);
+            stage("totals-noted");
 
             AvaTable &b = *t_.pybbil;
             b.append();
@@ -877,10 +881,13 @@ private:
 
             if (!f.findKey({p.fnum}))
                 throw UserError(u("Le fournisseur %1 a disparu de « %2 ».").arg(p.fnum, f.fileName()));
-            f.edit();
-            for (const char *running : {"FACM", "FACA", "FACD"})
-                f.setValue(u(running), f.number(u(running)) + p.supplierAmount);
-            f.post();
+            if (!SupplierTotalsJournal::apply(writer_.database(), f, note)) {
+                counts_.warnings << u("Les totaux du fournisseur %1 (FACM, FACA, FACD) ont été "
+                                      "modifiés par un autre programme pendant le transfert : "
+                                      "la facture %2 de %3 $ n'y a pas été ajoutée.")
+                                        .arg(p.fnum, reserved->payable,
+                                             QString::number(p.supplierAmount, 'f', 2));
+            }
             stage("supplier-totals");
             number = reserved->payable;
             total = p.total;
@@ -1048,6 +1055,9 @@ PayTransferCounts transferPay(data::RecordWriter &writer, const PayTransferInput
     const Switches switches = readSwitches(input.dataFolder);
 
     Tables tables(input.avantageFolder);
+    // A stopped transfer's supplier totals first, so that the re-run's payables find
+    // them whole.
+    const QStringList unfinished = SupplierTotalsJournal::replay(db, *tables.fourni, *tables.pybbil);
     const Company company = readCompany(*tables.solde, input.avantageFolder);
     const std::vector<QVariantMap> rows =
         pay::selectRows(db, u("SELECT rowid AS ROW_ID, * FROM SDERP ORDER BY EPNUM, ID"));
@@ -1056,6 +1066,7 @@ PayTransferCounts transferPay(data::RecordWriter &writer, const PayTransferInput
     const int chequesToGive = checkPlan(plan, tables, settings, firstCheque, chequeDate);
 
     PayTransferCounts counts;
+    counts.warnings = unfinished;
     Executor run(tables, writer, hooks, counts);
     run.stage("checked");
     if (chequesToGive > 0)

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -35,6 +36,9 @@ struct PayTransferCounts {
     qint64 nextPayable = 0;     ///< SOLDE.SNEXTP after the transfer
     qint64 nextBankRecord = 0;  ///< SOLDE.SNEXTB
     qint64 nextCheque = 0;      ///< SOLDE.SNOCHQB1
+    /// French, for the clerk: supplier totals that another program changed between a
+    /// stopped transfer and this one, left as they were.
+    QStringList warnings;
 };
 
 /// Observers of a transfer.
@@ -65,11 +69,14 @@ struct PayTransferHooks {
 /// using it is written (a crash wastes a number, never repeats one); the payable marks
 /// the employee's payable phase and a re-run completes its payment (PANOPAI), bank
 /// record (BNUM) and distribution (TNOSEQ); a pay row's entries are written in a fixed
-/// order and a re-run completes them and their lines. A second run writes nothing.
+/// order and a re-run completes them and their lines; the supplier's running totals
+/// go through SupplierTotalsJournal, so they count each payable once. A second run
+/// writes nothing.
 ///
 /// Stages for hooks.stage: "checked", then per employee "reserved", "supplier",
-/// "payable", "supplier-totals", "payment", "bank-record", "distribution-line"; per pay
-/// row "entry", "deduction-line", "revenue-line", "row-marked"; finally "cheque-date".
+/// "totals-noted", "payable", "supplier-totals", "payment", "bank-record",
+/// "distribution-line"; per pay row "entry", "deduction-line", "revenue-line",
+/// "row-marked"; finally "cheque-date".
 PayTransferCounts transferPay(data::RecordWriter &writer, const PayTransferInput &input,
                               const PayTransferHooks &hooks = {});
 

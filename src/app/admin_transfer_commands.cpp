@@ -61,6 +61,8 @@ int payTransfer(const QStringList &args, const QString &config)
     printValue(u("SNEXTP"), QString::number(c.nextPayable));
     printValue(u("SNEXTB"), QString::number(c.nextBankRecord));
     printValue(u("SNOCHQB1"), QString::number(c.nextCheque));
+    for (const QString &warning : c.warnings)
+        err() << u("Attention : ") << warning << Qt::endl;
     return kDone;
 }
 

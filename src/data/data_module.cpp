@@ -262,6 +262,18 @@ QStringList TDataModule1::UpdateStructure()
     // Only these two tables ever change structure; a file without them is left alone.
     for (const char *table : {"CONST_T", "Employ"})
         added += db::addMissingColumns(db, db::paySchema(), QString::fromLatin1(table));
+    // Our own journals, which a pay file made before them lacks.
+    if (tableExists(db, QStringLiteral("CONSTANT"))) {
+        for (const char *journal : {"EVAD_JOURNAL", "FOURNI_JOURNAL"}) {
+            const QString name = QString::fromLatin1(journal);
+            if (tableExists(db, name))
+                continue;
+            db::SchemaDef one;
+            one.tables.push_back(*db::paySchema().table(name));
+            db::createMissingTables(db, one);
+            added << name;
+        }
+    }
     // Keys declared since the file was made; duplicates already there are reported
     // (the clerk corrects them) rather than stopping the program.
     structureProblems_ = db::createMissingIndexes(db, db::paySchema());

@@ -54,8 +54,9 @@ public:
     void setInteraction(Interaction *interaction);
 
     /// The schema upgrade: adds the columns of CONST_T and Employ.EACTIF that are
-    /// missing. Checks before it alters; never fails on an up-to-date file.
-    /// Returns the "TABLE.COLUMN" names added.
+    /// missing, and our journal tables to a pay file made before them. Checks before it
+    /// alters; never fails on an up-to-date file. Returns the "TABLE.COLUMN" names and
+    /// the table names added.
     QStringList UpdateStructure();
     /// What the last upgrade could not do (a key the rows already break), in French.
     const QStringList &structureProblems() const { return structureProblems_; }

@@ -415,6 +415,19 @@ void addPayTables(SchemaDef &sc)
                             .number(s("EVAD_AVANT"))
                             .number(s("EVAD_APRES"))
                             .done());
+
+    // Running totals of AVANTAGE suppliers (FOURNI.FACM, FACA, FACD) that a payable of
+    // the pay transfer adds to: noted before the payable is posted, cleared once the
+    // totals are written; a stopped transfer's notes are finished by the next one.
+    sc.tables.push_back(Table(s("FOURNI_JOURNAL"))
+                            .autoNumber(s("ID"))
+                            .text(s("FNUM"), 10)
+                            .text(s("PCOMPTE"), 10)
+                            .number(s("MONTANT"))
+                            .number(s("FACM_AVANT"))
+                            .number(s("FACA_AVANT"))
+                            .number(s("FACD_AVANT"))
+                            .done());
 }
 
 void addTimesheetTables(SchemaDef &sc)

@@ -4,6 +4,8 @@
 
 #include "accounting/transfer_fixture.h"
 
+#include "accounting/supplier_totals_journal.h"
+
 #include "app/errors.h"
 
 #include <sys/wait.h>
@@ -104,10 +106,15 @@ protected:
         EXPECT_EQ(avaCount("TRANS"), 6);
         // Suppliers: 0001 kept, 0002 and 0003 created, each counted once.
         EXPECT_EQ(avaCount("FOURNI"), 3);
-        // The running totals are never counted twice. A stop between the payable and
-        // the totals leaves them short by the payable: nothing tells a re-run which.
-        EXPECT_LE(at("FOURNI", "FNUM", {u("0000000001")})->number(u("FACM")), 1100);
-        EXPECT_LE(at("FOURNI", "FNUM", {u("0000000002")})->number(u("FACM")), 500);
+        // The running totals count each payable once, wherever the stop came.
+        auto kept = at("FOURNI", "FNUM", {u("0000000001")});
+        EXPECT_DOUBLE_EQ(kept->number(u("FACM")), 1100);
+        EXPECT_DOUBLE_EQ(kept->number(u("FACA")), 1200);
+        EXPECT_DOUBLE_EQ(kept->number(u("FACD")), 1300);
+        auto created = at("FOURNI", "FNUM", {u("0000000002")});
+        for (const char *total : {"FACM", "FACA", "FACD"})
+            EXPECT_DOUBLE_EQ(created->number(u(total)), 500) << total;
+        EXPECT_EQ(accounting::SupplierTotalsJournal::pending(db_), 0);
 
         // The payroll: the entries of the fixture, their lines each once under one entry.
         EXPECT_EQ(records("SAISIE", {u("SEMP"), u("SCONT"), u("STAUX")}),
@@ -174,6 +181,39 @@ TEST_F(TransferCrash, TwoFailuresInARowStillConverge)
     failAt(20);
     transfer();
     expectTransferredOnce();
+}
+
+// Stopped between the payable and the supplier's totals, after which another program
+// changed those totals: the re-run does not guess, it leaves them and says so.
+TEST_F(TransferCrash, TotalsChangedByAnotherProgramAfterAStopAreLeftAndReported)
+{
+    bool stopped = false;
+    EXPECT_THROW(transfer(input(),
+                          [&](std::string_view stage) {
+                              if (stage == "payable" && !stopped) {
+                                  stopped = true;
+                                  throw UserError(u("panne"));
+                              }
+                          }),
+                 UserError);
+    ASSERT_EQ(accounting::SupplierTotalsJournal::pending(db_), 1);
+    {
+        auto f = avantage::AvaTable::open(folder_, u("FOURNI"));
+        f->setOrder(u("FNUM"));
+        ASSERT_TRUE(f->findKey({u("0000000001")}));
+        f->edit();
+        f->setValue(u("FACM"), 150.0);
+        f->post();
+    }
+    const accounting::PayTransferCounts again = transfer();
+    ASSERT_EQ(again.warnings.size(), 1);
+    EXPECT_TRUE(again.warnings.front().contains(u("0000000001"))) << again.warnings.front().toStdString();
+    auto f = at("FOURNI", "FNUM", {u("0000000001")});
+    EXPECT_DOUBLE_EQ(f->number(u("FACM")), 150);
+    EXPECT_DOUBLE_EQ(f->number(u("FACA")), 200);
+    EXPECT_EQ(accounting::SupplierTotalsJournal::pending(db_), 0);
+    // The payable was not written twice.
+    EXPECT_EQ(avaCount("PYBBIL"), 3);
 }
 
 }  // namespace

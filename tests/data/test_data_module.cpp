@@ -151,6 +151,7 @@ TEST_F(DataModuleTest, SchemaUpgradeIsIdempotent)
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE CONST_T")));
         ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE CONST_T (TAUX_KM_C1 REAL, POS_DEPL REAL)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE FOURNI_JOURNAL")));
         if (db::paySchema().table(QStringLiteral("Employ"))) {
             ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE Employ")));
             ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Employ (EPNUM TEXT, EPNOM TEXT)")));
@@ -166,6 +167,7 @@ TEST_F(DataModuleTest, SchemaUpgradeIsIdempotent)
         QSqlQuery q(dm.pay());
         EXPECT_TRUE(q.exec(QStringLiteral("SELECT %1 FROM CONST_T").arg(QLatin1String(col)))) << col;
     }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM FOURNI_JOURNAL")), 0);
     if (db::paySchema().table(QStringLiteral("Employ"))) {
         // EACTIF was added, then filled by the copy of the employees.
         EXPECT_EQ(count(QStringLiteral("SELECT count(EACTIF) FROM Employ")), 2);

@@ -76,12 +76,15 @@ bool AvantageTransferPart::transfer()
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QStringList warnings;
     const bool done = guarded(&screen_, [&] {
         MessageBoxInteraction interaction(&screen_);
         data::RecordWriter writer(data::TDataModule1::instance().pay(), interaction);
-        accounting::transferPay(writer, input, hooks);
+        warnings = accounting::transferPay(writer, input, hooks).warnings;
     });
     QApplication::restoreOverrideCursor();
+    if (!warnings.isEmpty())
+        showMessage(&screen_, warnings.join(u'\n'));
     if (done)
         screen_.close();
     return done;
