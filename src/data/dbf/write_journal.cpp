@@ -18,6 +18,22 @@ namespace lumbra::dbf {
 
 namespace {
 
+/// Forces a folder's entries to disk: a new file's name lives there, and without it a
+/// power cut could lose the journal together with the change it protects. Folders
+/// that refuse (some network shares) are left as they are.
+void syncFolderOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
 constexpr char kMagic[4] = {'L', 'J', 'R', '1'};
 constexpr std::size_t kEntryHead = 12;   // magic, length, operation count
 constexpr std::size_t kEntryTail = 5;    // CRC, state
@@ -314,10 +330,17 @@ WriteJournal::~WriteJournal()
 int WriteJournal::openJournal()
 {
     if (fd_ < 0) {
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        bool created = true;
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd_ < 0 && errno == EEXIST) {
+            created = false;
+            fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+        }
         if (fd_ < 0)
             throw DbfError(path_, std::string("impossible d'ouvrir le journal (")
                                       + std::strerror(errno) + ")");
+        if (created && !syncDisabled())
+            syncFolderOf(path_);
     }
     return fd_;
 }
