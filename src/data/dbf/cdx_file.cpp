@@ -85,7 +85,9 @@ std::string repairHint(const std::string &tablePath)
 
 void CdxFile::rethrowWithHint(const DbfError &e) const
 {
-    if (options_.tablePath.empty())
+    // A page read while opening has had its advice added already.
+    if (options_.tablePath.empty()
+        || e.problem().find(repairHint(options_.tablePath)) != std::string::npos)
         throw;
     throw CdxError(e.file(), e.problem() + ". " + repairHint(options_.tablePath));
 }

@@ -282,6 +282,31 @@ TEST_F(CdxWrite, EditOfARecordMissingUnderItsOldKeyIsRefusedAndNothingMoreIsWrit
     EXPECT_EQ(before, static_cast<MemoryDevice &>(file->device()).bytes());
 }
 
+// Regression: a page damaged under a tag's root, met while opening, gave the repair
+// advice twice ("».. Reconstruisez…").
+TEST_F(CdxWrite, DamageMetOnOpeningGivesTheRepairAdviceOnce)
+{
+    create(50);
+    file->flush();
+    std::vector<std::uint8_t> bytes = static_cast<MemoryDevice &>(file->device()).bytes();
+    ASSERT_GT(bytes.size(), 1028u);
+    std::fill(bytes.begin() + 1024, bytes.begin() + 1028, 0xFF);
+    CdxOpenOptions o;
+    o.collation = Collation::Ansi;
+    o.tablePath = "/donnees/TEST.DBF";
+    try {
+        file = CdxFile::open(std::make_unique<MemoryDevice>(bytes, "TEST.CDX"), table.layout(), o);
+        FAIL() << "the damaged file opened";
+    } catch (const CdxError &e) {
+        const std::string what = e.what();
+        const std::string advice = "lumbra-admin dbf-check --repair /donnees/TEST.DBF";
+        const std::size_t at = what.find(advice);
+        ASSERT_NE(std::string::npos, at) << what;
+        EXPECT_EQ(std::string::npos, what.find(advice, at + 1)) << what;
+        EXPECT_EQ(std::string::npos, what.find("..")) << what;
+    }
+}
+
 // Regression: the order of each tag was guessed from its keys at every open, so a
 // tag with too few keys to tell fell back to the accent-blind order, binary field
 // or not, and one file ended with the same binary field in two orders.
