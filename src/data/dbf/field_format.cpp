@@ -92,6 +92,9 @@ bool readFoxProNumber(std::string_view text, int decimals, double &out)
     if (decimals < 0 || decimals > 8 || width < 8)
         return false;
     const auto dec = static_cast<std::size_t>(decimals);
+    // A damaged header can declare as many decimals as the width: no room for the point.
+    if (dec > 0 && dec + 1 > width)
+        return false;
     const std::size_t intEnd = dec > 0 ? width - dec - 1 : width;
     const char *p = text.data();
     if (intEnd < 8 || (dec > 0 && p[intEnd] != '.'))

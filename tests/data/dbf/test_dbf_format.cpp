@@ -191,6 +191,9 @@ TEST(DbfFieldFormat, FoxProNumberFastPathAgreesWithTheGeneralParser)
         {"stars", "********", 2, false},
         {"plus sign", "   +1.00", 2, false},
         {"no point", "    1200", 2, false},
+        // A damaged header: no room left for the point (the fast path computed a
+        // position before the field).
+        {"as many decimals as the width", "12345678", 8, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
