@@ -9,6 +9,7 @@
 #include "data/schema.h"
 #include "data/schema_builder.h"
 #include "widgets/messages.h"
+#include "support/test_sql.h"
 
 #include <QApplication>
 #include <QSqlQuery>
@@ -90,20 +91,12 @@ protected:
     /// Inserts rows directly (test data), values bound.
     void exec(const QString &sql, const QVariantList &values = {})
     {
-        QSqlQuery q(db_);
-        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ASSERT_TRUE(q.exec()) << sql.toStdString();
+        lumbra::testing::sqlExec(db_, sql, values);
     }
 
     QVariant scalar(const QString &sql, const QVariantList &values = {})
     {
-        QSqlQuery q(db_);
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        return q.exec() && q.next() ? q.value(0) : QVariant();
+        return lumbra::testing::sqlValue(db_, sql, values);
     }
 
     void addActivity(const QString &code, const QString &name)

@@ -10,6 +10,7 @@
 #include "widgets/messages.h"
 #include "wiring/registration.h"
 #include "support/test_text.h"
+#include "support/test_sql.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -61,20 +62,12 @@ protected:
 
     QVariant single(const QString &sql, const QVariantList &values = {}) const
     {
-        QSqlQuery q(db());
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        return q.exec() && q.next() ? q.value(0) : QVariant();
+        return sqlValue(db(), sql, values);
     }
 
     void exec(const QString &sql, const QVariantList &values = {}) const
     {
-        QSqlQuery q(db());
-        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ASSERT_TRUE(q.exec()) << sql.toStdString();
+        sqlExec(db(), sql, values);
     }
 
     QTemporaryDir dir_;

@@ -14,6 +14,7 @@
 #include "widgets/messages.h"
 #include "wiring/registration.h"
 #include "support/test_text.h"
+#include "support/test_sql.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -80,11 +81,7 @@ protected:
     /// Runs one statement on the pay database, values bound.
     void exec(const QString &sql, const QVariantList &values = {})
     {
-        QSqlQuery q(data::TDataModule1::instance().pay());
-        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ASSERT_TRUE(q.exec()) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        sqlExec(data::TDataModule1::instance().pay(), sql, values);
     }
 
     /// Inserts one row, every value bound.

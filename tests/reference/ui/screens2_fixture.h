@@ -14,6 +14,7 @@
 #include "widgets/messages.h"
 #include "wiring/registration.h"
 #include "support/test_text.h"
+#include "support/test_sql.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,21 +99,13 @@ protected:
     /// First value of a statement on the pay database, values bound.
     QVariant single(const QString &sql, const QVariantList &values = {}) const
     {
-        QSqlQuery q(db());
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        return q.exec() && q.next() ? q.value(0) : QVariant();
+        return sqlValue(db(), sql, values);
     }
 
     /// Runs a statement on the pay database (test data), values bound.
     void exec(const QString &sql, const QVariantList &values = {}) const
     {
-        QSqlQuery q(db());
-        ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ASSERT_TRUE(q.exec()) << sql.toStdString();
+        sqlExec(db(), sql, values);
     }
 
     int count(const QString &sql, const QVariantList &values = {}) const
