@@ -128,8 +128,14 @@ int yearClose(const QStringList &args, const QString &config)
     if (!confirmed(args))
         return usageError(u("year-close demande --yes."));
     data::TDataModule1 &dm = openInstallation(config);
-    printCount("ANNEE_FERMEE", pay::yearToClose());
-    printCumulativeCounts(pay::closeYear(dm.writer(), settings().avantagePath));
+    const int year = pay::yearToClose();
+    const QString warning = pay::laterPayWarning(pay::checkYearToClose(dm.pay(), year));
+    if (!warning.isEmpty())
+        err() << warning << '\n';
+    const pay::CumulativeCounts counts = pay::closeYear(dm.writer(), settings().avantagePath);
+    printCount("ANNEE_FERMEE", year);
+    printCumulativeCounts(counts);
+    err() << pay::yearClosedMessage(year, counts) << '\n';
     return kDone;
 }
 

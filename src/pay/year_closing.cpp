@@ -4,6 +4,8 @@
 #include "data/transaction.h"
 #include "reference/bound_sql.h"
 
+#include <QSqlQuery>
+
 #include <algorithm>
 
 namespace lumbra::pay {
@@ -20,6 +22,53 @@ QString u(const char *text)
 int yearToClose(const QDate &today)
 {
     return today.year() - 1;
+}
+
+YearClosingCheck checkYearToClose(QSqlDatabase db, int year)
+{
+    YearClosingCheck check;
+    check.year = year;
+    const QString yearEnd = QStringLiteral("%1/12/31").arg(year, 4, 10, QLatin1Char('0'));
+    QSqlQuery q = reference::BoundSql{
+        u("SELECT COUNT(DISTINCT DATE_FIN), MAX(DATE_FIN) FROM PAYEE WHERE DATE_FIN > ?"),
+        {yearEnd}}.run(db);
+    if (q.next()) {
+        check.periodsAfter = q.value(0).toInt();
+        check.lastPeriodEnd = q.value(1).toString();
+    }
+    return check;
+}
+
+QString laterPayWarning(const YearClosingCheck &check)
+{
+    if (check.periodsAfter == 0)
+        return {};
+    return u("Attention : les archives de paie contiennent déjà %1 période(s) terminée(s) après "
+             "le %2/12/31 (la dernière le %3). Les cumulatifs de ces paies seraient remis à 0 "
+             "aussi : l'année %2 semble déjà fermée ou l'année à fermer n'est pas la bonne.")
+        .arg(check.periodsAfter)
+        .arg(check.year)
+        .arg(check.lastPeriodEnd);
+}
+
+QString yearClosingQuestion(const YearClosingCheck &check)
+{
+    QString question = u("Voulez-vous réellement fermer votre année ?\n\nAnnée à fermer : %1")
+                           .arg(check.year);
+    if (const QString warning = laterPayWarning(check); !warning.isEmpty())
+        question += u("\n\n") + warning;
+    return question;
+}
+
+QString yearClosedMessage(int year, const CumulativeCounts &counts)
+{
+    return u("Fermeture de l'année %1 terminée : %2 cumulatif(s) remis à 0 sauf les avances, "
+             "%3 supprimé(s), %4 solde(s) de vacances des années précédentes augmenté(s) dans "
+             "AVANTAGE.")
+        .arg(year)
+        .arg(counts.updated)
+        .arg(counts.deleted)
+        .arg(counts.balancesChanged);
 }
 
 CumulativeCounts closeYear(data::RecordWriter &writer, const QString &avantageFolder,

@@ -4,6 +4,7 @@
 #include "app/ui/main_menu.h"
 #include "app/ui/menu_princ.h"
 #include "app/ui/screen_opening.h"
+#include "app/ui/start_up.h"
 #include "reference/ui/gest_essence.h"
 #include "data/data_module.h"
 #include "data/demo/demo_installation.h"
@@ -356,4 +357,55 @@ TEST_F(CompanyChangeTest, ConstantsWorkByKeyboardAlone)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toDouble(), 12.5);
     EXPECT_TRUE(shown_.isEmpty()) << shown_.join(QLatin1Char('\n')).toStdString();
+}
+
+// Bug 2026-12-13: started with --config naming the demo's file from another folder,
+// the program looked for the file in its current folder and refused to start.
+TEST_F(CompanyChangeTest, ConfigurationNamedWholeIsReadAndRewrittenWhereverTheProgramRuns)
+{
+    ASSERT_NE(QDir::currentPath(), dir_.path());
+    const QString file = dir_.filePath(QStringLiteral("KorvoAppPath.ini"));
+    TMenu_princ w;
+    settings() = AppSettings();
+    w.loadConfigurationFile(file, programDir_);
+    data::TDataModule1::instance().create();
+    w.refreshCompanyAndPeriod();
+    EXPECT_TRUE(shown_.isEmpty()) << shown_.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(employees(), 10);
+
+    w.chooseCompany(QStringLiteral("02"));
+    EXPECT_EQ(employees(), 5);
+    EXPECT_EQ(paths::lastChars(readConfigFile(file).avantagePath, 5), QStringLiteral("AVA02"));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("KorvoAppPath.ini"))));
+}
+
+TEST(StartOptions, ProgramOptionsAreReadAsTheAdministrationProgramReadsThem)
+{
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        QString configFile;
+        bool help;
+        bool error;
+        QString firstArgument;
+    };
+    const QString cfg = QStringLiteral("/tmp/x/KorvoAppPath.ini");
+    const Case cases[] = {
+        {"none", {}, {}, false, false, {}},
+        {"config", {QStringLiteral("--config"), cfg}, cfg, false, false, {}},
+        {"config with equals", {QStringLiteral("--config=") + cfg}, cfg, false, false, {}},
+        {"config without file", {QStringLiteral("--config")}, {}, false, true, {}},
+        {"help", {QStringLiteral("--help")}, {}, true, false, {}},
+        {"unknown option", {QStringLiteral("--bogus")}, {}, false, true, {}},
+        {"first argument kept", {QStringLiteral("tech"), QStringLiteral("--config"), cfg}, cfg,
+         false, false, QStringLiteral("tech")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const StartOptions o = parseStartOptions(QStringList{QStringLiteral("lumbra")} + c.arguments);
+        EXPECT_EQ(o.configFile, c.configFile);
+        EXPECT_EQ(o.help, c.help);
+        EXPECT_EQ(!o.error.isEmpty(), c.error) << o.error.toStdString();
+        EXPECT_EQ(o.firstArgument, c.firstArgument);
+    }
 }

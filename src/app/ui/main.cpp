@@ -13,10 +13,30 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    // --help and usage errors are answered before Qt needs a display.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        const lumbra::StartOptions early = lumbra::parseStartOptions(arguments);
+        if (early.help) {
+            std::fputs(lumbra::startUsageText().toUtf8().constData(), stdout);
+            return 0;
+        }
+        if (!early.error.isEmpty()) {
+            const QString text = early.error + QLatin1Char('\n') + lumbra::startUsageText();
+            std::fputs(text.toUtf8().constData(), stderr);
+            return 2;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Korvo"));
     QApplication::setApplicationName(QStringLiteral("Lumbra"));
@@ -39,7 +59,10 @@ int main(int argc, char *argv[])
 
     lumbra::ui::TMenu_princ window;
     lumbra::ui::buildMainMenus(window);
-    window.loadConfiguration(QDir::currentPath(), programDir);
+    if (options.configFile.isEmpty())
+        window.loadConfiguration(QDir::currentPath(), programDir);
+    else
+        window.loadConfigurationFile(QFileInfo(options.configFile).absoluteFilePath(), programDir);
 
     lumbra::ui::MessageBoxInteraction interaction(&window);
     auto &dm = lumbra::data::TDataModule1::instance();

@@ -147,14 +147,19 @@ void TMenu_princ::buildCentralArea()
 
 void TMenu_princ::loadConfiguration(const QString &currentDir, const QString &programDir)
 {
-    currentDir_ = currentDir;
+    loadConfigurationFile(paths::join(currentDir, QString::fromLatin1(kConfigFileName)),
+                          programDir);
+}
+
+void TMenu_princ::loadConfigurationFile(const QString &configFile, const QString &programDir)
+{
+    configFile_ = configFile;
     programDir_ = programDir;
     AppSettings &s = settings();
     s.reportDesignFlag = 0;
     s.runningVersion = runningVersion();
     try {
-        const ConfigValues values =
-            readConfigFile(paths::join(currentDir, QString::fromLatin1(kConfigFileName)));
+        const ConfigValues values = readConfigFile(configFile);
         s.avantagePath = values.avantagePath;
         s.lumbraDataPath = values.lumbraDataPath;
         s.geomaticsPath = values.geomaticsPath;
@@ -175,7 +180,7 @@ void TMenu_princ::chooseCompany(const QString &code)
     for (QWidget *screen : workArea_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         screen->close();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    guarded(this, [&] { changeCompany(code, currentDir_, programDir_); });
+    guarded(this, [&] { changeCompanyInFile(code, configFile_, programDir_); });
     QApplication::restoreOverrideCursor();
     refreshCompanyAndPeriod();
 }

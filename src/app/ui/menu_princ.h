@@ -26,6 +26,9 @@ public:
     /// A configuration file that cannot be read is shown in the standard error box
     /// and the paths stay empty.
     void loadConfiguration(const QString &currentDir, const QString &programDir);
+    /// Same, from the configuration file named whole (--config); the company change
+    /// rewrites that file.
+    void loadConfigurationFile(const QString &configFile, const QString &programDir);
 
     /// Shows the company list and code and the current pay period (after each
     /// creation of the data module and each activation).
@@ -75,7 +78,7 @@ private:
     QAction *toolBarEnd_ = nullptr;
     LookupCombo *companyBox_ = nullptr;
     QStandardItemModel *companies_ = nullptr;
-    QString currentDir_;
+    QString configFile_;
     QString programDir_;
     QFrame *periodPanel_ = nullptr;
     QLabel *periodLabel_ = nullptr;

@@ -20,18 +20,47 @@ StartOptions parseStartOptions(const QStringList &arguments)
     StartOptions options;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
-        if (a == QLatin1String("--demo")) {
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            options.help = true;
+        } else if (a == QLatin1String("--config")) {
+            if (i + 1 >= arguments.size()) {
+                options.error = QStringLiteral("L'option --config demande un fichier.");
+                break;
+            }
+            options.configFile = arguments[++i];
+        } else if (a.startsWith(QLatin1String("--config="))) {
+            options.configFile = a.mid(int(sizeof("--config=")) - 1);
+        } else if (a == QLatin1String("--demo")) {
             options.demo = true;
         } else if (a.startsWith(QLatin1String("--demo-folder="))) {
             options.demo = true;
             options.demoFolder = a.mid(int(sizeof("--demo-folder=")) - 1);
-        } else if (!a.startsWith(QLatin1String("--")) && options.firstArgument.isEmpty()) {
+        } else if (a.startsWith(QLatin1String("--"))) {
+            options.error = QStringLiteral("Option inconnue : « %1 ».").arg(a.left(60));
+            break;
+        } else if (options.firstArgument.isEmpty()) {
             options.firstArgument = a;
         }
     }
     if (options.demo && options.demoFolder.isEmpty())
         options.demoFolder = defaultDemoFolder();
     return options;
+}
+
+QString startUsageText()
+{
+    return QStringLiteral(
+        "Usage : lumbra [--config FICHIER] [--demo | --demo-folder=DOSSIER]\n"
+        "\n"
+        "Options :\n"
+        "  --config FICHIER           le fichier « KorvoAppPath.ini » de l'installation ; sans\n"
+        "                             cette option, celui du dossier courant\n"
+        "  --demo                     démarre sur l'installation de démonstration (créée au\n"
+        "                             besoin dans le dossier de données de l'utilisateur)\n"
+        "  --demo-folder=DOSSIER      démarre sur l'installation de démonstration de DOSSIER\n"
+        "  --help                     affiche cette aide\n"
+        "\n"
+        "Les commandes sans écran sont celles de « lumbra-admin --help ».\n");
 }
 
 bool installFrenchTranslation()
@@ -62,12 +91,18 @@ void createDataModule()
 
 void changeCompany(const QString &code, const QString &currentDir, const QString &programDir)
 {
+    changeCompanyInFile(code, paths::join(currentDir, QString::fromLatin1(kConfigFileName)),
+                        programDir);
+}
+
+void changeCompanyInFile(const QString &code, const QString &configFile,
+                         const QString &programDir)
+{
     AppSettings &s = settings();
     s.companyCode = code;
     s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), code);
     s.lumbraDataPath = paths::replaceTail(s.lumbraDataPath, 2, code);
-    writeConfigFile(paths::join(currentDir, QString::fromLatin1(kConfigFileName)),
-                    {s.avantagePath, s.lumbraDataPath, s.geomaticsPath, s.kizeoApiKey, s.groupCode});
+    writeConfigFile(configFile, {s.avantagePath, s.lumbraDataPath, s.geomaticsPath, s.kizeoApiKey, s.groupCode});
     if (const auto vk = readVkIni(programDir))
         s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), *vk);
     createDataModule();

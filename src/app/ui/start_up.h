@@ -10,9 +10,16 @@ struct StartOptions {
     bool demo = false;        ///< --demo: start on the demo installation
     QString demoFolder;       ///< where it lives (default: the user's data folder)
     QString firstArgument;    ///< first argument that is not an option
+    QString configFile;       ///< --config FILE: the installation's configuration file
+    bool help = false;        ///< --help: print the usage and stop
+    QString error;            ///< French: an option the program does not know or lacks its value
 };
 
+/// Reads the program's options; Qt's own single-dash options are left to Qt.
 StartOptions parseStartOptions(const QStringList &arguments);
+
+/// The program's usage, in French, for --help and usage errors.
+QString startUsageText();
 
 /// Loads Qt's French translation so that standard buttons read "Oui" and "Non".
 /// Returns false when the translation is not installed.
@@ -34,5 +41,8 @@ void createDataModule();
 /// "vk.ini" of programDir, when present, fixes the AVANTAGE folder again; the data
 /// module created again. Throws UserError at the first step that fails.
 void changeCompany(const QString &code, const QString &currentDir, const QString &programDir);
+/// Same, the configuration file named whole (the program started with --config).
+void changeCompanyInFile(const QString &code, const QString &configFile,
+                         const QString &programDir);
 
 }  // namespace lumbra

@@ -56,13 +56,23 @@ TFiche_ferm::TFiche_ferm(QWidget *parent) : QDialog(parent)
 
 void TFiche_ferm::closeTheYear()
 {
-    if (askYesNo(this, s("Voulez-vous réellement fermer votre année ?"))) {
-        guarded(this, [this] {
+    const int year = pay::yearToClose();
+    pay::YearClosingCheck check;
+    if (!guarded(this, [&] {
+            check = pay::checkYearToClose(data::TDataModule1::instance().pay(), year);
+        })) {
+        close();
+        return;
+    }
+    // No is the default button: a clerk who presses Enter closes nothing.
+    if (askYesNo(this, pay::yearClosingQuestion(check))) {
+        guarded(this, [this, year] {
             MessageBoxInteraction interaction(this);
             data::RecordWriter writer(data::TDataModule1::instance().pay(), interaction);
             const auto counts = pay::closeYear(writer, settings().avantagePath);
             if (!counts.balanceConflicts.isEmpty())
                 showMessage(this, counts.balanceConflicts.join(u'\n'));
+            showMessage(this, pay::yearClosedMessage(year, counts));
         });
     }
     close();

@@ -9,11 +9,14 @@
 #include "pay/periods.h"
 #include "pay/ui/employe.h"
 #include "pay/ui/fiche_ferm.h"
+#include "pay/year_closing.h"
 #include "pay/ui/gest_hist.h"
 #include "pay/ui/periode.h"
 #include "widgets/date_edit.h"
 #include "widgets/lookup_combo.h"
 #include "widgets/record_table_model.h"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QDateEdit>
@@ -140,8 +143,40 @@ TEST_F(PeriodScreens, YearClosingRunsOnlyOnYes)
         EXPECT_FALSE(screen.isVisible());
         EXPECT_EQ(single(u("SELECT count(*) FROM CUMULE")).toInt(), yes ? 1 : 2);
     }
-    EXPECT_TRUE(messages_.contains(u("Voulez-vous réellement fermer votre année ?")));
+    const int year = pay::yearToClose();
+    const QString question = u("Voulez-vous réellement fermer votre année ?\n\nAnnée à fermer : %1")
+                                 .arg(year);
+    EXPECT_TRUE(std::any_of(messages_.cbegin(), messages_.cend(),
+                            [&](const QString &m) { return m.startsWith(question); }))
+        << messages_.join(u'|').toStdString();
     EXPECT_EQ(single(u("SELECT REV_BRUT_H FROM CUMULE")).toDouble(), 0);
+    EXPECT_TRUE(messages_.last().startsWith(u("Fermeture de l'année %1 terminée : 1 cumulatif(s) "
+                                              "remis à 0 sauf les avances, 1 supprimé(s)")
+                                                .arg(year)))
+        << messages_.last().toStdString();
+}
+
+// Bug 2026-12-13: in December the window proposed the year before and "Oui" reset the
+// current year's cumulatives without a word about the pay already archived after it.
+TEST_F(PeriodScreens, YearClosingWarnsWhenTheArchiveHoldsPayOfALaterYear)
+{
+    const int year = pay::yearToClose();
+    exec(u("DELETE FROM PAYEE"));
+    for (const QString &end : {u("%1/06/07").arg(year), u("%1/01/10").arg(year + 1),
+                               u("%1/02/14").arg(year + 1)})
+        exec(u("INSERT INTO PAYEE (EPNUM, CONTRAT, DATE_FIN) VALUES (?, ?, ?)"),
+             {u("1001"), u("C-2026-01"), end});
+    answerYes_ = false;  // the clerk reads the warning and keeps the default
+    const int before = single(u("SELECT count(*) FROM CUMULE")).toInt();
+    ui::TFiche_ferm screen;
+    screen.show();
+    QTest::mouseClick(screen.findChild<QPushButton *>(u("closeYearButton")), Qt::LeftButton);
+    ASSERT_FALSE(messages_.isEmpty());
+    EXPECT_TRUE(messages_.last().contains(
+        u("Attention : les archives de paie contiennent déjà 2 période(s) terminée(s) après le "
+          "%1/12/31 (la dernière le %2/02/14).").arg(year).arg(year + 1)))
+        << messages_.last().toStdString();
+    EXPECT_EQ(single(u("SELECT count(*) FROM CUMULE")).toInt(), before);
 }
 
 TEST_F(PeriodScreens, HistoryListsOneEmployeesRangeBothEndsIncludedAndSavesEdits)
