@@ -153,23 +153,24 @@ QString CreateCAP(const QString &folder, const LedgerSettings &ledger, const Doc
 
     // Paid at once: the payment and its bank record, checked with the numbers SOLDE
     // would give now.
-    const Counters next = docs.counters();
-    PayablePayment payment{documentNumber(next.nextPayable), doc.date, docs.total(doc),
-                           QString::number(next.nextCheque), ledger.bankAccount,
-                           documentNumber(next.nextBank)};
+    PayablePayment payment;
     BankRecord bank;
-    bank.flow = BankRecord::Flow::Out;
-    bank.bankAccount = ledger.bankAccount;
-    bank.date = doc.date;
-    bank.name = u("-");
-    bank.type = u(kChequePayment);
-    bank.supplier = supplier->number;
-    bank.counterpart = docs.defaultPayableAccount();
     if (in.payNow) {
+        const Counters next = docs.counters();
+        payment = {documentNumber(next.nextPayable), doc.date, docs.total(doc),
+                   QString::number(next.nextCheque), ledger.bankAccount,
+                   documentNumber(next.nextBank)};
         docs.check(payment);
+        bank.flow = BankRecord::Flow::Out;
         bank.sequence = payment.sequence;
-        bank.cheque = payment.cheque;
+        bank.bankAccount = ledger.bankAccount;
+        bank.date = doc.date;
+        bank.name = u("-");
+        bank.type = u(kChequePayment);
+        bank.counterpart = docs.defaultPayableAccount();
         bank.amount = payment.amount;
+        bank.supplier = supplier->number;
+        bank.cheque = payment.cheque;
         docs.check(bank);
     }
 
@@ -177,8 +178,10 @@ QString CreateCAP(const QString &folder, const LedgerSettings &ledger, const Doc
         docs.reserve({.payable = true, .bank = in.payNow, .cheque = in.payNow});
     const double total = docs.write(doc, numbers.payable);
     if (in.payNow) {
-        payment = {numbers.payable, doc.date, total, QString::number(numbers.cheque),
-                   ledger.bankAccount, numbers.bank};
+        payment.payment = numbers.payable;
+        payment.amount = total;
+        payment.cheque = QString::number(numbers.cheque);
+        payment.sequence = numbers.bank;
         docs.write(payment);
         bank.sequence = numbers.bank;
         bank.cheque = payment.cheque;
