@@ -4,10 +4,11 @@
 // repayment of an employee's receivables through his pay. Headless: each operation
 // works on the DBF files of an AVANTAGE company folder and returns what it wrote.
 //
-// Every number is reserved before it is used: the counter of SOLDE is read again,
-// advanced and posted, and only then is the document written. A crash wastes a
-// number; it never hands the same one out twice. Everything that can refuse is
-// checked before the first write, so that a refusal writes nothing.
+// The documents go through AvantageDocuments, which reserves their numbers (a crash
+// wastes a number, never repeats one). Everything that can refuse is checked before
+// the first write, so that a refusal writes nothing.
+
+#include "accounting/avantage_documents.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -22,8 +23,6 @@ namespace lumbra::accounting {
 
 /// Tax flags, contract amounts and deductions come in fives.
 inline constexpr int kDocumentSlots = 5;
-/// A payable or receivable has ten amount lines.
-inline constexpr int kAmountLines = 10;
 /// Deduction 5 of a receivable is always booked to this account.
 inline constexpr char kReceivableDeduction5Account[] = "33304";
 /// The description that turns off the taxes on a receivable's amount.
