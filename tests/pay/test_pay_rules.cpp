@@ -303,7 +303,8 @@ TEST_F(PayEnrolment, ALongNameIsCutToTheColumnWhoeverEnrols)
               pay::Enrolment::Enrolled);
     for (const char *epnum : {"1002", "1003"}) {
         SCOPED_TRACE(epnum);
-        EXPECT_EQ(single(u("SELECT EPNOM FROM Emp_pay WHERE EPNUM = ?"), {u(epnum)}).toString(), cut);
+        EXPECT_EQ(single(u("SELECT EPNOM FROM Emp_pay WHERE EPNUM = ?"), {u(epnum)}).toString(),
+                  cut);
     }
 }
 
