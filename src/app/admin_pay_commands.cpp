@@ -64,12 +64,6 @@ double numberArgument(const QString &text, const char *what)
     return *v;
 }
 
-void requireEnrolled(QSqlDatabase db, const QString &epnum)
-{
-    if (pay::firstValue(db, s("SELECT COUNT(*) FROM Emp_pay WHERE EPNUM = ?"), {epnum}).toInt() == 0)
-        throw UserError(QStringLiteral("L'employé %1 n'est pas dans la paie.").arg(epnum));
-}
-
 int payEnrol(const QStringList &args, const QString &config)
 {
     QStringList rest = args;
@@ -116,18 +110,9 @@ int payLine(const QStringList &args, const QString &config)
     in.contrat = rest[1];
     in.codeAct = rest[2];
     in.quantite = numberArgument(rest[3], "Quantité");
-    const double rate = numberArgument(rest[4], "Taux");
+    in.taux = numberArgument(rest[4], "Taux");
     in.typeAct = rest[5].toUpper();
     Session session(config);
-    requireEnrolled(session.db(), in.epnum);
-    const pay::EmployeePay employee = [&] {
-        pay::EmployeePay e;
-        e.taux = pay::firstValue(session.db(), s("SELECT TAUX FROM Emp_pay WHERE EPNUM = ?"),
-                                 {in.epnum})
-                     .toDouble();
-        return e;
-    }();
-    in.taux = pay::rateForEmployee(rate, employee);
     const data::Record line = pay::addWorkLine(session.writer(), in);
     printValue(s("ID"), line.value(s("ID")).toString());
     printValue(s("MONTANT"), number(line.number(s("MONTANT"))));
@@ -189,7 +174,6 @@ int payRecompute(const QStringList &args, const QString &config)
     if (args.size() != 1)
         return usageError(s("pay-recompute attend un numéro d'employé."));
     Session session(config);
-    requireEnrolled(session.db(), args[0]);
     printValue(s("LIGNES_ECRITES"),
                QString::number(pay::recomputeEmployee(session.writer(), args[0])));
     return kDone;

@@ -252,4 +252,9 @@ CumulativeCounts mergeCumulatives(data::RecordWriter &writer, const StageHook &h
     return counts;
 }
 
+reference::BoundSql cumulativesOfEmployeeQuery(const QString &epnum)
+{
+    return {QStringLiteral("SELECT rowid, * FROM CUMULE WHERE EPNUM = ? ORDER BY ID"), {epnum}};
+}
+
 }  // namespace lumbra::pay

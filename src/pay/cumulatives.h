@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/record.h"
+#include "reference/bound_sql.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -89,5 +90,9 @@ CumulativeCounts rebuildCumulatives(data::RecordWriter &writer, int year);
 /// interruption never leaves both. Stage: "appended" (new rows in, old ones not yet
 /// deleted).
 CumulativeCounts mergeCumulatives(data::RecordWriter &writer, const StageHook &hook = {});
+
+/// The employee's cumulatives, one per contract by ID, rowid first: the cumulatives
+/// screen edits them.
+reference::BoundSql cumulativesOfEmployeeQuery(const QString &epnum);
 
 }  // namespace lumbra::pay

@@ -1,13 +1,12 @@
 #include "pay/measurement_report.h"
 
 #include "app/errors.h"
-#include "data/avantage/ava_table.h"
 #include "data/data_module.h"
 #include "data/transaction.h"
 #include "pay/pay_context.h"
+#include "pay/pay_entry.h"
 #include "reference/bound_sql.h"
 
-#include <QLoggingCategory>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariantMap>
@@ -15,8 +14,6 @@
 #include <vector>
 
 namespace lumbra::pay {
-
-Q_LOGGING_CATEGORY(lcReport, "lumbra.pay.report")
 
 namespace {
 
@@ -123,18 +120,6 @@ Project project(QSqlDatabase db, const QString &code)
         return {};
     return {true, q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
             q.value(2).toString().trimmed()};
-}
-
-/// The activity's contract; nullopt when the activity does not exist.
-std::optional<QString> activityContract(QSqlDatabase db, const QString &activity)
-{
-    QSqlQuery q = BoundSql{QStringLiteral("SELECT CONTRAT FROM ACTIVITE WHERE CODE_ACT = ? "
-                                          "ORDER BY rowid LIMIT 1"),
-                           {activity}}
-                      .run(db);
-    if (!q.next())
-        return std::nullopt;
-    return q.value(0).toString().trimmed();
 }
 
 bool isNobody(const QString &member)
@@ -397,40 +382,10 @@ private:
 
     void enrol(const QString &member)
     {
-        QSqlQuery q = BoundSql{s("SELECT 1 FROM Emp_pay WHERE EPNUM = ?"), {member}}.run(db_);
-        if (q.next())
-            return;
-        const AvantageEnrolment a = avantage_.read(member);
-        data::Record e = writer_.newRecord(s("Emp_pay"), {{s("EPNUM"), member}});
-        e.setValue(s("EPNUM"), member);
-        if (a.found) {
-            // The pay list shows "Name, First name"; a long pair is cut to the column
-            // (the number identifies the employee).
-            e.setValue(s("EPNOM"), (a.epnom.trimmed() + s(", ") + a.epnom2).left(30));
-            e.setValue(s("EADR"), a.eadr);
-            e.setValue(s("EVIL"), a.epvil);
-            if (source_ != ReportSource::Skidding)
-                e.setValue(s("ECOD"), a.ecod);
-            e.setValue(s("EPOURVAC"), a.epourvac);
-            e.setValue(s("EPNAS"), a.enas);
-            e.setValue(s("TAUX"), a.esal);
-            e.setValue(s("EFLAGREV"), a.eflagrev);
-            e.setValue(s("EFLAGDED"), a.eflagded);
-            e.setValue(s("NB_HRS_ASS"), a.enbrhre);
-            e.setValue(s("NB_SEMAINE"), a.eperi);
-            if (source_ != ReportSource::Skidding)
-                e.setValue(s("VAC_ACC_PR"), a.evad);
-            for (const auto &[code, amounts] : a.deductions) {
-                e.setValue(s("EFIXEMP") + QString::number(code), amounts.first);
-                e.setValue(s("EPRCEMP") + QString::number(code), amounts.second);
-            }
-            for (const auto &[code, amount] : a.revenues)
-                e.setValue(s("EFIXREV") + QString::number(code), amount);
-            e.setValue(s("TPS"), a.tps);
-            e.setValue(s("TVQ"), a.tvq);
-        }
-        writer_.post(e);
-        ++counts_.employeesAdded;
+        const EnrolmentForm form =
+            source_ == ReportSource::Skidding ? EnrolmentForm::Skidding : EnrolmentForm::Sheets;
+        if (enrolEmployee(writer_, avantage_, member, form) == Enrolment::Enrolled)
+            ++counts_.employeesAdded;
     }
 
     data::RecordWriter &writer_;
@@ -499,87 +454,6 @@ ReportCounts reportMeasurements(data::RecordWriter &writer, ReportSource source,
     const ReportCounts counts = reporter.run(progress);
     transaction.commit();
     return counts;
-}
-
-// --- AVANTAGE files -------------------------------------------------------------
-
-struct AvantageFilesEnrolment::Files {
-    std::unique_ptr<avantage::AvaTable> employees;
-    std::unique_ptr<avantage::AvaTable> suppliers;
-    std::map<QString, std::map<int, std::pair<double, double>>> deductions;
-    std::map<QString, std::map<int, double>> revenues;
-};
-
-AvantageFilesEnrolment::AvantageFilesEnrolment(QString folder) : folder_(std::move(folder)) {}
-
-AvantageFilesEnrolment::~AvantageFilesEnrolment() = default;
-
-namespace {
-
-/// A code of a standing revenue or deduction: 1 to 20, the pay's slots. Others
-/// are left out with a note in the log.
-std::optional<int> slot(const QString &code, const QString &epnum, const char *what)
-{
-    bool ok = false;
-    const int k = code.trimmed().toInt(&ok);
-    if (ok && k >= 1 && k <= 20)
-        return k;
-    qCInfo(lcReport) << "code de" << what << code << "de l'employé" << epnum << "hors 1 à 20 : ignoré";
-    return std::nullopt;
-}
-
-}  // namespace
-
-AvantageEnrolment AvantageFilesEnrolment::read(const QString &epnum)
-{
-    using avantage::AvaTable;
-    if (!files_) {
-        auto f = std::make_unique<Files>();
-        f->employees = AvaTable::open(folder_, s("EMPLOY"), true);
-        f->employees->setOrder(s("EPNUM"));
-        f->suppliers = AvaTable::open(folder_, s("FOURNI"), true);
-        f->suppliers->setOrder(s("FNUM"));
-        auto deductions = AvaTable::open(folder_, s("EMPDED"), true);
-        for (bool more = deductions->first(); more; more = deductions->next()) {
-            const QString who = deductions->text(s("EPNUM"));
-            if (const auto k = slot(deductions->text(s("ECODDED")), who, "déduction"))
-                f->deductions[who][*k] = {deductions->number(s("EFIXEMP")),
-                                          deductions->number(s("EPRCEMP"))};
-        }
-        auto revenues = AvaTable::open(folder_, s("EMPREV"), true);
-        for (bool more = revenues->first(); more; more = revenues->next()) {
-            const QString who = revenues->text(s("EPNUM"));
-            if (const auto k = slot(revenues->text(s("ECODREV")), who, "revenu"))
-                f->revenues[who][*k] = revenues->number(s("EFIXREV"));
-        }
-        files_ = std::move(f);
-    }
-    AvantageEnrolment a;
-    AvaTable &e = *files_->employees;
-    if (e.findKey({epnum})) {
-        a.found = true;
-        a.epnom = e.text(s("EPNOM"));
-        a.epnom2 = e.text(s("EPNOM2"));
-        a.eadr = e.text(s("EADR"));
-        a.epvil = e.text(s("EPVIL"));
-        a.ecod = e.text(s("ECOD"));
-        a.enas = e.text(s("ENAS"));
-        a.eflagrev = e.text(s("EFLAGREV"));
-        a.eflagded = e.text(s("EFLAGDED"));
-        a.esal = e.number(s("ESAL"));
-        a.enbrhre = e.number(s("ENBRHRE"));
-        a.epourvac = e.number(s("EPOURVAC"));
-        a.evad = e.number(s("EVAD"));
-        a.eperi = e.number(s("EPERI"));
-    }
-    a.deductions = files_->deductions[epnum];
-    a.revenues = files_->revenues[epnum];
-    AvaTable &supplier = *files_->suppliers;
-    if (supplier.findKey({s("000000") + epnum})) {
-        a.tps = !supplier.text(s("FNUMTPS")).trimmed().isEmpty();
-        a.tvq = !supplier.text(s("FNUMTVQ")).trimmed().isEmpty();
-    }
-    return a;
 }
 
 }  // namespace lumbra::pay

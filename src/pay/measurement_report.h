@@ -4,6 +4,7 @@
 // pay: what "Reporter" does, headless, for the screen and the command line alike.
 
 #include "data/record_writer.h"
+#include "pay/enrolment.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -36,41 +37,6 @@ struct ReportCheck {
 /// project has no contract, every activity of the record found in `ACTIVITE` with a
 /// contract; and no rate on a member "0000" (a line nobody would be paid for).
 ReportCheck checkReport(QSqlDatabase db, ReportSource source);
-
-/// What the enrolment of a member reads from AVANTAGE.
-struct AvantageEnrolment {
-    bool found = false;  ///< the member is in the employee file
-    QString epnom, epnom2, eadr, epvil, ecod, enas, eflagrev, eflagded;
-    double esal = 0, enbrhre = 0, epourvac = 0, evad = 0, eperi = 0;
-    /// Standing deductions by code: fixed amount and percentage.
-    std::map<int, std::pair<double, double>> deductions;
-    /// Standing revenues by code: fixed amount.
-    std::map<int, double> revenues;
-    /// Whether the member's supplier record ("000000" + number) has tax numbers.
-    bool tps = false, tvq = false;
-};
-
-/// Where the enrolment reads AVANTAGE; the program reads the current company's
-/// files (AvantageFilesEnrolment), tests may give their own.
-class EnrolmentSource {
-public:
-    virtual ~EnrolmentSource() = default;
-    virtual AvantageEnrolment read(const QString &epnum) = 0;
-};
-
-/// Reads `EMPLOY`, `EMPDED`, `EMPREV` and `FOURNI` of an AVANTAGE company folder.
-/// The files are opened read-only on the first member asked for and kept open.
-class AvantageFilesEnrolment : public EnrolmentSource {
-public:
-    explicit AvantageFilesEnrolment(QString folder);
-    ~AvantageFilesEnrolment() override;
-    AvantageEnrolment read(const QString &epnum) override;
-
-private:
-    struct Files;
-    QString folder_;
-    std::unique_ptr<Files> files_;
-};
 
 /// What one press of "Reporter" did.
 struct ReportCounts {

@@ -1,5 +1,6 @@
 #include "pay/pay_entry.h"
 
+#include "app/config_file.h"
 #include "app/errors.h"
 #include "data/avantage/ava_table.h"
 #include "data/transaction.h"
@@ -8,7 +9,8 @@
 #include "pay/pay_sql.h"
 #include "pay/pay_store.h"
 
-#include <QLoggingCategory>
+#include <QDir>
+#include <QFileInfo>
 
 namespace lumbra::pay {
 
@@ -17,8 +19,6 @@ using data::RecordWriter;
 using data::Transaction;
 
 namespace {
-
-Q_LOGGING_CATEGORY(payLog, "lumbra.pay")
 
 QString s(const char *text)
 {
@@ -39,24 +39,6 @@ bool findEmployee(avantage::AvaTable &t, const QString &epnum)
     return !epnum.isEmpty() && t.findKey({epnum});
 }
 
-QString flagsWith(QString flags, int k)
-{
-    flags[k - 1] = QLatin1Char('O');
-    return flags;
-}
-
-/// Slot number of an EMPDED/EMPREV code; 0 (with a note in the log) outside 1–20.
-int slotOf(const QString &code, const char *file, const QString &epnum)
-{
-    bool ok = false;
-    const int k = code.trimmed().toInt(&ok);
-    if (ok && k >= 1 && k <= kSlots)
-        return k;
-    qCWarning(payLog, "%s: code %s of employee %s is outside 1 to 20, ignored", file,
-              qUtf8Printable(code), qUtf8Printable(epnum));
-    return 0;
-}
-
 /// Whether values type into the vacation slot, which is computed.
 bool setsVacationSlot(const QVariantMap &values, int posVac)
 {
@@ -74,12 +56,34 @@ Record loadPayRow(RecordWriter &writer, qint64 sderpId)
     return row;
 }
 
-}  // namespace
-
-QString alreadyPaidQuestion()
+QString notInPayMessage(const QString &epnum)
 {
-    return QStringLiteral("Vous avez déjà saisie la paie de cet employé, voulez-vous la modifier ? ");
+    return QStringLiteral("L'employé %1 n'est pas dans la paie.").arg(epnum);
 }
+
+/// The employee's pay figures; refused when he is not in the period.
+EmployeePay enrolledEmployee(QSqlDatabase db, const QString &epnum)
+{
+    std::optional<EmployeePay> employee = loadEmployeePay(db, epnum);
+    if (!employee)
+        throw UserError(notInPayMessage(epnum));
+    return *employee;
+}
+
+/// The employee's Emp_pay row, in edit; refused when he is not in the period.
+Record editEnrolled(RecordWriter &writer, const QString &epnum)
+{
+    const QVariant rowId = firstValue(writer.database(),
+                                      s("SELECT rowid FROM Emp_pay WHERE EPNUM = ? ORDER BY rowid"),
+                                      {epnum});
+    if (!rowId.isValid())
+        throw UserError(notInPayMessage(epnum));
+    Record employee = writer.load(s("Emp_pay"), rowId.toLongLong());
+    writer.edit(employee);
+    return employee;
+}
+
+}  // namespace
 
 QString payoutTooHighMessage()
 {
@@ -96,103 +100,6 @@ QString unknownEmployeeMessage()
     return QStringLiteral("No.employé inexistant !!!!");
 }
 
-Enrolment enrolEmployee(RecordWriter &writer, const QString &avantageFolder, const QString &epnum)
-{
-    QSqlDatabase db = writer.database();
-    if (firstValue(db, s("SELECT COUNT(*) FROM Emp_pay WHERE EPNUM = ?"), {epnum}).toInt() > 0)
-        return Enrolment::AlreadyEnrolled;
-
-    auto employ = openAvantage(avantageFolder, "EMPLOY", "EPNUM");
-    if (!findEmployee(*employ, epnum))
-        throw UserError(unknownEmployeeMessage());
-    const auto text = [&](const char *field) { return employ->text(s(field)); };
-
-    const QString periodEnd = currentPeriodEnd(db);
-    if (firstValue(db, s("SELECT COUNT(*) FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ?"),
-                   {epnum, periodEnd})
-                .toInt()
-            > 0
-        && !writer.interaction().ask(alreadyPaidQuestion()))
-        return Enrolment::Declined;
-
-    Transaction tx(db);
-    Record row = writer.newRecord(s("Emp_pay"));
-    row.setValue(s("EPNUM"), epnum);
-    row.setValue(s("EPNOM"), text("EPNOM").trimmed() + s(", ") + text("EPNOM2"));
-    row.setValue(s("EADR"), text("EADR"));
-    row.setValue(s("EVIL"), text("EPVIL"));
-    row.setValue(s("ECOD"), text("ECOD"));
-    row.setValue(s("EPNAS"), text("ENAS"));
-    row.setValue(s("EPOURVAC"), employ->number(s("EPOURVAC")));
-    row.setValue(s("TAUX"), employ->number(s("ESAL")));
-    row.setValue(s("NB_HRS_ASS"), employ->number(s("ENBRHRE")));
-    row.setValue(s("NB_SEMAINE"), employ->number(s("EPERI")));
-    row.setValue(s("VAC_ACC_PR"), employ->number(s("EVAD")));
-    for (int k = 1; k <= kSlots; ++k) {
-        row.setValue(QStringLiteral("EFIXREV%1").arg(k), 0.0);
-        row.setValue(QStringLiteral("EFIXEMP%1").arg(k), 0.0);
-        row.setValue(QStringLiteral("EPRCEMP%1").arg(k), 0.0);
-    }
-
-    QString flagsDed(kSlots, QLatin1Char('N'));
-    QString flagsRev(kSlots, QLatin1Char('N'));
-    {
-        auto ded = openAvantage(avantageFolder, "EMPDED", "");
-        for (bool ok = ded->first(); ok; ok = ded->next()) {
-            if (ded->text(s("EPNUM")) != epnum)
-                continue;
-            const int k = slotOf(ded->text(s("ECODDED")), "EMPDED", epnum);
-            if (k == 0)
-                continue;
-            row.setValue(QStringLiteral("EFIXEMP%1").arg(k), ded->number(s("EFIXEMP")));
-            row.setValue(QStringLiteral("EPRCEMP%1").arg(k), ded->number(s("EPRCEMP")));
-            flagsDed = flagsWith(flagsDed, k);
-        }
-    }
-    {
-        auto rev = openAvantage(avantageFolder, "EMPREV", "");
-        for (bool ok = rev->first(); ok; ok = rev->next()) {
-            if (rev->text(s("EPNUM")) != epnum)
-                continue;
-            const int k = slotOf(rev->text(s("ECODREV")), "EMPREV", epnum);
-            if (k == 0)
-                continue;
-            row.setValue(QStringLiteral("EFIXREV%1").arg(k), rev->number(s("EFIXREV")));
-            flagsRev = flagsWith(flagsRev, k);
-        }
-    }
-    row.setValue(s("EFLAGREV"), flagsRev);
-    row.setValue(s("EFLAGDED"), flagsDed);
-
-    bool tps = false;
-    bool tvq = false;
-    {
-        auto supplier = openAvantage(avantageFolder, "FOURNI", "FNUM");
-        if (supplier->findKey({s("000000") + epnum})) {
-            tps = !supplier->text(s("FNUMTPS")).trimmed().isEmpty();
-            tvq = !supplier->text(s("FNUMTVQ")).trimmed().isEmpty();
-        }
-    }
-    row.setValue(s("TPS"), tps);
-    row.setValue(s("TVQ"), tvq);
-    writer.post(row);
-
-    if (firstValue(db, s("SELECT COUNT(*) FROM Employ WHERE EPNUM = ?"), {epnum}).toInt() == 0) {
-        Record local = writer.newRecord(s("Employ"));
-        local.setValue(s("EPNUM"), epnum);
-        local.setValue(s("EPNOM"), text("EPNOM"));
-        local.setValue(s("EPNOM2"), text("EPNOM2"));
-        local.setValue(s("EADR"), text("EADR"));
-        local.setValue(s("EVIL"), text("EPVIL"));
-        local.setValue(s("ECOD"), text("ECOD"));
-        local.setValue(s("EPOURVAC"), QString::number(employ->number(s("EPOURVAC"))));
-        local.setValue(s("EVAD"), QString::number(employ->number(s("EVAD"))));
-        writer.post(local);
-    }
-    tx.commit();
-    return Enrolment::Enrolled;
-}
-
 double rateForEmployee(double listRate, const EmployeePay &employee)
 {
     return listRate >= kOwnRateFrom ? employee.taux : listRate;
@@ -200,6 +107,7 @@ double rateForEmployee(double listRate, const EmployeePay &employee)
 
 Record addWorkLine(RecordWriter &writer, const WorkLineInput &input)
 {
+    const EmployeePay employee = enrolledEmployee(writer.database(), input.epnum);
     Record line = writer.newRecord(s("Tra_real"), {{s("EPNUM"), input.epnum}});
     line.setValue(s("CONTRAT"), input.contrat);
     line.setValue(s("CODE_ACT"), input.codeAct);
@@ -207,7 +115,7 @@ Record addWorkLine(RecordWriter &writer, const WorkLineInput &input)
     line.setValue(s("TYPE_ACT"), input.typeAct);
     line.setValue(s("CLASSE"), input.classe);
     line.setValue(s("QUANTITE"), input.quantite);
-    line.setValue(s("TAUX"), input.taux);
+    line.setValue(s("TAUX"), rateForEmployee(input.taux, employee));
     line.setValue(s("RETARDE"), input.retarde);
     line.setValue(s("PAYE"), input.paye);
     writer.post(line);
@@ -278,6 +186,7 @@ qint64 payRowOf(QSqlDatabase db, const QString &epnum, const QString &contract)
 
 int recomputeEmployee(RecordWriter &writer, const QString &epnum)
 {
+    enrolledEmployee(writer.database(), epnum);
     Transaction tx(writer.database());
     int written = 0;
     const PayContextScope once(currentPayContext(writer.database()));
@@ -391,12 +300,7 @@ void setInsuredHours(RecordWriter &writer, const QString &epnum, double hours)
 {
     QSqlDatabase db = writer.database();
     Transaction tx(db);
-    const QVariant rowId =
-        firstValue(db, s("SELECT rowid FROM Emp_pay WHERE EPNUM = ? ORDER BY rowid"), {epnum});
-    if (!rowId.isValid())
-        throw UserError(QStringLiteral("L'employé %1 n'est pas dans la paie.").arg(epnum));
-    Record employee = writer.load(s("Emp_pay"), rowId.toLongLong());
-    writer.edit(employee);
+    Record employee = editEnrolled(writer, epnum);
     employee.setValue(s("NB_HRS_ASS"), hours);
     writer.post(employee);
     if (!currentPayContext(db).hoursOption) {
@@ -528,6 +432,65 @@ void setMachine(const QString &avantageFolder, const QString &epnum, const QStri
     employ->edit();
     employ->setValue(s("Eunion"), machine);
     employ->post();
+}
+
+std::optional<QString> activityContract(QSqlDatabase db, const QString &codeAct)
+{
+    QSqlQuery q = runSql(db, s("SELECT CONTRAT FROM ACTIVITE WHERE CODE_ACT = ? "
+                               "ORDER BY rowid LIMIT 1"),
+                         {codeAct});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString().trimmed();
+}
+
+QString contractForChosenActivity(QSqlDatabase db, const QString &lineContract,
+                                  const QString &codeAct)
+{
+    if (!lineContract.trimmed().isEmpty() || codeAct.isEmpty())
+        return {};
+    return activityContract(db, codeAct).value_or(QString());
+}
+
+void setPayMemo(RecordWriter &writer, const QString &epnum, const QString &memo)
+{
+    Record employee = editEnrolled(writer, epnum);
+    employee.setValue(s("MEMO_PAIE"), memo);
+    writer.post(employee);
+}
+
+void applyRepayment(RecordWriter &writer, qint64 sderpId, int k, double typed,
+                    const Repayment &repaid, const QString &dataFolder)
+{
+    Transaction tx(writer.database());
+    setPayRowEntries(writer, sderpId, {{deductionColumn(k), typed + repaid.amount}});
+    // An installation with "vk.ini" keeps the employee's memo as the clerk typed it.
+    if (!QFileInfo::exists(QDir(dataFolder).filePath(QString::fromLatin1(kVkIniFileName)))) {
+        const QString epnum = writer.load(s("SDERP"), sderpId).text(s("EPNUM"));
+        Record employee = editEnrolled(writer, epnum);
+        employee.setValue(s("MEMO_PAIE"), employee.text(s("MEMO_PAIE")) + s(" ") + repaid.text);
+        writer.post(employee);
+    }
+    tx.commit();
+}
+
+reference::BoundSql workLinesQuery(const QString &epnum, const QString &periodEnd)
+{
+    return {s("SELECT rowid, * FROM Tra_real WHERE EPNUM = ? AND DATE_FIN = ? ORDER BY ID"),
+            {epnum, periodEnd}};
+}
+
+reference::BoundSql payRowsQuery(const QString &epnum, const QString &periodEnd)
+{
+    return {s("SELECT * FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ? ORDER BY ID"),
+            {epnum, periodEnd}};
+}
+
+reference::BoundSql advanceCumulativesQuery(const QString &epnum)
+{
+    return {s("SELECT * FROM CUMULE WHERE EPNUM = ? AND (AVANCE_H <> 0 OR AVANCE_M <> 0 "
+              "OR AVANCE_C <> 0 OR VAC_ACC_C <> 0) ORDER BY ID"),
+            {epnum}};
 }
 
 }  // namespace lumbra::pay

@@ -7,30 +7,17 @@
 
 #include "data/record.h"
 #include "data/record_writer.h"
+#include "pay/enrolment.h"
 #include "pay/pay_computation.h"
+#include "reference/bound_sql.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace lumbra::pay {
-
-/// How an enrolment ended.
-enum class Enrolment {
-    Enrolled,         ///< a new Emp_pay row
-    AlreadyEnrolled,  ///< the employee was in the period already: nothing added
-    Declined,         ///< he had pay rows and the answer to the question was No
-};
-
-/// The question asked when the employee already has pay rows for the period.
-QString alreadyPaidQuestion();
-
-/// Enrols the AVANTAGE employee epnum of avantageFolder in the period: his Emp_pay
-/// row with the revenue and deduction flags rebuilt from EMPREV and EMPDED, his
-/// taxes from the supplier "000000" + epnum, his copy in Employ when missing.
-/// Throws UserError when he is not in AVANTAGE.
-Enrolment enrolEmployee(data::RecordWriter &writer, const QString &avantageFolder,
-                        const QString &epnum);
 
 /// What a new work line holds.
 struct WorkLineInput {
@@ -50,7 +37,9 @@ struct WorkLineInput {
 double rateForEmployee(double listRate, const EmployeePay &employee);
 inline constexpr double kOwnRateFrom = 9999.0;
 
-/// Adds a work line (its pay row follows through the rules). Returns the saved line.
+/// Adds a work line of an employee of the period (its pay row follows through the
+/// rules); input.taux is read as the rate list gives it (rateForEmployee). Throws
+/// UserError when the employee is not in the period. Returns the saved line.
 data::Record addWorkLine(data::RecordWriter &writer, const WorkLineInput &input);
 /// The stored line whose ID is id; throws UserError when none.
 data::Record loadWorkLine(data::RecordWriter &writer, qint64 id);
@@ -69,6 +58,7 @@ QList<qint64> payRowsOf(QSqlDatabase db, const QString &epnum);
 qint64 payRowOf(QSqlDatabase db, const QString &epnum, const QString &contract);
 
 /// SderpMaj on every pay row of the employee. Returns the number of rows written.
+/// Throws UserError when the employee is not in the period.
 int recomputeEmployee(data::RecordWriter &writer, const QString &epnum);
 
 /// The columns a clerk types on a pay row.
@@ -126,5 +116,35 @@ QString unknownEmployeeMessage();
 /// The ledger accounts of the AVANTAGE employee: EGLS, EGLB, EGLV and Eunion, by name;
 /// empty when he is not there.
 QVariantMap employeeAccounts(const QString &avantageFolder, const QString &epnum);
+
+/// The contract of activity codeAct (`ACTIVITE.CONTRAT`); nullopt when there is no
+/// such activity.
+std::optional<QString> activityContract(QSqlDatabase db, const QString &codeAct);
+/// Choosing an activity on a work line: a line without contract takes the activity's.
+/// The contract to set; empty when the line keeps its own.
+QString contractForChosenActivity(QSqlDatabase db, const QString &lineContract,
+                                  const QString &codeAct);
+
+/// "Mémo personnalisé": Emp_pay.MEMO_PAIE of the employee.
+void setPayMemo(data::RecordWriter &writer, const QString &epnum, const QString &memo);
+
+/// What the receivables window recorded for a repayment of invoices.
+struct Repayment {
+    double amount = 0;
+    QString text;
+};
+/// A repayment recorded against deduction k of pay row sderpId (double-click on its
+/// box, where typed was shown): AUTDk := typed + amount, then SderpMaj; unless a file
+/// "vk.ini" is in dataFolder, the repayment's text is added to the employee's
+/// MEMO_PAIE after a blank. One transaction.
+void applyRepayment(data::RecordWriter &writer, qint64 sderpId, int k, double typed,
+                    const Repayment &repaid, const QString &dataFolder);
+
+/// What the pay screen shows, values bound: the employee's work lines of the period
+/// (rowid first: the grid edits them), his pay rows of the period, and the
+/// cumulatives of "Avance" (those with an advance or vacation accrued).
+reference::BoundSql workLinesQuery(const QString &epnum, const QString &periodEnd);
+reference::BoundSql payRowsQuery(const QString &epnum, const QString &periodEnd);
+reference::BoundSql advanceCumulativesQuery(const QString &epnum);
 
 }  // namespace lumbra::pay

@@ -36,7 +36,7 @@ class RecordDelegate;
 ///     grid->setFooterSum(rates->columnOf("MONTANT"));
 ///     grid->setMultiSelect(true);
 ///     QVariantList keys = grid->selectedKeys("EPNUM");
-///     sql += " WHERE EPNUM IN (" + RecordTableModel::placeholders(keys.size()) + ")";
+///     printStatements(keys);                      // the operation binds the keys
 class DataGrid : public QTableView {
     Q_OBJECT
 public:

@@ -12,12 +12,13 @@ namespace lumbra::ui {
 /// "Code" and "Nom" of a list of companies, or an account number, name and type),
 /// storing the value of one of them, the key column.
 ///
-///     auto *contracts = new RecordTableModel(writer, this);
-///     contracts->setQuery("SELECT CONUM, CONOM FROM CONTRA ORDER BY CONUM");
-///     contracts->setColumns({{"CONUM", "Contrat"}, {"CONOM", "Nom"}});
-///     contracts->select();
-///     combo->setLookupModel(contracts, 0);          // stores CONUM
-///     form->bindLookup(combo, "CONTRAT");            // into the edited record
+///     auto *activities = new RecordTableModel(writer, this);
+///     const reference::BoundSql query = reference::activitiesQuery();  // the subsystem's
+///     activities->setQuery(query.sql, query.values);
+///     activities->setColumns({{"CODE_ACT", "Code act."}, {"NOM_ACT", "Nom"}});
+///     activities->select();
+///     combo->setLookupModel(activities, 0);         // stores CODE_ACT
+///     form->bindLookup(combo, "CODE_ACT");           // into the edited record
 ///
 /// Pick-only (the default): only values of the list can be chosen. Otherwise the box
 /// also accepts typed text that is not in the list.

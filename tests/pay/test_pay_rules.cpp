@@ -129,6 +129,20 @@ TEST_F(PayRules, RecomputingTwiceLeavesTheDatabaseByteIdentical)
     EXPECT_EQ(fileBytes(), before);
 }
 
+TEST_F(PayRules, ALineIsForAnEmployeeOfThePeriodAtTheRateTheListGives)
+{
+    // 9999 in the rate list is the employee's own wage rate (19.50).
+    const data::Record own = pay::addWorkLine(writer(), line("C100", 2, 9999));
+    EXPECT_EQ(own.number(u("TAUX")), 19.5);
+    EXPECT_EQ(payValue(u("GBRUTHOM"), u("C100")), 39);
+
+    WorkLineInput stranger = line("C100", 1, 10);
+    stranger.epnum = u("7777");
+    EXPECT_THROW(pay::addWorkLine(writer(), stranger), UserError);
+    EXPECT_THROW(pay::recomputeEmployee(writer(), u("7777")), UserError);
+    EXPECT_EQ(count(u("Tra_real")), 1);
+}
+
 TEST_F(PayRules, DesiredAmountAndVacationPayout)
 {
     pay::addWorkLine(writer(), line("C100", 65, 10));
@@ -249,7 +263,15 @@ TEST_F(PayEnrolment, FlagsAreRebuiltFromTheEmployeesRevenuesAndDeductions)
 
 TEST_F(PayEnrolment, AnEmployeeWithPayAlreadyIsEnrolledOnlyWhenTheClerkSaysYes)
 {
-    pay::addWorkLine(writer(), line("C100", 1, 10));
+    // His pay row of the period, from a line saved through the rules (addWorkLine
+    // takes employees of the period only).
+    data::Record paid = writer().newRecord(u("Tra_real"), {{u("EPNUM"), u("1001")}});
+    paid.setValue(u("CONTRAT"), u("C100"));
+    paid.setValue(u("QUANTITE"), 1.0);
+    paid.setValue(u("TAUX"), 10.0);
+    paid.setValue(u("TYPE_ACT"), u("H"));
+    writer().post(paid);
+    ASSERT_EQ(count(u("SDERP")), 1);
     interaction_.answer = false;
     EXPECT_EQ(pay::enrolEmployee(writer(), avantage_, u("1001")), pay::Enrolment::Declined);
     EXPECT_EQ(interaction_.asked, QStringList{pay::alreadyPaidQuestion()});
@@ -257,6 +279,33 @@ TEST_F(PayEnrolment, AnEmployeeWithPayAlreadyIsEnrolledOnlyWhenTheClerkSaysYes)
     interaction_.answer = true;
     EXPECT_EQ(pay::enrolEmployee(writer(), avantage_, u("1001")), pay::Enrolment::Enrolled);
     EXPECT_EQ(pay::payCount(db_), 1);
+}
+
+TEST_F(PayEnrolment, ALongNameIsCutToTheColumnWhoeverEnrols)
+{
+    // "Gagnon-Beauchemin-Laroche, Marie-Josée-Émilienne" is 48 characters; EPNOM
+    // holds 30. The number identifies the employee: never a refusal.
+    {
+        auto employ = avantage::AvaTable::open(avantage_, u("EMPLOY"));
+        employ->setOrder(u("EPNUM"));
+        for (const char *epnum : {"1002", "1003"}) {
+            ASSERT_TRUE(employ->findKey({u(epnum)}));
+            employ->edit();
+            employ->setValue(u("EPNOM"), u("Gagnon-Beauchemin-Laroche"));
+            employ->setValue(u("EPNOM2"), u("Marie-Josée-Émilienne"));
+            employ->post();
+        }
+    }
+    const QString cut = u("Gagnon-Beauchemin-Laroche, Mar");
+    EXPECT_EQ(pay::enrolEmployee(writer(), avantage_, u("1003")), pay::Enrolment::Enrolled);
+    pay::AvantageFilesEnrolment files(avantage_);
+    EXPECT_EQ(pay::enrolEmployee(writer(), files, u("1002"), pay::EnrolmentForm::Sheets),
+              pay::Enrolment::Enrolled);
+    for (const char *epnum : {"1002", "1003"}) {
+        SCOPED_TRACE(epnum);
+        EXPECT_EQ(single(u("SELECT EPNOM FROM Emp_pay WHERE EPNUM = ?"), {u(epnum)}).toString(),
+                  cut);
+    }
 }
 
 TEST_F(PayEnrolment, MachineIsWrittenToTheEmployeeFoundByNumber)

@@ -5,7 +5,6 @@
 #include "pay/pay_context.h"
 #include "pay/pay_entry.h"
 #include "pay/pay_rules.h"
-#include "pay/pay_store.h"
 
 namespace lumbra::demo::detail {
 
@@ -75,9 +74,7 @@ void fillPayPeriod(QSqlDatabase db, const QString &avantageFolder)
         in.codeAct = u(l.activity);
         in.projet = u(l.project);
         in.quantite = l.quantity;
-        const pay::EmployeePay employee =
-            pay::loadEmployeePay(db, in.epnum).value_or(pay::EmployeePay{});
-        in.taux = pay::rateForEmployee(l.rate, employee);
+        in.taux = l.rate;
         in.typeAct = u(l.type);
         in.classe = u(l.rateClass);
         in.retarde = l.postponed;

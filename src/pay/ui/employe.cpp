@@ -236,8 +236,8 @@ void TEmploye::loadCumulatives()
     if (!cumulatives_->post())
         return;
     shownEmployee_ = epnum;
-    cumulatives_->setQuery(s("SELECT rowid, * FROM CUMULE WHERE EPNUM = ? ORDER BY ID"), {epnum},
-                           s("CUMULE"));
+    const reference::BoundSql query = pay::cumulativesOfEmployeeQuery(epnum);
+    cumulatives_->setQuery(query.sql, query.values, s("CUMULE"));
     guarded(this, [&] {
         cumulatives_->select();
         const auto balance = pay::EvadJournal::balances(settings().avantagePath, {epnum});

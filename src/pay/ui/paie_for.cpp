@@ -7,7 +7,8 @@
 #include "pay/pay_entry.h"
 #include "pay/pay_rules_work.h"
 #include "pay/pay_store.h"
-#include "pay/pay_sql.h"
+#include "pay/sheet_operations.h"
+#include "reference/activities.h"
 #include "reference/avantage_files_lookups.h"
 #include "reference/ui/screen_support.h"
 #include "widgets/data_grid.h"
@@ -21,8 +22,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -119,7 +118,6 @@ void TPaie_for::buildModels()
     lines_->setMessageParent(this);
 
     rates_ = new RecordTableModel(writer_, this);
-    rates_->setTable(s("TAUX"));
     rates_->setColumns({{s("DESCRIP"), s("Description")},
                         ColumnSpec(s("TAUX_CLAS"), s("Taux")).picture(s("0.000")),
                         {s("TYPE_ACT"), s("Type")}});
@@ -474,16 +472,14 @@ void TPaie_for::setImportHook(std::function<void()> hook)
 
 void TPaie_for::activityChosen(int row)
 {
-    // A line without contract takes its activity's contract.
-    if (row < 0 || !lines_->value(row, s("CONTRAT")).toString().trimmed().isEmpty())
+    if (row < 0)
         return;
-    const QString code = lines_->value(row, s("CODE_ACT")).toString();
-    if (code.isEmpty())
-        return;
-    const QString contract =
-        pay::firstValue(writer_.database(), s("SELECT CONTRAT FROM ACTIVITE WHERE CODE_ACT = ?"),
-                        {code})
-            .toString();
+    QString contract;
+    guarded(this, [&] {
+        contract = pay::contractForChosenActivity(writer_.database(),
+                                                  lines_->value(row, s("CONTRAT")).toString(),
+                                                  lines_->value(row, s("CODE_ACT")).toString());
+    });
     if (!contract.isEmpty())
         lines_->setValue(row, s("CONTRAT"), contract);
 }
@@ -541,16 +537,15 @@ void TPaie_for::employeeChanged()
 {
     const QString epnum = currentEmployee();
     const QString end = pay::currentPeriodEnd(writer_.database());
-    lines_->setQuery(s("SELECT rowid, * FROM Tra_real WHERE EPNUM = ? AND DATE_FIN = ? ORDER BY ID"),
-                     {epnum, end}, s("Tra_real"));
+    const reference::BoundSql lines = pay::workLinesQuery(epnum, end);
+    lines_->setQuery(lines.sql, lines.values, s("Tra_real"));
     lines_->recordSet().setNewRecordValues([this] {
         return QVariantMap{{s("EPNUM"), currentEmployee()}};
     });
     lines_->setInsertAllowed(!epnum.isEmpty());
     lines_->select();
-    cumulatives_->setQuery(s("SELECT * FROM CUMULE WHERE EPNUM = ? AND (AVANCE_H <> 0 OR "
-                             "AVANCE_M <> 0 OR AVANCE_C <> 0 OR VAC_ACC_C <> 0) ORDER BY ID"),
-                           {epnum});
+    const reference::BoundSql cumulatives = pay::advanceCumulativesQuery(epnum);
+    cumulatives_->setQuery(cumulatives.sql, cumulatives.values);
     cumulatives_->select();
 
     const int row = employees_->currentRow();
@@ -581,8 +576,8 @@ void TPaie_for::employeeChanged()
     vacAccPr_->setText(amountText(value("VAC_ACC_PR").toDouble()));
     vacRate_->setText(fmt::plain(value("EPOURVAC").toDouble()));
 
-    payRows_->setQuery(s("SELECT * FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ? ORDER BY ID"),
-                       {epnum, end});
+    const reference::BoundSql payRows = pay::payRowsQuery(epnum, end);
+    payRows_->setQuery(payRows.sql, payRows.values);
     payRows_->select();
     // Moving to an employee recomputes his current pay row.
     if (const qint64 id = currentPayRow(); id != 0)
@@ -647,7 +642,8 @@ void TPaie_for::lineChanged()
 {
     const int row = lines_->currentRow();
     const QString code = row >= 0 ? lines_->value(row, s("CODE_ACT")).toString() : QString();
-    rates_->setFilter(s("CODE_ACT = ?"), {code});
+    const reference::BoundSql rates = reference::ratesOfActivityQuery(code);
+    rates_->setQuery(rates.sql, rates.values, s("TAUX"));
     rates_->select();
 }
 
@@ -711,12 +707,8 @@ void TPaie_for::enterMemo()
     if (row < 0 || !memo_->isModified())
         return;
     memo_->setModified(false);
-    guarded(this, [&] {
-        data::Record employee = writer_.load(s("Emp_pay"), employees_->rowId(row));
-        writer_.edit(employee);
-        employee.setValue(s("MEMO_PAIE"), memo_->text());
-        writer_.post(employee);
-    });
+    const QString epnum = currentEmployee();
+    guarded(this, [&] { pay::setPayMemo(writer_, epnum, memo_->text()); });
     employees_->select();
 }
 
@@ -824,14 +816,8 @@ void TPaie_for::repayInvoices(int k)
         return;
     const double typed = fmt::parseNumber(deductions_[k - 1]->text()).value_or(0.0);
     runOperation([&] {
-        pay::setPayRowEntries(writer_, id, {{pay::deductionColumn(k), typed + repaid->first}});
-        if (QFileInfo::exists(QDir(settings().lumbraDataPath).filePath(s("vk.ini"))))
-            return;
-        const int row = employees_->currentRow();
-        data::Record employee = writer_.load(s("Emp_pay"), employees_->rowId(row));
-        writer_.edit(employee);
-        employee.setValue(s("MEMO_PAIE"), employee.text(s("MEMO_PAIE")) + s(" ") + repaid->second);
-        writer_.post(employee);
+        pay::applyRepayment(writer_, id, k, typed, {repaid->first, repaid->second},
+                            settings().lumbraDataPath);
     });
     employees_->select();
 }
@@ -841,10 +827,8 @@ void TPaie_for::typeAgencyProject(int n)
     const int row = lines_->currentRow();
     if (row < 0)
         return;
-    const QString project =
-        pay::firstValue(writer_.database(),
-                        s("SELECT RECH_PROJ%1 FROM CONSTANT ORDER BY rowid LIMIT 1").arg(n))
-            .toString();
+    QString project;
+    guarded(this, [&] { project = pay::agencySearch(writer_.database(), n); });
     lines_->setValue(row, s("PROJET"), project);
 }
 
