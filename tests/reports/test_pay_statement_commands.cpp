@@ -241,7 +241,7 @@ TEST_F(StatementCommands, FullDiskStopsTheStatementsPerEmployee)
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     // What is left is whole statements only: no temporary, no empty file.
     for (const QFileInfo &f : QDir(pdfFolder).entryInfoList(QDir::Files | QDir::Hidden)) {
-        EXPECT_FALSE(f.fileName().startsWith(u('.'))) << f.fileName().toStdString();
+        EXPECT_FALSE(f.fileName().startsWith(QLatin1Char('.'))) << f.fileName().toStdString();
         EXPECT_TRUE(bytesOf(f.absoluteFilePath()).trimmed().endsWith("%%EOF"))
             << f.fileName().toStdString();
     }
@@ -260,8 +260,9 @@ TEST_F(StatementCommands, RunsWithoutDisplayAndEmbedsTheFonts)
             {u("--config"), config_, u("pay-lists"), u("deposit"), u("--pdf"), file});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    if (havePdfToText())
+    if (havePdfToText()) {
         EXPECT_TRUE(pdfText(file).contains(u("Listedesdépôts")));
+    }
     QProcess fonts;
     fonts.start(u("pdffonts"), {file});
     if (!fonts.waitForFinished(10000) || fonts.exitCode() != 0)
