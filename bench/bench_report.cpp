@@ -5,7 +5,7 @@
 
 #include "reports/data_pipeline.h"
 #include "reports/report.h"
-#include "reports/ui/report_output.h"
+#include "reports/render/report_output.h"
 
 #include <QDate>
 #include <QDir>

@@ -2,6 +2,7 @@
 
 #include "accounting/pay_bank_records.h"
 #include "app/errors.h"
+#include "app/output_file.h"
 #include "data/avantage/ava_table.h"
 #include "data/avantage/folder_sql.h"
 #include "data/dbf/code_page.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -354,12 +354,7 @@ DepositFileResult writeDepositFile(QSqlDatabase pay, const QString &file, const 
     }
 
     const QString path = QFileInfo(file).absoluteFilePath();
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        throw UserError(u("Le fichier de dépôt « %1 » ne peut pas être écrit : %2")
-                            .arg(QDir::toNativeSeparators(path), out.errorString()));
-    }
+    writeOutputFile(path, bytes);
 
     const std::vector<DepositDetailLine> detail = readDepositFile(path);
     rebuildDepositDetail(pay, detail);

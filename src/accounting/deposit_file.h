@@ -126,7 +126,8 @@ struct DepositFileResult {
 };
 
 /// Checks the payees, writes the file under a temporary name and renames it over
-/// file when complete, then rebuilds the detail table from the file. A refusal
+/// file when complete and on the disk (OutputFile: a file of the installation is
+/// refused), then rebuilds the detail table from the file. A refusal or a failed write
 /// (UserError, the problems in French) writes nothing.
 DepositFileResult writeDepositFile(QSqlDatabase pay, const QString &file, const QDate &created,
                                    const QDate &funds, const std::vector<DepositPayee> &payees);

@@ -10,7 +10,7 @@
 #include "data/dbf/dbf_format.h"
 #include "data/demo/demo_installation.h"
 #include "data/schema.h"
-#include "reports/ui/report_command.h"
+#include "reports/render/report_command.h"
 #include "wiring/registration.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "app/admin_commands.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -24,11 +24,12 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("LUMBRA_QT_MESSAGES"))
         qInstallMessageHandler(quietQtMessages);
-    // Reports need a GUI platform for fonts; none is needed on screen.
+    // Reports need a GUI platform for their fonts, never a screen: the offscreen one,
+    // unless the caller chose another, so that scripts run with no display at all.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Korvo"));
-    QApplication::setApplicationName(QStringLiteral("Lumbra"));
-    return lumbra::admin::run(QApplication::arguments());
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Korvo"));
+    QGuiApplication::setApplicationName(QStringLiteral("Lumbra"));
+    return lumbra::admin::run(QGuiApplication::arguments());
 }

@@ -1,8 +1,10 @@
 // Command line: deposit and cheque lists, pay statements.
 #include "app/admin_support.h"
 
+#include "app/errors.h"
+#include "app/output_file.h"
 #include "reports/pay_statements.h"
-#include "reports/ui/report_output.h"
+#include "reports/render/report_output.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,6 +67,17 @@ EmployeeSelection selectionOf(const Options &o)
     return EmployeeSelection::only(o.employees->split(u','));
 }
 
+/// Refuses a target the PDF may not go to before the work table is filled: a refused
+/// command writes nothing.
+void checkTarget(const std::optional<QString> &file)
+{
+    if (!file)
+        return;
+    if (const QString why = outputTargetRefusal(*file, InstallationFiles::current());
+        !why.isEmpty())
+        throw UserError(why);
+}
+
 void printFile(const QString &file)
 {
     printValue(u("FICHIER"), QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()));
@@ -91,12 +104,14 @@ int payLists(const QStringList &args, const QString &config)
     const reports::PayList list =
         o.words[0] == u("deposit") ? reports::PayList::Deposits : reports::PayList::Cheques;
     openInstallation(config);
+    checkTarget(o.pdf);
     const reports::StatementSources sources = reports::StatementSources::current();
     const int rows = reports::fillPayList(sources, list, selectionOf(o));
     auto report = reports::payListReport(sources.db, list, order);
-    reports::writeReportPdf(*report, *o.pdf);
+    const bool written = reports::writeReportPdf(*report, *o.pdf) == reports::OutputStatus::Done;
     printValue(u("LIGNES"), QString::number(rows));
-    printFile(*o.pdf);
+    if (written)
+        printFile(*o.pdf);
     return kDone;
 }
 
@@ -108,19 +123,37 @@ int payStatements(const QStringList &args, const QString &config)
     if (!o.words.isEmpty() || o.order || o.pdf.has_value() == o.perEmployee)
         return usageError(u("pay-statements demande --pdf FICHIER ou --pdf-per-employee."));
     openInstallation(config);
+    checkTarget(o.pdf);
     const reports::StatementSources sources = reports::StatementSources::current();
+    // A file that cannot be written fails the command before any result line.
     const int rows = reports::fillStatements(sources, selectionOf(o), o.remark.value_or(QString()));
-    printValue(u("RELEVES"), QString::number(rows));
+    QStringList files;
     if (o.pdf) {
         auto report = reports::statementReport(sources.db, PresentationOrder::Number);
         if (reports::writeReportPdf(*report, *o.pdf) == reports::OutputStatus::Done)
-            printFile(*o.pdf);
-        return kDone;
+            files << *o.pdf;
+    } else {
+        QStringList written;
+        try {
+            files = reports::writeStatementPdfs(
+                sources, PresentationOrder::Number,
+                [&written](reports::Report &report, const QString &file) {
+                    if (reports::writeReportPdf(report, file) != reports::OutputStatus::Done)
+                        return false;
+                    written << file;
+                    return true;
+                });
+        } catch (const UserError &e) {
+            // The statements written before the failure are whole: say which they are.
+            QString message = e.message();
+            if (!written.isEmpty()) {
+                message += u(" Relevés déjà écrits : %1.")
+                               .arg(written.size());
+            }
+            throw UserError(message);
+        }
     }
-    const QStringList files = reports::writeStatementPdfs(
-        sources, PresentationOrder::Number, [](reports::Report &report, const QString &file) {
-            return reports::writeReportPdf(report, file) == reports::OutputStatus::Done;
-        });
+    printValue(u("RELEVES"), QString::number(rows));
     for (const QString &file : files)
         printFile(file);
     return kDone;

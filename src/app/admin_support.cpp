@@ -98,6 +98,7 @@ void loadInstallation(const QString &configOption)
     s.geomaticsPath = values.geomaticsPath;
     s.kizeoApiKey = values.kizeoApiKey;
     s.groupCode = values.groupCode;
+    s.configFile = QFileInfo(file).absoluteFilePath();
     if (const auto vk = readVkIni(QCoreApplication::applicationDirPath()))
         s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), *vk);
 }

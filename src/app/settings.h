@@ -18,6 +18,9 @@ struct AppSettings {
     int updateFlag = 0;
     int reportDesignFlag = 0;
     QString firstArgument;
+    /// The configuration file the installation was read from, when known (an output
+    /// never replaces it).
+    QString configFile;
 
     /// Code typed in the toolbar's password box to turn report-design mode on.
     QString accessCode;

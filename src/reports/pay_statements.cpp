@@ -636,6 +636,31 @@ QString statementPdfPath(const QString &dataFolder, const QString &epnum,
         .filePath(safeFilePart(epnum) + u("_") + safeFilePart(dateFin) + u(".pdf"));
 }
 
+QList<QPair<QString, QString>> statementFiles(const QString &dataFolder,
+                                              const QList<QPair<QString, QString>> &employees)
+{
+    // Two numbers can make one name ("1/3" and "1_3"), and a shared folder may ignore
+    // case: a later employee whose name is taken gets "-2", "-3"… rather than replacing
+    // another's statement.
+    QSet<QString> taken;
+    for (const auto &[epnum, dateFin] : employees)
+        taken.insert(statementPdfPath(dataFolder, epnum, dateFin).toCaseFolded());
+    QSet<QString> used;
+    QList<QPair<QString, QString>> files;
+    for (const auto &[epnum, dateFin] : employees) {
+        const QString plain = statementPdfPath(dataFolder, epnum, dateFin);
+        QString file = plain;
+        for (int n = 2; used.contains(file.toCaseFolded()); ++n) {
+            file = plain.chopped(4) + u("-") + QString::number(n) + u(".pdf");
+            if (taken.contains(file.toCaseFolded()))
+                file = plain;  // another employee's own name: try the next number
+        }
+        used.insert(file.toCaseFolded());
+        files.append({epnum, file});
+    }
+    return files;
+}
+
 QStringList writeStatementPdfs(const StatementSources &src, PresentationOrder order,
                                const PdfWriter &write)
 {
@@ -649,9 +674,8 @@ QStringList writeStatementPdfs(const StatementSources &src, PresentationOrder or
     while (q.next())
         employees.append({q.value(0).toString(), q.value(1).toString()});
     QStringList files;
-    for (const auto &[epnum, dateFin] : employees) {
+    for (const auto &[epnum, file] : statementFiles(src.dataFolder, employees)) {
         auto report = statementReport(src.db, order, epnum);
-        const QString file = statementPdfPath(src.dataFolder, epnum, dateFin);
         if (write(*report, file))
             files << file;
     }

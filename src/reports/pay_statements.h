@@ -6,6 +6,8 @@
 
 #include "reports/report.h"
 
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
@@ -93,8 +95,16 @@ std::unique_ptr<Report> statementReport(QSqlDatabase db, PresentationOrder order
 QString statementPdfPath(const QString &dataFolder, const QString &epnum,
                          const QString &dateFin);
 
+/// The file of each employee's statement (EPNUM, DATE_FIN in the chosen order) in one
+/// run: statementPdfPath(), except that an employee whose name an earlier one of the
+/// run already has (equal or differing only in case, as "1/3" and "1_3") gets
+/// "-2", "-3"… before ".pdf", never the name of another employee of the run. Pairs
+/// (EPNUM, file), in the order given.
+QList<QPair<QString, QString>> statementFiles(const QString &dataFolder,
+                                              const QList<QPair<QString, QString>> &employees);
+
 /// Writes one statement per row of TEMP_DEP (the selected employees, as filled by
-/// fillStatements) into statementPdfPath(), creating the folder "PDF" when missing.
+/// fillStatements) into statementFiles(), creating the folder "PDF" when missing.
 /// `write` prints a report into a file (the engine's PDF output) and returns false
 /// when nothing was written. Returns the files written, in the chosen order.
 /// Throws UserError.

@@ -193,6 +193,29 @@ TEST_F(DepositCommands, RefusedFileWritesNothing)
     EXPECT_EQ(before, payDatabaseDump());
 }
 
+// An output path that is a data file destroyed it.
+TEST_F(DepositCommands, DepositFileOntoAFileOfTheInstallationIsRefused)
+{
+    const QString employ = QDir(avantageFolder_).filePath(u("EMPLOY.DBF"));
+    QFile f(employ);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    const QString payBefore = payDatabaseDump();
+    for (const QString &target : {employ, payDatabase_}) {
+        const Outcome r = admin({u("deposit-file"), u("salary"), u("--created"), u("2024-03-14"),
+                                 u("--funds"), u("2024-03-15"), u("--out"), target});
+        EXPECT_EQ(1, r.code);
+        EXPECT_TRUE(r.err.startsWith(u("Le fichier « %1 » fait partie de l'installation")
+                                         .arg(QDir::toNativeSeparators(target))))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before, f.readAll());
+    EXPECT_EQ(payBefore, payDatabaseDump());
+}
+
 TEST_F(DepositCommands, UsageErrors)
 {
     const QStringList dates = {u("--created"), u("2024-03-14"), u("--funds"), u("2024-03-15")};

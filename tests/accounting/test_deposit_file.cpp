@@ -6,6 +6,7 @@
 #include "deposit_fixture.h"
 
 #include "accounting/pay_bank_records.h"
+#include "app/output_file.h"
 #include "support/french_locale.h"
 
 #include <QDirIterator>
@@ -209,6 +210,25 @@ TEST_F(DepositDb, RefusedFileWritesNothing)
         EXPECT_TRUE(e.message().contains(u("12-345")));
     }
     EXPECT_TRUE(QDir(dir_.filePath(u("depot"))).isEmpty());
+    EXPECT_EQ(u("ancien dépôt"), single(u("SELECT NOM_EMPL FROM VkAccesD_liste")).toString());
+}
+
+// A full disk must not leave a short deposit file nor a detail that no file holds.
+TEST_F(DepositDb, FullDiskWritesNothing)
+{
+    insert(u("VkAccesD_liste"), {{u("ID"), 1}, {u("NOM_EMPL"), u("ancien dépôt")}});
+    const QString file = dir_.filePath(u("Depot_sal.txt"));
+    lumbra::OutputFile::simulateFullDiskAfter(100);
+    try {
+        writeDepositFile(db_, file, QDate(2024, 3, 14), QDate(2024, 3, 15), payees(2));
+        ADD_FAILURE() << "error expected";
+    } catch (const lumbra::UserError &e) {
+        EXPECT_TRUE(e.message().startsWith(u("Le disque est plein : le fichier « %1 »")
+                                               .arg(QDir::toNativeSeparators(file))))
+            << e.message().toStdString();
+    }
+    lumbra::OutputFile::simulateFullDiskAfter(-1);
+    EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(u("ancien dépôt"), single(u("SELECT NOM_EMPL FROM VkAccesD_liste")).toString());
 }
 

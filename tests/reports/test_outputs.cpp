@@ -1,12 +1,13 @@
 #include "app/errors.h"
+#include "app/output_file.h"
 #include "app/settings.h"
 #include "reports/memory_pipeline.h"
 #include "reports/report.h"
 #include "reports/report_catalog.h"
 #include "reports/ui/designer_window.h"
 #include "reports/ui/preview_window.h"
-#include "reports/ui/report_command.h"
-#include "reports/ui/report_output.h"
+#include "reports/render/report_command.h"
+#include "reports/render/report_output.h"
 #include "reports/ui/report_runner.h"
 
 #include <QApplication>
@@ -154,9 +155,33 @@ TEST_F(ReportOutputTest, PdfRefusedForAnUnwritablePath)
         writeReportPdf(report, dir_.filePath(QStringLiteral("absent/x.pdf")));
         FAIL() << "no error";
     } catch (const UserError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Impossible d'écrire le fichier PDF")))
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Le dossier « %1 » n'existe pas")
+                                               .arg(QDir::toNativeSeparators(
+                                                   dir_.filePath(QStringLiteral("absent"))))))
             << e.message().toStdString();
     }
+}
+
+// A full disk gave truncated PDFs, written over the previous ones, and no error.
+TEST_F(ReportOutputTest, PdfOnAFullDiskFailsAndKeepsThePreviousFile)
+{
+    Report report(QStringLiteral("releve_essai"));
+    report.setTemplateText(QString::fromUtf8(kStatementTemplate), QStringLiteral("essai"));
+    report.addPipeline(statementRows());
+    const QString file = dir_.filePath(QStringLiteral("releve.pdf"));
+    ASSERT_EQ(writeReportPdf(report, file), OutputStatus::Done);
+    QFile previous(file);
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    const QByteArray before = previous.readAll();
+    previous.close();
+
+    OutputFile::simulateFullDiskAfter(before.size() / 2);
+    EXPECT_THROW(writeReportPdf(report, file), UserError);
+    EXPECT_THROW(writeReportPdf(report, dir_.filePath(QStringLiteral("neuf.pdf"))), UserError);
+    OutputFile::simulateFullDiskAfter(-1);
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    EXPECT_EQ(previous.readAll(), before);
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("neuf.pdf"))));
 }
 
 TEST_F(ReportOutputTest, CommandLineWritesThePdf)

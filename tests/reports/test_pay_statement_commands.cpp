@@ -7,12 +7,15 @@
 
 #include "data/avantage/ava_table.h"
 
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -137,6 +140,149 @@ TEST_F(StatementCommands, DemoHoldsAvantagesPayResults)
     auto cum = lumbra::avantage::AvaTable::open(avantageFolder_, decl, true);
     ASSERT_TRUE(cum->findKey({u("1001"), u("1")}));
     EXPECT_GE(cum->number(u("TMNTREG")), wage->number(u("WMNTREG")));
+}
+
+QByteArray bytesOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// "pay-lists deposit --pdf <the pay database>" truncated and deleted the database;
+// "pay-statements --pdf …/EMPLOY.DBF" replaced the employee table by a PDF.
+TEST_F(StatementCommands, PdfOntoAFileOfTheInstallationIsRefused)
+{
+    const QString employ = QDir(avantageFolder_).filePath(u("EMPLOY.DBF"));
+    const QString link = dir_.filePath(u("liste.pdf"));
+    ASSERT_TRUE(QFile::link(payDatabase_, link));
+    const QString payBefore = payDatabaseDump();
+    const QByteArray employBefore = bytesOf(employ);
+    const struct {
+        QStringList args;
+        QString target;
+    } cases[] = {
+        {{u("pay-lists"), u("deposit"), u("--pdf"), payDatabase_}, payDatabase_},
+        {{u("pay-lists"), u("cheques"), u("--pdf"), link}, link},
+        {{u("pay-statements"), u("--pdf"), employ}, employ},
+        {{u("pay-statements"), u("--pdf"), QDir(avantageFolder_).filePath(u("employ.dbf"))},
+         QDir(avantageFolder_).filePath(u("employ.dbf"))},
+        {{u("pay-statements"), u("--pdf"), config_}, config_},
+    };
+    for (const auto &c : cases) {
+        const auto r = admin(c.args);
+        EXPECT_EQ(r.code, 1) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith(u("Le fichier « %1 » fait partie de l'installation")
+                                         .arg(QDir::toNativeSeparators(c.target))))
+            << r.err.toStdString();
+        EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    EXPECT_EQ(payDatabaseDump(), payBefore);
+    EXPECT_EQ(bytesOf(employ), employBefore);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFile::exists(QDir(avantageFolder_).filePath(u("employ.dbf"))));
+}
+
+/// A small tmpfs mounted on a folder for the life of the object, when the test runs
+/// as root where mounting is allowed; mounted() says whether it is.
+class SmallDisk {
+public:
+    SmallDisk(const QString &folder, const char *size) : folder_(folder)
+    {
+        QDir().mkpath(folder);
+        if (::geteuid() != 0)
+            return;
+        QProcess p;
+        p.start(u("mount"), {u("-t"), u("tmpfs"), u("-o"), u("size=") + u(size), u("tmpfs"), folder});
+        mounted_ = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit
+                   && p.exitCode() == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            QProcess::execute(u("umount"), {folder_});
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QString folder_;
+    bool mounted_ = false;
+};
+
+// A full disk gave truncated PDFs and 0-byte statements listed as written, exit 0.
+TEST_F(StatementCommands, FullDiskFailsInFrenchAndLeavesNoFile)
+{
+    const QString disk = dir_.filePath(u("petit"));
+    const SmallDisk small(disk, "12k");  // the list takes about 20 KB
+    if (!small.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (the helper's own test injects the failure)";
+    const QString file = QDir(disk).filePath(u("depots.pdf"));
+    const auto r = admin({u("pay-lists"), u("deposit"), u("--pdf"), file});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith(u("Le disque est plein : le fichier « %1 » n'est pas écrit.")
+                                     .arg(QDir::toNativeSeparators(file))))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(StatementCommands, FullDiskStopsTheStatementsPerEmployee)
+{
+    const QString pdfFolder =
+        QDir(QFileInfo(QFileInfo(payDatabase_).absolutePath()).absolutePath()).filePath(u("PDF"));
+    const SmallDisk small(pdfFolder, "48k");  // one statement of about 35 KB, not two
+    if (!small.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (the helper's own test injects the failure)";
+    const auto r = admin({u("pay-statements"), u("--pdf-per-employee")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith(u("Le disque est plein : le fichier « %1").arg(
+                    QDir::toNativeSeparators(pdfFolder))))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    // What is left is whole statements only: no temporary, no empty file.
+    for (const QFileInfo &f : QDir(pdfFolder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        EXPECT_FALSE(f.fileName().startsWith(QLatin1Char('.'))) << f.fileName().toStdString();
+        EXPECT_TRUE(bytesOf(f.absoluteFilePath()).trimmed().endsWith("%%EOF"))
+            << f.fileName().toStdString();
+    }
+}
+
+// The command line draws its PDFs with no display and no platform chosen.
+TEST_F(StatementCommands, RunsWithoutDisplayAndEmbedsTheFonts)
+{
+    const QString file = dir_.filePath(u("depots.pdf"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LUMBRA_CONFIG"})
+        env.remove(u(name));
+    p.setProcessEnvironment(env);
+    p.start(QString::fromUtf8(LUMBRA_ADMIN_PROGRAM),
+            {u("--config"), config_, u("pay-lists"), u("deposit"), u("--pdf"), file});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    if (havePdfToText()) {
+        EXPECT_TRUE(pdfText(file).contains(u("Listedesdépôts")));
+    }
+    QProcess fonts;
+    fonts.start(u("pdffonts"), {file});
+    if (!fonts.waitForFinished(10000) || fonts.exitCode() != 0)
+        GTEST_SKIP() << "pdffonts (poppler-utils) is not installed";
+    const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput()).split(u'\n');
+    ASSERT_GT(lines.size(), 3) << "no font in the PDF";  // two header lines, then fonts
+    EXPECT_TRUE(lines[2].contains(u(" yes "))) << lines[2].toStdString();  // embedded
+}
+
+// lumbra-admin is built without Qt Widgets: nothing in it can need a display.
+TEST(AdminProgram, LinksNoWidgets)
+{
+    QProcess ldd;
+    ldd.start(u("ldd"), {QString::fromUtf8(LUMBRA_ADMIN_PROGRAM)});
+    if (!ldd.waitForFinished(10000) || ldd.exitCode() != 0)
+        GTEST_SKIP() << "ldd is not available";
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    EXPECT_TRUE(libraries.contains(u("libQt6Gui")));
+    EXPECT_FALSE(libraries.contains(u("libQt6Widgets"))) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains(u("libQt6PrintSupport"))) << libraries.toStdString();
 }
 
 TEST_F(StatementCommands, UsageErrors)

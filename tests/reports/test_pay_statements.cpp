@@ -5,6 +5,7 @@
 #include "app/errors.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace lumbra::testing {
 namespace {
@@ -245,6 +246,31 @@ TEST(StatementPdfPath, NumberAndDateMakeASafeNameInThePdfFolder)
         EXPECT_EQ(reports::statementPdfPath(u("/data/01"), u(c.epnum), u(c.date)),
                   u("/data/01/PDF/") + u(c.file))
             << c.epnum;
+}
+
+TEST(StatementPdfPath, NamesOfOneRunNeverCollide)
+{
+    using Run = QList<QPair<QString, QString>>;
+    const QString d = u("2023/05/20");
+    const struct {
+        const char *name;
+        Run employees;
+        QStringList files;
+    } cases[] = {
+        {"distinct", {{u("12"), d}, {u("13"), d}}, {u("12_2023_05_20.pdf"), u("13_2023_05_20.pdf")}},
+        {"slash and underscore",
+         {{u("1/3"), d}, {u("1_3"), d}, {u("1:3"), d}},
+         {u("1_3_2023_05_20.pdf"), u("1_3_2023_05_20-2.pdf"), u("1_3_2023_05_20-3.pdf")}},
+        {"case only (a shared folder may ignore it)",
+         {{u("ab"), d}, {u("AB"), d}},
+         {u("ab_2023_05_20.pdf"), u("AB_2023_05_20-2.pdf")}},
+    };
+    for (const auto &c : cases) {
+        QStringList files;
+        for (const auto &[epnum, file] : reports::statementFiles(u("/data/01"), c.employees))
+            files << QFileInfo(file).fileName();
+        EXPECT_EQ(files, c.files) << c.name;
+    }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "pay_statements_fixture.h"
 
 #include "pdf_text.h"
-#include "reports/ui/report_output.h"
+#include "reports/render/report_output.h"
 
 #include <QDir>
 
@@ -86,6 +86,26 @@ TEST_F(PayStatementPdfs, OneFilePerSelectedEmployeeInThePdfFolder)
     reports::fillStatements(sources(), EmployeeSelection::only({u("12")}), {});
     files = reports::writeStatementPdfs(sources(), PresentationOrder::Number, write);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{u("12_2026_12_12.pdf")});
+}
+
+// "1/3" and "1_3" gave the same file: the second statement replaced the first.
+TEST_F(PayStatementPdfs, CollidingNumbersKeepTheirOwnStatements)
+{
+    for (const auto &[epnum, name] : {std::pair{"1/3", "Barré, Anne"}, {"1_3", "Côté, Marc"}}) {
+        insert(u("Emp_pay"), {{u("EPNUM"), u(epnum)}, {u("EPNOM"), u(name)},
+                              {u("NB_SEMAINE"), 1.0}});
+        insert(u("SDERP"), {{u("EPNUM"), u(epnum)}, {u("CONTRAT"), u("C-1")},
+                            {u("DATE_FIN"), u("2026/12/12")}, {u("GBRUTHOM"), 100.0}});
+    }
+    reports::fillStatements(sources(), EmployeeSelection::only({u("1/3"), u("1_3")}), {});
+    const QStringList files =
+        reports::writeStatementPdfs(sources(), PresentationOrder::Number, write);
+    const QString folder = QDir(data_).filePath(u("PDF"));
+    // In the order of the numbers, "/" before "_": the first keeps the plain name.
+    ASSERT_EQ(files, (QStringList{QDir(folder).filePath(u("1_3_2026_12_12.pdf")),
+                                  QDir(folder).filePath(u("1_3_2026_12_12-2.pdf"))}));
+    EXPECT_TRUE(pdfText(files[0]).contains(u("Barré,Anne")));
+    EXPECT_TRUE(pdfText(files[1]).contains(u("Côté,Marc")));
 }
 
 }  // namespace

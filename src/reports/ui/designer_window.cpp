@@ -2,12 +2,13 @@
 #include "reports/ui/designer_window.h"
 
 #include "app/errors.h"
+#include "app/output_file.h"
 #include "app/settings.h"
 #include "reports/report.h"
 #include "reports/report_layout.h"
 #include "reports/template_store.h"
 #include "reports/ui/page_view.h"
-#include "reports/ui/qt_text_measurer.h"
+#include "reports/render/qt_text_measurer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +18,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTimer>
@@ -177,12 +177,10 @@ bool DesignerWindow::save()
         return false;
     }
     const QString path = userTemplateSavePath(report_.templateName());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(editor_->toPlainText().toUtf8()) < 0
-        || !file.commit()) {
-        QMessageBox::critical(this, mainWindowTitle(),
-                              QStringLiteral("Impossible d'enregistrer le modèle « %1 » : %2")
-                                  .arg(QDir::toNativeSeparators(path), file.errorString()));
+    try {
+        writeOutputFile(path, editor_->toPlainText().toUtf8());
+    } catch (const UserError &e) {
+        QMessageBox::critical(this, mainWindowTitle(), e.message());
         return false;
     }
     modified_ = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reports/layout_page.h"
-#include "reports/ui/page_renderer.h"
+#include "reports/render/page_renderer.h"
 
 #include <QScrollArea>
 

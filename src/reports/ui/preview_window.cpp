@@ -3,7 +3,7 @@
 
 #include "app/errors.h"
 #include "reports/ui/page_view.h"
-#include "reports/ui/report_output.h"
+#include "reports/render/report_output.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -114,7 +114,12 @@ void PreviewWindow::printPages()
     }
     printer.setFullPage(true);
     try {
-        renderPages(chosen, printer);
+        // "Print to file" goes through the program's own PDF output, so the file is
+        // checked and replaced only once complete, as every other output.
+        if (!printer.outputFileName().isEmpty())
+            writePagesPdf(chosen, printer.outputFileName(), title_);
+        else
+            renderPages(chosen, printer);
     } catch (const UserError &e) {
         QMessageBox::critical(this, mainWindowTitle(), e.message());
     }

@@ -7,8 +7,8 @@
 #include "reports/ui/designer_window.h"
 #include "app/version.h"
 #include "reports/ui/preview_window.h"
-#include "reports/ui/qt_text_measurer.h"
-#include "reports/ui/report_output.h"
+#include "reports/render/qt_text_measurer.h"
+#include "reports/render/report_output.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -123,7 +123,12 @@ void ReportRunner::print(Report &report, QWidget *parent)
         if (dialog.exec() != QDialog::Accepted)
             return;
         Progress progress(parent, titleOf(tmpl, report));
-        if (renderReport(report, printer, progress.callback()) == OutputStatus::Empty)
+        // "Print to file": the program's own PDF output, checked and written whole.
+        const OutputStatus status =
+            printer.outputFileName().isEmpty()
+                ? renderReport(report, printer, progress.callback())
+                : writeReportPdf(report, printer.outputFileName(), progress.callback());
+        if (status == OutputStatus::Empty)
             QMessageBox::information(parent, mainWindowTitle(),
                                      QStringLiteral("Aucune donnée à imprimer."));
     } catch (const UserError &e) {

@@ -1,4 +1,4 @@
-#include "reports/ui/page_renderer.h"
+#include "reports/render/page_renderer.h"
 
 #include <QColor>
 #include <QPainter>

@@ -1,12 +1,11 @@
-#include "reports/ui/report_output.h"
+#include "reports/render/report_output.h"
 
 #include "app/errors.h"
+#include "app/output_file.h"
 #include "reports/report_layout.h"
-#include "reports/ui/page_renderer.h"
-#include "reports/ui/qt_text_measurer.h"
+#include "reports/render/page_renderer.h"
+#include "reports/render/qt_text_measurer.h"
 
-#include <QDir>
-#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -61,21 +60,6 @@ private:
     PageRenderer renderer_;
 };
 
-QString nativePath(const QString &file)
-{
-    return QDir::toNativeSeparators(file);
-}
-
-void checkWritable(const QString &file)
-{
-    QFile probe(file);
-    if (!probe.open(QIODevice::WriteOnly)) {
-        throw UserError(QStringLiteral("Impossible d'écrire le fichier PDF « %1 » : %2")
-                            .arg(nativePath(file), probe.errorString()));
-    }
-    probe.close();
-}
-
 }  // namespace
 
 OutputStatus renderReport(Report &report, QPagedPaintDevice &device, const ProgressFn &progress)
@@ -101,22 +85,18 @@ OutputStatus renderReport(Report &report, QPagedPaintDevice &device, const Progr
 OutputStatus writeReportPdf(Report &report, const QString &file, const ProgressFn &progress)
 {
     const ReportTemplate tmpl = report.loadTemplate();  // a bad template leaves no file
-    checkWritable(file);
+    OutputFile out(file);
     OutputStatus status = OutputStatus::Empty;
     {
-        QPdfWriter writer(file);
+        QPdfWriter writer(out.device());
         writer.setResolution(kPdfDpi);
         writer.setTitle(tmpl.title.isEmpty() ? report.templateName() : tmpl.title);
         writer.setCreator(QStringLiteral("Lumbra"));
-        try {
-            status = renderReport(report, writer, progress);
-        } catch (...) {
-            QFile::remove(file);
-            throw;
-        }
+        status = renderReport(report, writer, progress);
     }
-    if (status != OutputStatus::Done)
-        QFile::remove(file);
+    // Cancelled or empty: the temporary goes, whatever the target held stays.
+    if (status == OutputStatus::Done)
+        out.commit();
     return status;
 }
 
@@ -139,12 +119,15 @@ OutputStatus renderPages(const QList<LayoutPage> &pages, QPagedPaintDevice &devi
 
 void writePagesPdf(const QList<LayoutPage> &pages, const QString &file, const QString &title)
 {
-    checkWritable(file);
-    QPdfWriter writer(file);
-    writer.setResolution(kPdfDpi);
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("Lumbra"));
-    renderPages(pages, writer);
+    OutputFile out(file);
+    {
+        QPdfWriter writer(out.device());
+        writer.setResolution(kPdfDpi);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Lumbra"));
+        renderPages(pages, writer);
+    }
+    out.commit();
 }
 
 }  // namespace lumbra::reports

@@ -1,6 +1,6 @@
-#include "reports/ui/qt_text_measurer.h"
+#include "reports/render/qt_text_measurer.h"
 
-#include "reports/ui/page_renderer.h"
+#include "reports/render/page_renderer.h"
 
 #include <QFontMetricsF>
 

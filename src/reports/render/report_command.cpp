@@ -1,11 +1,11 @@
-#include "reports/ui/report_command.h"
+#include "reports/render/report_command.h"
 
 #include "app/errors.h"
 #include "app/settings.h"
 #include "data/text_collation.h"
 #include "reports/report.h"
 #include "reports/report_catalog.h"
-#include "reports/ui/report_output.h"
+#include "reports/render/report_output.h"
 
 #include <QDir>
 #include <QFile>

@@ -24,9 +24,10 @@ enum class OutputStatus { Done, Cancelled, Empty };
 OutputStatus renderReport(Report &report, QPagedPaintDevice &device,
                           const ProgressFn &progress = {});
 
-/// The same, into a PDF file, with no dialog (per-employee statements, command line).
-/// A cancelled or empty run leaves no file. Throws UserError when the file cannot be
-/// written.
+/// The same, into a PDF file, with no dialog (per-employee statements, command line),
+/// through an OutputFile: the file is replaced only once complete, a file of the
+/// installation is refused, and a cancelled or empty run leaves the target as it was.
+/// Throws UserError (French) when the file is refused or cannot be written.
 OutputStatus writeReportPdf(Report &report, const QString &file,
                             const ProgressFn &progress = {});
 
@@ -34,7 +35,7 @@ OutputStatus writeReportPdf(Report &report, const QString &file,
 OutputStatus renderPages(const QList<LayoutPage> &pages, QPagedPaintDevice &device,
                          const ProgressFn &progress = {});
 
-/// Writes pages already laid out into a PDF file. Throws UserError.
+/// Writes pages already laid out into a PDF file, as writeReportPdf. Throws UserError.
 void writePagesPdf(const QList<LayoutPage> &pages, const QString &file, const QString &title);
 
 }  // namespace lumbra::reports
