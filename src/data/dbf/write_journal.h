@@ -7,7 +7,8 @@
 // files read through it) until commit(): the writes of one change (one record and
 // its keys in every tag) are then appended as one entry to a journal file beside
 // the table, the entry is synced, the writes are applied to the files, and the
-// entry is marked applied. An entry that a crash cut short fails its check and was
+// entry is marked applied. The changes of several posts may wait for one commit (a
+// write group): they then form one entry and share its sync. An entry that a crash cut short fails its check and was
 // never applied; an entry not marked applied is applied again by the next writer,
 // giving the exact bytes the change meant to write. Entries are kept until a sync
 // point (sync()) has made the files durable, so that after a power cut too the
