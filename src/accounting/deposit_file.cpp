@@ -4,6 +4,7 @@
 #include "app/errors.h"
 #include "app/output_file.h"
 #include "data/avantage/ava_table.h"
+#include "data/avantage/write_group.h"
 #include "data/avantage/folder_sql.h"
 #include "data/dbf/code_page.h"
 #include "data/dbf/dbf_error.h"
@@ -476,6 +477,7 @@ DepositValidation validateDeposit(QSqlDatabase pay, const QString &avantageFolde
         throw UserError(problems.join(u'\n'));
 
     DepositValidation result;
+    avantage::WriteGroup group;
     auto banque = avantage::AvaTable::open(avantageFolder, u("BANQUE"));
     banque->setOrder(u("BNUM"));
     for (const QString &bnum : bnums) {

@@ -3,6 +3,7 @@
 #include "accounting/pay_bank_records.h"
 #include "app/errors.h"
 #include "data/avantage/ava_table.h"
+#include "data/avantage/write_group.h"
 #include "data/dbf/dbf_table.h"
 
 #include <QSqlError>
@@ -100,6 +101,8 @@ SyncCounts upsert(const QString &folder, const TargetFields &f, const std::vecto
             defaultReceivable = solde->text(u("SdefCar"));
         }
     }
+    // One journal sync for the whole copy, at the sync point below.
+    avantage::WriteGroup group;
     auto target = AvaTable::open(folder, u(f.table));
     target->setOrder(u(f.key));
     const int keyWidth = widthOf(*target, f.key);
@@ -197,6 +200,7 @@ SyncCounts MaJAction_prod(const QString &folder, QSqlDatabase geomatics)
             runs.back().shares += q.value(1).toLongLong();
     }
 
+    avantage::WriteGroup group;
     auto fourni = AvaTable::open(folder, u("FOURNI"));
     fourni->setOrder(u("FNUM"));
     const int keyWidth = widthOf(*fourni, "FNUM");

@@ -3,6 +3,8 @@
 #include "app/errors.h"
 #include "app/money.h"
 #include "data/avantage/ava_table.h"
+#include "data/avantage/write_group.h"
+#include "data/transaction.h"
 #include "reference/bound_sql.h"
 
 #include <QSqlQuery>
@@ -91,7 +93,11 @@ EvadJournal::Replay EvadJournal::replay(QSqlDatabase db, const QString &avantage
     if (entries.empty())
         return done;
 
+    // The balances share one journal sync; each entry is cleared only once the balance
+    // it wrote is durable (at the sync point below), so a stop before then replays it.
+    avantage::WriteGroup group;
     auto employees = employeesByNumber(avantageFolder, false);
+    QVariantList finished;
     for (const Entry &e : entries) {
         if (!employees->findKey({e.epnum})) {
             done.conflicts << u("L'employé %1 n'existe plus dans AVANTAGE : son solde de "
@@ -116,9 +122,13 @@ EvadJournal::Replay EvadJournal::replay(QSqlDatabase db, const QString &avantage
                                 QString::number(e.before, 'f', 2));
             }
         }
-        reference::execBound(db, u("DELETE FROM EVAD_JOURNAL WHERE ID = ?"), {e.id});
+        finished << e.id;
     }
     employees->sync();
+    data::Transaction tx(db);
+    for (const QVariant &id : finished)
+        reference::execBound(db, u("DELETE FROM EVAD_JOURNAL WHERE ID = ?"), {id});
+    tx.commit();
     return done;
 }
 

@@ -11,8 +11,10 @@
 #include "data/dbf/field_format.h"
 #include "data/dbf/key_expr.h"
 #include "data/dbf/write_journal.h"
+#include "data/avantage/write_group.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <cctype>
 #include <cstring>
@@ -74,6 +76,18 @@ private:
     const dbf::DbfTable &table_;
 };
 
+// Line breaks, tabs and the other control characters: the accounting package shows
+// a field on one line, and a stray line break there breaks its screens and exports.
+bool hasControlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029)
+            return true;
+    }
+    return false;
+}
+
 QString busyMessage(const QString &path)
 {
     return QStringLiteral("La table %1 est utilisée par un autre programme.")
@@ -109,6 +123,52 @@ private:
         held_.clear();
     }
     std::vector<dbf::JournaledFile *> held_;
+};
+
+// A table's posts waiting in the open write group: their writes are held back in
+// the table's files (reads see them) under the write locks, kept from the first
+// waiting post until the flush writes them as one journal entry.
+class WaitingWrites : public detail::GroupMember {
+public:
+    WaitingWrites(std::string file, std::vector<std::shared_ptr<dbf::JournaledFile>> files,
+                  std::shared_ptr<dbf::WriteJournal> journal)
+        : file_(std::move(file)), files_(std::move(files)), journal_(std::move(journal))
+    {
+    }
+    void flush() override
+    {
+        if (!locks)
+            return;
+        try {
+            journal_->commit();
+        } catch (...) {
+            // Nothing reached the files, or the journal finishes it for the next writer.
+            for (auto &f : files_)
+                if (f)
+                    f->discardPending();
+            locks.reset();
+            throw;
+        }
+        locks.reset();
+    }
+    bool waiting() const override { return locks.has_value(); }
+    const std::string &file() const override { return file_; }
+    std::uint64_t bytes() const
+    {
+        std::uint64_t n = 0;
+        for (const auto &f : files_)
+            if (f)
+                n += f->pendingBytes();
+        return n;
+    }
+
+    /// Held from the first waiting post to the flush.
+    std::optional<WriteLocks> locks;
+
+private:
+    std::string file_;
+    std::vector<std::shared_ptr<dbf::JournaledFile>> files_;
+    std::shared_ptr<dbf::WriteJournal> journal_;
 };
 
 // Past this size the journal is emptied at the next write (files synced first).
@@ -160,7 +220,11 @@ struct AvaTable::Impl {
     std::chrono::milliseconds lockWait {5000};
     /// Table, memo (may be null), then the index files: every byte goes through these.
     std::vector<std::shared_ptr<dbf::JournaledFile>> files;
-    std::unique_ptr<dbf::WriteJournal> journal;
+    std::shared_ptr<dbf::WriteJournal> journal;
+    /// The table file, canonical (another object on it gives the same text).
+    std::string canonical;
+    /// Posts waiting in the open write group (writable tables only).
+    std::shared_ptr<WaitingWrites> waiting;
     std::uint32_t lockedRecord = 0;
     std::unique_ptr<dbf::DbfTable> table;
     std::unique_ptr<FileRecordSource> source;
@@ -192,9 +256,21 @@ struct AvaTable::Impl {
         // Closing is a sync point: what this table wrote is made durable.
         try {
             syncPoint(std::chrono::milliseconds(500));
-        } catch (...) {
-            // The journal stays; the next writer replays it.
+        } catch (const std::exception &e) {
+            // Posts still waiting in a write group are lost: the group's end says so.
+            // Otherwise the journal stays and the next writer replays it.
+            detail::noteLostWrites(QString::fromUtf8(e.what()));
         }
+    }
+
+    bool holdingGroupLocks() const { return waiting && waiting->waiting(); }
+
+    // Another object of this process on the same file may hold writes waiting in the
+    // group: they are flushed before this one reads or writes the file.
+    void settleOthers()
+    {
+        if (detail::groupHasWaiting())
+            detail::flushOthersOf(canonical, waiting.get());
     }
 
     void releaseRecordLock()
@@ -209,6 +285,9 @@ struct AvaTable::Impl {
     {
         if (!journal)
             return;
+        settleOthers();
+        if (waiting)
+            waiting->flush();
         WriteLocks locks(files, wait);
         journal->commit();
         journal->checkpoint();
@@ -257,11 +336,39 @@ struct AvaTable::Impl {
             journal->checkpoint();
     }
 
+    // In a write group: runs change with every write held back and leaves them
+    // waiting for the group's flush; when change fails, only its own writes go.
+    template <class F>
+    void grouped(F &&change)
+    {
+        std::vector<dbf::JournaledFile::Mark> marks;
+        for (auto &f : files)
+            marks.push_back(f ? f->mark() : dbf::JournaledFile::Mark {});
+        holdBack(true);
+        try {
+            change();
+            table->flush();
+        } catch (...) {
+            for (std::size_t i = 0; i < files.size(); ++i)
+                if (files[i])
+                    files[i]->discardPendingAfter(marks[i]);
+            holdBack(false);
+            throw;
+        }
+        holdBack(false);
+        if (waiting->bytes() > kJournalCheckpointBytes) {
+            waiting->flush();
+            WriteLocks locks(files, lockWait);
+            journal->checkpoint();
+        }
+    }
+
     // The accounting package (or another object here) may have written the files
     // since our last look: pages kept from before must neither be read nor written
     // back over its changes. Moves to a new place also forget the records read ahead.
     void refresh(bool dropWindow)
     {
+        settleOthers();
         bool changed = false;
         for (auto &index : indexes)
             changed = index->refresh() || changed;
@@ -271,6 +378,7 @@ struct AvaTable::Impl {
     // are looked at again before any write), and a physical scan reads no index.
     void refreshForStep()
     {
+        settleOthers();
         if (tag && tag->file().refresh())
             table->refresh(true);
     }
@@ -404,7 +512,10 @@ std::unique_ptr<AvaTable> AvaTable::open(const QString &folder, const TableDecl 
     auto impl = std::make_unique<Impl>();
     impl->path = dbfPath;
     impl->readOnly = readOnly;
+    impl->canonical = std8(QFileInfo(dbfPath).canonicalFilePath());
     engine([&] {
+        // Writes of this process still waiting on the file: on disk before we look.
+        impl->settleOthers();
         auto tableFile = std::make_shared<dbf::JournaledFile>(std8(dbfPath), readOnly);
         impl->files.push_back(tableFile);
         std::uint8_t type = 0;
@@ -425,7 +536,8 @@ std::unique_ptr<AvaTable> AvaTable::open(const QString &folder, const TableDecl 
         }
         std::optional<WriteLocks> locks;
         if (!readOnly) {
-            impl->journal = std::make_unique<dbf::WriteJournal>(std8(dbfPath) + ".ljr", impl->files);
+            impl->journal = std::make_shared<dbf::WriteJournal>(std8(dbfPath) + ".ljr", impl->files);
+            impl->waiting = std::make_shared<WaitingWrites>(impl->canonical, impl->files, impl->journal);
             locks.emplace(impl->files, impl->lockWait);
             impl->recoverIfNeeded(true);
         }
@@ -742,7 +854,8 @@ void AvaTable::edit()
         try {
             // A writer that died half-way may have left this very record's change in
             // the journal: finish it before reading the record we are to change.
-            if (d->journal && d->journal->changedElsewhere()) {
+            d->settleOthers();
+            if (d->journal && !d->holdingGroupLocks() && d->journal->changedElsewhere()) {
                 WriteLocks locks(d->files, d->lockWait);
                 d->recoverIfNeeded(false);
                 d->refresh(true);
@@ -773,9 +886,20 @@ void AvaTable::setValue(const QString &field, const QVariant &value)
         case QMetaType::Float:
             d->table->setDouble(name, value.toDouble());
             break;
-        default:
-            d->table->setString(name, std8(value.toString()));
+        default: {
+            const QString text = value.toString();
+            const int index = d->table->fieldIndex(name);
+            const bool memo = index >= 0
+                              && d->table->layout().fields[static_cast<std::size_t>(index)].type == 'M';
+            if (!memo && hasControlCharacter(text)) {
+                throw UserError(QStringLiteral("Le champ « %1 » de la table « %2 » ne peut pas "
+                                               "contenir de saut de ligne ni de caractère de "
+                                               "contrôle.")
+                                    .arg(field, QFileInfo(d->path).fileName()));
+            }
+            d->table->setString(name, std8(text));
             break;
+        }
         }
     });
 }
@@ -783,7 +907,21 @@ void AvaTable::setValue(const QString &field, const QVariant &value)
 void AvaTable::post()
 {
     engine([&] {
-        if (d->journal) {
+        if (d->journal && WriteGroup::active()) {
+            if (!d->holdingGroupLocks()) {
+                d->settleOthers();
+                d->waiting->locks.emplace(d->files, d->lockWait);
+                try {
+                    d->recoverIfNeeded(false);
+                } catch (...) {
+                    d->waiting->locks.reset();
+                    throw;
+                }
+                detail::joinGroup(d->waiting);
+            }
+            d->refresh(false);
+            d->grouped([&] { d->table->post(); });
+        } else if (d->journal) {
             WriteLocks locks(d->files, d->lockWait);
             d->recoverIfNeeded(false);
             d->refresh(false);
@@ -817,7 +955,12 @@ void AvaTable::cancel()
 
 void AvaTable::sync()
 {
-    engine([&] { d->syncPoint(d->lockWait); });
+    engine([&] {
+        // The operation's sync point: every table's waiting writes, then this table's files.
+        if (WriteGroup::active())
+            WriteGroup::flush();
+        d->syncPoint(d->lockWait);
+    });
 }
 
 void AvaTable::setLockWait(int milliseconds)

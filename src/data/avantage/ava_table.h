@@ -21,7 +21,9 @@ namespace lumbra::avantage {
 /// tag of every index file is kept in step with each write.
 ///
 /// Each post is one crash-safe change: the record and its keys in every tag are
-/// journalled beside the table (a small synced entry) before the files are written,
+/// journalled beside the table (a small synced entry; inside a WriteGroup, one entry
+/// and one sync for the posts made between the group's sync points) before the files
+/// are written,
 /// under the byte-range locks of the FoxPro family (header, record and index
 /// locks), so that the accounting package and a second writer see whole changes.
 /// The files themselves are forced to disk at sync points: sync(), closing, and a
@@ -82,7 +84,9 @@ public:
     void append();
     /// Starts changing the current record.
     void edit();
-    /// Sets a field of the record being written: QString, double, int or bool.
+    /// Sets a field of the record being written: QString, double, int or bool. A text
+    /// holding a line break or another control character is refused (UserError naming
+    /// the field and the table, the record unchanged), except in a memo field.
     void setValue(const QString &field, const QVariant &value);
     /// Writes the record; the table then stands on it.
     void post();

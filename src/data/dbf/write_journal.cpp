@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +132,15 @@ private:
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> syncs {0};
+}
+
+std::uint64_t syncCount()
+{
+    return syncs.load();
+}
+
 bool syncDisabled()
 {
     const char *v = std::getenv("LUMBRA_NO_SYNC");
@@ -224,6 +234,7 @@ void JournaledFile::write(std::uint64_t offset, const void *data, std::size_t si
     if (pending_.empty())
         logicalSize_ = diskSize();
     pending_.push_back({'W', offset, std::vector<std::uint8_t>(in, in + size)});
+    pendingBytes_ += size;
     logicalSize_ = std::max<std::uint64_t>(logicalSize_, offset + size);
 }
 
@@ -244,6 +255,18 @@ void JournaledFile::truncate(std::uint64_t size)
 void JournaledFile::discardPending()
 {
     pending_.clear();
+    pendingBytes_ = 0;
+}
+
+void JournaledFile::discardPendingAfter(const Mark &mark)
+{
+    if (mark.ops >= pending_.size())
+        return;
+    pending_.resize(mark.ops);
+    logicalSize_ = mark.size;
+    pendingBytes_ = 0;
+    for (const Op &op : pending_)
+        pendingBytes_ += op.bytes.size();
 }
 
 void JournaledFile::applyDirect(const Op &op)
@@ -259,6 +282,8 @@ void JournaledFile::applyDirect(const Op &op)
 
 void JournaledFile::sync()
 {
+    if (!readOnly_)
+        ++syncs;
     if (!readOnly_ && !syncDisabled() && ::fsync(fd_) != 0)
         fail("écriture du fichier impossible (fsync)");
 }
@@ -339,6 +364,8 @@ int WriteJournal::openJournal()
         if (fd_ < 0)
             throw DbfError(path_, std::string("impossible d'ouvrir le journal (")
                                       + std::strerror(errno) + ")");
+        if (created)
+            ++syncs;
         if (created && !syncDisabled())
             syncFolderOf(path_);
     }
@@ -406,6 +433,7 @@ void WriteJournal::commit()
         throw DbfError(path_, std::string("écriture du journal impossible (") + std::strerror(errno) + ")");
     // The entry is on disk before any file changes: whatever happens next, the next
     // writer can finish the change.
+    ++syncs;
     if (!syncDisabled() && ::fdatasync(fd) != 0)
         throw DbfError(path_, std::string("écriture du journal impossible (") + std::strerror(errno) + ")");
     for (auto &file : files_) {
@@ -413,7 +441,7 @@ void WriteJournal::commit()
             continue;
         for (const JournaledFile::Op &op : file->pending_)
             file->applyDirect(op);
-        file->pending_.clear();
+        file->discardPending();
     }
     const std::uint8_t applied = kApplied;
     pwriteAll(fd, at + length - 1, &applied, 1);

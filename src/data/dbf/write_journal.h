@@ -7,7 +7,8 @@
 // files read through it) until commit(): the writes of one change (one record and
 // its keys in every tag) are then appended as one entry to a journal file beside
 // the table, the entry is synced, the writes are applied to the files, and the
-// entry is marked applied. An entry that a crash cut short fails its check and was
+// entry is marked applied. The changes of several posts may wait for one commit (a
+// write group): they then form one entry and share its sync. An entry that a crash cut short fails its check and was
 // never applied; an entry not marked applied is applied again by the next writer,
 // giving the exact bytes the change meant to write. Entries are kept until a sync
 // point (sync()) has made the files durable, so that after a power cut too the
@@ -56,6 +57,10 @@ inline std::uint64_t recordLockOffset(std::uint32_t recno) { return kLockBase - 
 /// files are then never forced to disk (tests; a crash of the machine may lose data).
 bool syncDisabled();
 
+/// Syncs (fsync, fdatasync) this engine has made since the process started, counting
+/// those that LUMBRA_NO_SYNC skipped: a measure of work for tests and benchmarks.
+std::uint64_t syncCount();
+
 /// A file whose writes wait in memory until a journal commits them. Reads see them.
 class JournaledFile {
 public:
@@ -73,11 +78,21 @@ public:
     /// Length with the held-back writes.
     std::uint64_t size();
     bool hasPending() const { return !pending_.empty(); }
+    /// Bytes the held-back writes carry.
+    std::uint64_t pendingBytes() const { return pendingBytes_; }
     /// Holds writes back (true) or writes them at once (false, the default: writes
     /// made outside a journalled change, as through the table engine directly).
     void setHoldBack(bool hold) { holdBack_ = hold; }
     /// Forgets the held-back writes (a change that failed half-way).
     void discardPending();
+    /// Where the held-back writes stand now, to forget only what follows (a change
+    /// that failed after others that wait for a shared sync).
+    struct Mark {
+        std::size_t ops = 0;
+        std::uint64_t size = 0;
+    };
+    Mark mark() const { return {pending_.size(), logicalSize_}; }
+    void discardPendingAfter(const Mark &mark);
     /// Forces the file to disk (unless syncDisabled()).
     void sync();
 
@@ -105,6 +120,7 @@ private:
     bool holdBack_ = false;
     std::vector<Op> pending_;
     std::uint64_t logicalSize_ = 0;  ///< with pending_; valid while pending_ is not empty
+    std::uint64_t pendingBytes_ = 0;
 };
 
 /// The journal of one table: commits the held-back writes of its files.
