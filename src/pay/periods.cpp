@@ -81,8 +81,12 @@ void refuseUnlessStartable(QSqlDatabase db, const QString &avantageFolder, const
         throw UserError(u("La date de début de la période n'est pas valide."));
     // A period closes once: a new one ending on or before the current end would
     // archive its pays under a period already closed (and transferred).
-    const QString currentEnd = readPaySettings(db).periodEnd;
+    const PaySettings current = readPaySettings(db);
+    const QString &currentEnd = current.periodEnd;
     if (QDate::fromString(currentEnd, u("yyyy/MM/dd")).isValid()) {
+        // The same start again (a retry after a stop): its leftovers were finished above.
+        if (end == currentEnd && periodDateText(start) == current.periodStart)
+            throw UserError(u("La période du %1 au %2 est déjà partie.").arg(current.periodStart, end));
         if (end <= currentEnd)  // text order is date order
             throw UserError(u("La date de fin %1 ne suit pas celle de la période courante (%2) : "
                               "choisissez une date de fin plus tardive.")
