@@ -8,6 +8,7 @@
 #include "data/avantage/ava_table.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>

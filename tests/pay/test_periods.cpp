@@ -151,7 +151,8 @@ TEST_F(PeriodStart, RefusalsChangeNoFile)
         {"vacation slot empty", true, "", kEnd, "POS_VAC"},
         // Bug: a period started with the current end was accepted; its pays were then
         // "transferred" against the closed period's payables, booked nowhere.
-        {"end date the current end", true, "4", u("2024/03/09"), "ne suit pas", QDate(2024, 3, 3)},
+        {"the current period again", true, "4", u("2024/03/09"), "déjà partie", QDate(2024, 3, 3)},
+        {"end date the current end", true, "4", u("2024/03/09"), "ne suit pas"},
         {"end date before the current end", true, "4", u("2024/03/02"), "ne suit pas",
          QDate(2024, 2, 25)},
         {"start on the current end", true, "4", kEnd, "lendemain", QDate(2024, 3, 9)},
