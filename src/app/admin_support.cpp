@@ -1,6 +1,7 @@
 #include "app/admin_support.h"
 
 #include "app/config_file.h"
+#include "app/echoed.h"
 #include "app/errors.h"
 #include "app/paths.h"
 #include "app/settings.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/echoed.h"
 #include "app/errors.h"
 
 #include <QSqlError>

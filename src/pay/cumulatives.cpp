@@ -1,5 +1,6 @@
 #include "pay/cumulatives.h"
 
+#include "app/echoed.h"
 #include "app/errors.h"
 #include "data/record_writer.h"
 #include "data/transaction.h"
