@@ -60,8 +60,9 @@ int main(int argc, char *argv[])
     // Reports need a GUI platform for fonts; none is needed on screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // Named first: the log's folder follows the names, and Qt may log while starting.
     QApplication::setOrganizationName(QStringLiteral("Korvo"));
     QApplication::setApplicationName(QStringLiteral("Lumbra"));
+    QApplication app(argc, argv);
     return lumbra::admin::run(QApplication::arguments());
 }

@@ -58,7 +58,7 @@ bool tableExists(QSqlDatabase db, const QString &table)
     return q.exec() && q.next();
 }
 
-Q_LOGGING_CATEGORY(copyLog, "lumbra.data.copy")
+Q_LOGGING_CATEGORY(dataLog, "lumbra.data")
 
 /// What a copy of an AVANTAGE table was taken from. A file written again gets a new
 /// modification time; the size and the header's record count catch a file put back
@@ -144,8 +144,10 @@ QSqlDatabase TDataModule1::openDatabase(const QString &file, const QString &name
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
     const auto fail = [&](const QSqlError &error) {
-        qCWarning(copyLog).noquote() << file << error.text();
+        qCWarning(dataLog).noquote() << file << error.text();
         const QString advice = databaseErrorMessage(error);
+        db.close();
+        db = QSqlDatabase();
         removeConnection(name);
         throw DatabaseFailure(QStringLiteral("Impossible d'ouvrir la %1 « %2 ». %3")
                                   .arg(what, QDir::toNativeSeparators(file), advice),
@@ -159,7 +161,7 @@ QSqlDatabase TDataModule1::openDatabase(const QString &file, const QString &name
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
         const QSqlError error = probe.lastError();
-        probe.finish();
+        probe = QSqlQuery();
         fail(error);
     }
     return db;
@@ -317,7 +319,7 @@ void TDataModule1::SyncDbfTable()
         if (e.kind() != FailureKind::ReadOnly && e.kind() != FailureKind::Busy
             && e.kind() != FailureKind::DiskFull)
             throw;
-        qCWarning(copyLog).noquote() << "AVANTAGE copies kept as they were:" << e.message();
+        qCWarning(dataLog).noquote() << "AVANTAGE copies kept as they were:" << e.message();
     }
 }
 
