@@ -21,7 +21,8 @@ Transaction::Transaction(QSqlDatabase db) : db_(db)
     int &depth = depths()[db_.connectionName()];
     if (depth == 0) {
         if (!db_.transaction())
-            throwDatabaseError(db_.lastError(), QStringLiteral("L'opération n'a pas pu commencer."));
+            throwDatabaseError(db_.lastError(),
+                               QStringLiteral("L'opération n'a pas pu commencer."));
         outermost_ = true;
     }
     ++depth;
