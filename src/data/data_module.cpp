@@ -174,8 +174,9 @@ QSqlDatabase TDataModule1::openDatabaseForCreation(const QString &file, const QS
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(file);
     if (!db.open()) {
-        throwDatabaseError(db.lastError(), QStringLiteral("Impossible de créer la base de données "
-                                                          "« %1 ».").arg(QDir::toNativeSeparators(file)));
+        throwDatabaseError(db.lastError(),
+                           QStringLiteral("Impossible de créer la base de données « %1 ».")
+                               .arg(QDir::toNativeSeparators(file)));
     }
     db::installTextCollation(db);
     db::applyConnectionOptions(db);

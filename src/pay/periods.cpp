@@ -86,7 +86,8 @@ void refuseUnlessStartable(QSqlDatabase db, const QString &avantageFolder, const
     if (QDate::fromString(currentEnd, u("yyyy/MM/dd")).isValid()) {
         // The same start again (a retry after a stop): its leftovers were finished above.
         if (end == currentEnd && periodDateText(start) == current.periodStart)
-            throw UserError(u("La période du %1 au %2 est déjà partie.").arg(current.periodStart, end));
+            throw UserError(
+                u("La période du %1 au %2 est déjà partie.").arg(current.periodStart, end));
         if (end <= currentEnd)  // text order is date order
             throw UserError(u("La date de fin %1 ne suit pas celle de la période courante (%2) : "
                               "choisissez une date de fin plus tardive.")

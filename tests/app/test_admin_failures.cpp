@@ -124,7 +124,8 @@ protected:
         for (const QString &name : QDir(mdb_).entryList(QDir::Files))
             files[name] = bytesOf(QDir(mdb_).filePath(name));
         const QByteArray options = "size=" + QByteArray::number(size);
-        if (::mount("tmpfs", QFile::encodeName(mdb_).constData(), "tmpfs", 0, options.constData()) != 0)
+        const QByteArray target = QFile::encodeName(mdb_);
+        if (::mount("tmpfs", target.constData(), "tmpfs", 0, options.constData()) != 0)
             return false;
         mounted_ = true;
         for (const auto &[name, bytes] : files) {
