@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "data/avantage/ava_table.h"
 #include "data/data_module.h"
+#include "data/database_error.h"
 #include "data/dbf/admin_check.h"
 #include "data/dbf/dbf_format.h"
 #include "data/demo/demo_installation.h"
@@ -242,7 +243,9 @@ QString usageText()
     return text;
 }
 
-int run(const QStringList &arguments)
+namespace {
+
+int dispatch(const QStringList &arguments)
 {
     QString config;
     int at = 1;
@@ -272,14 +275,23 @@ int run(const QStringList &arguments)
             }
             try {
                 return c.run(args, config);
-            } catch (const UserError &e) {
-                return refuse(e.message());
             } catch (const std::exception &e) {
-                return refuse(QString::fromUtf8(e.what()));
+                // A failure halfway: what was printed so far is no result.
+                dropOutput();
+                return refuse(data::userMessage(e));
             }
         }
     }
     return usageError(QStringLiteral("Commande inconnue : « %1 ».").arg(name));
+}
+
+}  // namespace
+
+int run(const QStringList &arguments)
+{
+    const int code = dispatch(arguments);
+    releaseOutput();
+    return code;
 }
 
 }  // namespace lumbra::admin

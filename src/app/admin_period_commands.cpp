@@ -3,6 +3,7 @@
 
 #include "app/settings.h"
 #include "data/data_module.h"
+#include "data/database_error.h"
 #include "pay/cumulatives.h"
 #include "pay/history.h"
 #include "pay/periods.h"
@@ -10,6 +11,7 @@
 #include "reference/bound_sql.h"
 
 #include <QDate>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -150,6 +152,9 @@ void printHistory(QSqlDatabase db, const pay::HistoryQuery &query, const QString
             values << q.value(c).toString();
         out() << values.join(u'\t') << '\n';
     }
+    // A row that could not be read ends the loop as the last row would.
+    if (q.lastError().isValid())
+        data::throwDatabaseError(q.lastError());
 }
 
 int history(const QStringList &args, const QString &config)
@@ -180,7 +185,8 @@ const Command kPeriodCommands[] = {
      "Ferme la période courante et part celle de DEBUT à FIN (aaaa/mm/jj ; FIN est une\n"
      "des dates de period-dates) : cumulatifs par contrat, historique des paies et des\n"
      "travaux payés, vacances payées tirées du solde d'AVANTAGE, nouvelles dates.\n"
-     "Refusé sans rien changer si une paie n'est pas transférée. Affiche les nombres\n"
+     "Refusé sans rien changer si une paie n'est pas transférée, si FIN ne suit pas la\n"
+     "fin de la période courante ou si DEBUT n'en est pas le lendemain. Affiche les nombres\n"
      "de cumulatifs mis à jour et créés, de paies et de travaux archivés, de travaux\n"
      "gardés et supprimés et de soldes de vacances changés.\n",
      periodStart},
@@ -188,7 +194,8 @@ const Command kPeriodCommands[] = {
      "  cumul-reverse DATE         renverse les cumulatifs d'une période\n",
      "Usage : lumbra-admin [--config FICHIER] cumul-reverse aaaa/mm/jj\n"
      "Retire des cumulatifs par contrat les paies de l'historique dont la date de fin\n"
-     "est DATE et rend les vacances payées au solde d'AVANTAGE. Affiche les nombres.\n",
+     "est DATE et rend les vacances payées au solde d'AVANTAGE. Affiche les nombres.\n"
+     "Une période ne se renverse qu'une fois : une seconde fois est refusée.\n",
      cumulReverse},
     {"cumul-rebuild",
      "  cumul-rebuild --yes        reconstruit les cumulatifs à partir de l'historique\n",

@@ -1,10 +1,12 @@
 #include "app/admin_support.h"
 
 #include "app/config_file.h"
+#include "app/echoed.h"
 #include "app/errors.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "data/data_module.h"
+#include "data/database_error.h"
 #include "wiring/registration.h"
 
 #include <QCoreApplication>
@@ -16,10 +18,76 @@
 
 namespace lumbra::admin {
 
+namespace {
+
+/// The result lines of the running command, held until it ends well.
+QString &pendingOutput()
+{
+    static QString text;
+    return text;
+}
+
+/// A message as one line: a value with a line break or a control character in it
+/// cannot make a refusal look like two.
+QString oneLine(const QString &message)
+{
+    QString line = message;
+    for (QChar &c : line) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return line;
+}
+
+/// Shortens each « value » of a message longer than the echo limit: a path keeps its
+/// end (the file's name), any other value its start.
+QString shortenedValues(const QString &message)
+{
+    QString result;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype open = message.indexOf(QStringLiteral("« "), from);
+        const qsizetype close = open < 0 ? -1 : message.indexOf(QStringLiteral(" »"), open + 2);
+        if (close < 0)
+            break;
+        const QString value = message.mid(open + 2, close - open - 2);
+        QString shown = echoed(value);
+        if (value.size() > kEchoedValueLength
+            && (value.contains(QLatin1Char('/')) || value.contains(QLatin1Char('\\'))))
+            shown = QChar(0x2026) + value.right(kEchoedValueLength - 1);
+        result += message.mid(from, open + 2 - from) + shown + QStringLiteral(" »");
+        from = close + 2;
+    }
+    return result + message.mid(from);
+}
+
+}  // namespace
+
 QTextStream &out()
 {
-    static QTextStream s(stdout);
+    static QTextStream s(&pendingOutput());
     return s;
+}
+
+void releaseOutput()
+{
+    out().flush();
+    QTextStream real(stdout);
+    real << pendingOutput();
+    real.flush();
+    pendingOutput().clear();
+}
+
+void dropOutput()
+{
+    out().flush();
+    pendingOutput().clear();
+}
+
+QString refusalLine(const QString &message)
+{
+    return shortenedValues(oneLine(data::frenchFailureText(message)));
 }
 
 QTextStream &err()
@@ -31,7 +99,7 @@ QTextStream &err()
 int usageError(const QString &why)
 {
     if (!why.isEmpty())
-        err() << why << "\n";
+        err() << refusalLine(why) << "\n";
     err() << usageText();
     err().flush();
     return kUsage;
@@ -39,7 +107,7 @@ int usageError(const QString &why)
 
 int refuse(const QString &message)
 {
-    err() << message << "\n";
+    err() << refusalLine(message) << "\n";
     err().flush();
     return kFailed;
 }

@@ -23,8 +23,13 @@ inline constexpr int kDone = 0;
 inline constexpr int kFailed = 1;
 inline constexpr int kUsage = 2;
 
-/// Figures and rows for people and scripts; nothing else goes there.
+/// Figures and rows for people and scripts; nothing else goes there. They are held
+/// back until the command ends: a command that fails halfway prints none of them.
 QTextStream &out();
+/// Writes the held-back result lines to stdout (the command ended).
+void releaseOutput();
+/// Forgets the held-back result lines (the command failed).
+void dropOutput();
 /// French messages.
 QTextStream &err();
 
@@ -33,7 +38,11 @@ QString usageText();
 /// Prints why (when given) and the general usage on stderr; returns kUsage.
 int usageError(const QString &why = {});
 /// One French line on stderr, as every refusal of the command line; returns kFailed.
+/// Technical text slipped into message is replaced by French advice (and logged),
+/// and each « value » longer than 60 characters is cut short.
 int refuse(const QString &message);
+/// message as refuse() prints it.
+QString refusalLine(const QString &message);
 
 /// A file name as the user would write it.
 QString shown(const QString &file);

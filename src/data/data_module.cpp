@@ -5,16 +5,24 @@
 #include "app/settings.h"
 #include "data/avantage/ava_table.h"
 #include "data/connection_options.h"
+#include "data/database_error.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "data/text_collation.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+
+#include <sys/stat.h>
+
+#include <vector>
 
 namespace lumbra::data {
 
@@ -50,6 +58,69 @@ bool tableExists(QSqlDatabase db, const QString &table)
     return q.exec() && q.next();
 }
 
+Q_LOGGING_CATEGORY(dataLog, "lumbra.data")
+
+/// What a copy of an AVANTAGE table was taken from. A file written again gets a new
+/// modification time; the size and the header's record count catch a file put back
+/// with an old time.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modified = 0;  ///< nanoseconds since 1970
+    qint64 records = -1;
+    bool operator==(const FileStamp &) const = default;
+};
+
+/// The stamp of a DBF file; size -1 when it cannot be read (the copy then fails on
+/// the file with its own message).
+FileStamp stampOf(const QString &file)
+{
+    FileStamp stamp;
+    struct stat st {};
+    if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return stamp;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return stamp;
+    // Header OFFSET 4, SIZE 4: the record count, little-endian.
+    const QByteArray head = f.read(8);
+    if (head.size() < 8)
+        return stamp;
+    stamp.records = 0;
+    for (int i = 7; i >= 4; --i)
+        stamp.records = (stamp.records << 8) | static_cast<quint8>(head[i]);
+    stamp.size = st.st_size;
+    stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+/// A stamp that can be trusted to change with the next write: the file was last
+/// written some time ago (a write in the same clock tick as the one a copy read
+/// could leave the time as it was).
+bool settled(const FileStamp &stamp)
+{
+    constexpr qint64 kSettleNanoseconds = 2'000'000'000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+    return stamp.size >= 0 && stamp.modified < now - kSettleNanoseconds;
+}
+
+/// The stamp the pay database keeps for a copied file; size -1 when none.
+FileStamp keptStamp(QSqlDatabase db, const QString &fileName)
+{
+    FileStamp stamp;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "SELECT TAILLE, MODIFIE, NB_ENREG FROM COPIE_AVANTAGE WHERE FICHIER = ?"));
+    q.addBindValue(fileName);
+    if (!q.exec())
+        throwDatabaseError(q.lastError());
+    if (q.next()) {
+        stamp.size = q.value(0).toLongLong();
+        stamp.modified = q.value(1).toLongLong();
+        stamp.records = q.value(2).toLongLong();
+    }
+    return stamp;
+}
+
 }  // namespace
 
 TDataModule1 &TDataModule1::instance()
@@ -72,20 +143,26 @@ QSqlDatabase TDataModule1::openDatabase(const QString &file, const QString &name
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(options);
-    if (!db.open()) {
-        const QString error = db.lastError().text();
+    const auto fail = [&](const QSqlError &error) {
+        qCWarning(dataLog).noquote() << file << error.text();
+        const QString advice = databaseErrorMessage(error);
+        db.close();
+        db = QSqlDatabase();
         removeConnection(name);
-        throw UserError(QStringLiteral("Impossible d'ouvrir la %1 « %2 » : %3").arg(what, file, error));
-    }
+        throw DatabaseFailure(QStringLiteral("Impossible d'ouvrir la %1 « %2 ». %3")
+                                  .arg(what, QDir::toNativeSeparators(file), advice),
+                              failureKind(error));
+    };
+    if (!db.open())
+        fail(db.lastError());
     db::installTextCollation(db);
     db::applyConnectionOptions(db);
     // A file that is not a database only fails on its first read.
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-        const QString error = probe.lastError().text();
-        probe.finish();
-        removeConnection(name);
-        throw UserError(QStringLiteral("Impossible d'ouvrir la %1 « %2 » : %3").arg(what, file, error));
+        const QSqlError error = probe.lastError();
+        probe = QSqlQuery();
+        fail(error);
     }
     return db;
 }
@@ -97,8 +174,9 @@ QSqlDatabase TDataModule1::openDatabaseForCreation(const QString &file, const QS
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(file);
     if (!db.open()) {
-        throw UserError(QStringLiteral("Impossible de créer la base de données « %1 » : %2")
-                            .arg(file, db.lastError().text()));
+        throwDatabaseError(db.lastError(),
+                           QStringLiteral("Impossible de créer la base de données « %1 ».")
+                               .arg(QDir::toNativeSeparators(file)));
     }
     db::installTextCollation(db);
     db::applyConnectionOptions(db);
@@ -151,10 +229,7 @@ void TDataModule1::readCompanies()
 void TDataModule1::SyncDbfTable()
 {
     const QString folder = settings().avantagePath;
-    // Read AVANTAGE first: the copy is replaced only once both files were read.
-    struct Row {
-        QStringList values;
-    };
+    QSqlDatabase db = pay();
     static const QStringList employColumns = {
         QStringLiteral("EPNUM"), QStringLiteral("EPNOM"),    QStringLiteral("EPNOM2"),
         QStringLiteral("EADR"),  QStringLiteral("EVIL"),     QStringLiteral("ECOD"),
@@ -165,42 +240,88 @@ void TDataModule1::SyncDbfTable()
         QStringLiteral("EADR"),  QStringLiteral("EPVIL"),    QStringLiteral("ECOD"),
         QStringLiteral("EPOURVAC"), QStringLiteral("EVAD"), QStringLiteral("EACTIF"),
         QStringLiteral("ENAS")};
-    QList<QStringList> employees;
-    {
-        auto employ = avantage::AvaTable::open(folder, QStringLiteral("EMPLOY"), true);
-        employ->setOrder(QStringLiteral("EPNOM"));
-        for (bool ok = employ->first(); ok; ok = employ->next()) {
+    static const QStringList contraColumns = {QStringLiteral("CONUM"), QStringLiteral("CONOM")};
+
+    struct Copy {
+        QString table;        // AVANTAGE table and pay table of the same name
+        QString fileName;     // "EMPLOY.DBF", the key of its stamp
+        QString order;        // the order rows are copied in
+        const QStringList *fields;
+        const QStringList *columns;
+        FileStamp stamp;
+        QList<QStringList> rows;
+    };
+    std::vector<Copy> copies = {
+        {QStringLiteral("EMPLOY"), QStringLiteral("EMPLOY.DBF"), QStringLiteral("EPNOM"),
+         &avantageFields, &employColumns, {}, {}},
+        {QStringLiteral("CONTRA"), QStringLiteral("CONTRA.DBF"), QString(), &contraColumns,
+         &contraColumns, {}, {}},
+    };
+
+    // Only a file that changed since its copy is read and copied again: an opening
+    // that finds both unchanged writes nothing, so reading works on a read-only pay
+    // database and beside another writer.
+    const bool stamped = tableExists(db, QStringLiteral("COPIE_AVANTAGE"));
+    std::erase_if(copies, [&](Copy &c) {
+        c.stamp = stampOf(avantage::findFileNoCase(folder, c.fileName));
+        return stamped && c.stamp.size >= 0 && keptStamp(db, c.fileName) == c.stamp;
+    });
+    if (copies.empty())
+        return;
+
+    // Read AVANTAGE first: the copy is replaced only once the files were read.
+    for (Copy &c : copies) {
+        auto table = avantage::AvaTable::open(folder, c.table, true);
+        if (!c.order.isEmpty())
+            table->setOrder(c.order);
+        for (bool ok = table->first(); ok; ok = table->next()) {
             QStringList row;
-            for (const QString &field : avantageFields)
-                row << (employ->hasField(field) ? employ->text(field) : QString());
-            employees.append(row);
+            for (const QString &field : *c.fields)
+                row << (table->hasField(field) ? table->text(field) : QString());
+            c.rows.append(row);
         }
-    }
-    QList<QStringList> contracts;
-    {
-        auto contra = avantage::AvaTable::open(folder, QStringLiteral("CONTRA"), true);
-        for (bool ok = contra->first(); ok; ok = contra->next())
-            contracts.append({contra->text(QStringLiteral("CONUM")), contra->text(QStringLiteral("CONOM"))});
+        // Written while it was read, or so lately that a write in the same clock
+        // tick would not show: kept without a stamp, copied again next time.
+        if (!settled(c.stamp) || stampOf(avantage::findFileNoCase(folder, c.fileName)) != c.stamp)
+            c.stamp = FileStamp();
     }
 
-    RecordWriter &w = writer();
-    Transaction tx(pay());
-    QSqlQuery q(pay());
-    if (!q.exec(QStringLiteral("DELETE FROM Employ")) || !q.exec(QStringLiteral("DELETE FROM CONTRA")))
-        throw UserError(QStringLiteral("Erreur de la base de données : %1").arg(q.lastError().text()));
-    for (const QStringList &row : employees) {
-        Record r = w.newRecord(QStringLiteral("Employ"));
-        for (qsizetype i = 0; i < employColumns.size(); ++i)
-            r.setValue(employColumns[i], row[i]);
-        w.post(r);
+    try {
+        RecordWriter &w = writer();
+        Transaction tx(db);
+        for (const Copy &c : copies) {
+            const QString payTable = c.table == QLatin1String("EMPLOY") ? QStringLiteral("Employ")
+                                                                       : c.table;
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("DELETE FROM %1").arg(db::quotedName(payTable))))
+                throwDatabaseError(q.lastError());
+            for (const QStringList &row : c.rows) {
+                Record r = w.newRecord(payTable);
+                for (qsizetype i = 0; i < c.columns->size(); ++i)
+                    r.setValue(c.columns->at(i), row[i]);
+                w.post(r);
+            }
+            if (!stamped)
+                continue;
+            QSqlQuery keep(db);
+            keep.prepare(QStringLiteral("INSERT OR REPLACE INTO COPIE_AVANTAGE "
+                                        "(FICHIER, TAILLE, MODIFIE, NB_ENREG) VALUES (?, ?, ?, ?)"));
+            for (const QVariant &v : {QVariant(c.fileName), QVariant(c.stamp.size),
+                                      QVariant(c.stamp.modified), QVariant(c.stamp.records)})
+                keep.addBindValue(v);
+            if (!keep.exec())
+                throwDatabaseError(keep.lastError());
+        }
+        tx.commit();
+    } catch (const DatabaseFailure &e) {
+        // A pay database that cannot be written now (read-only medium, another
+        // program writing, a full disk) keeps its previous copy: reading goes on,
+        // and the next opening copies again. Any other failure stops the opening.
+        if (e.kind() != FailureKind::ReadOnly && e.kind() != FailureKind::Busy
+            && e.kind() != FailureKind::DiskFull)
+            throw;
+        qCWarning(dataLog).noquote() << "AVANTAGE copies kept as they were:" << e.message();
     }
-    for (const QStringList &row : contracts) {
-        Record r = w.newRecord(QStringLiteral("CONTRA"));
-        r.setValue(QStringLiteral("CONUM"), row[0]);
-        r.setValue(QStringLiteral("CONOM"), row[1]);
-        w.post(r);
-    }
-    tx.commit();
 }
 
 void TDataModule1::attachGeomatics(const QString &file)
@@ -212,8 +333,9 @@ void TDataModule1::attachGeomatics(const QString &file)
     q.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(QString::fromLatin1(kGeomaticsSchema)));
     q.addBindValue(uri.toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro"));
     if (!q.exec()) {
-        throw UserError(QStringLiteral("Impossible de joindre la base de données géomatique « %1 » : %2")
-                            .arg(file, q.lastError().text()));
+        throwDatabaseError(q.lastError(),
+                           QStringLiteral("Impossible de joindre la base de données géomatique "
+                                          "« %1 ».").arg(QDir::toNativeSeparators(file)));
     }
 }
 
@@ -262,9 +384,11 @@ QStringList TDataModule1::UpdateStructure()
     // Only these two tables ever change structure; a file without them is left alone.
     for (const char *table : {"CONST_T", "Employ"})
         added += db::addMissingColumns(db, db::paySchema(), QString::fromLatin1(table));
-    // Our own journals, which a pay file made before them lacks.
+    // Our own tables (journals, periods reversed, copy stamps), which a pay file made
+    // before them lacks.
     if (tableExists(db, QStringLiteral("CONSTANT"))) {
-        for (const char *journal : {"EVAD_JOURNAL", "FOURNI_JOURNAL"}) {
+        for (const char *journal :
+             {"EVAD_JOURNAL", "FOURNI_JOURNAL", "RENVERSEMENT", "COPIE_AVANTAGE"}) {
             const QString name = QString::fromLatin1(journal);
             if (tableExists(db, name))
                 continue;
@@ -291,10 +415,8 @@ void TDataModule1::ensureSingleRows()
         if (q.exec(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(name)) && q.next()
             && q.value(0).toInt() == 0) {
             QSqlQuery insert(db);
-            if (!insert.exec(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(name))) {
-                throw UserError(QStringLiteral("Erreur de la base de données : %1")
-                                    .arg(insert.lastError().text()));
-            }
+            if (!insert.exec(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(name)))
+                throwDatabaseError(insert.lastError());
         }
     }
 }

@@ -61,9 +61,13 @@ public:
     /// What the last upgrade could not do (a key the rows already break), in French.
     const QStringList &structureProblems() const { return structureProblems_; }
 
-    /// Empties Employ and CONTRA and fills them again from the AVANTAGE employee
-    /// file (in name order) and contract file of the current company, all in one
-    /// transaction: a failure leaves the previous copy in place.
+    /// Copies the AVANTAGE employee file (in name order) and contract file of the
+    /// current company into Employ and CONTRA, each only when its file changed since
+    /// its last copy (size, modification time and record count are kept with the
+    /// copy in COPIE_AVANTAGE): an opening that finds nothing changed writes nothing.
+    /// What is copied is replaced in one transaction, a failure leaving the previous
+    /// copy in place; a pay database that cannot be written now (read-only, another
+    /// program writing, a full disk) keeps its previous copy.
     void SyncDbfTable();
 
     /// The AVANTAGE companies, by code (read at creation).

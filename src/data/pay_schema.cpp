@@ -428,6 +428,25 @@ void addPayTables(SchemaDef &sc)
                             .number(s("FACA_AVANT"))
                             .number(s("FACD_AVANT"))
                             .done());
+
+    // Closed periods whose pays were taken back out of the cumulatives: a period is
+    // reversed once, so a second reversal would take its pays out twice.
+    sc.tables.push_back(Table(s("RENVERSEMENT"))
+                            .text(s("DATE_FIN"), kTextDateWidth)
+                            .dateTime(s("FAIT_LE"))
+                            .index(s("DATE_FIN"), {s("DATE_FIN")}, true)
+                            .done());
+
+    // What the copies of the AVANTAGE employees and contracts (Employ, CONTRA) were
+    // taken from: the file's size, modification time (nanoseconds since 1970) and
+    // record count. An opening copies again only when the file no longer matches.
+    sc.tables.push_back(Table(s("COPIE_AVANTAGE"))
+                            .text(s("FICHIER"), 12)
+                            .integer(s("TAILLE"))
+                            .integer(s("MODIFIE"))
+                            .integer(s("NB_ENREG"))
+                            .index(s("FICHIER"), {s("FICHIER")}, true)
+                            .done());
 }
 
 void addTimesheetTables(SchemaDef &sc)

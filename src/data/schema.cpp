@@ -1,6 +1,7 @@
 #include "data/schema.h"
 
 #include "app/errors.h"
+#include "data/database_error.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -45,8 +46,10 @@ void exec(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql)) {
-        throw UserError(QStringLiteral("Erreur de la base de données : %1\n%2")
-                            .arg(q.lastError().text(), sql));
+        qWarning().noquote() << "schema statement failed:" << sql;
+        data::throwDatabaseError(q.lastError(),
+                                 QStringLiteral("La structure de la base de données n'a pas pu "
+                                                "être mise à jour."));
     }
 }
 

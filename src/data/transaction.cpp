@@ -1,6 +1,6 @@
 #include "data/transaction.h"
 
-#include "app/errors.h"
+#include "data/database_error.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -20,10 +20,9 @@ Transaction::Transaction(QSqlDatabase db) : db_(db)
 {
     int &depth = depths()[db_.connectionName()];
     if (depth == 0) {
-        if (!db_.transaction()) {
-            throw UserError(QStringLiteral("Impossible de commencer une transaction : %1")
-                                .arg(db_.lastError().text()));
-        }
+        if (!db_.transaction())
+            throwDatabaseError(db_.lastError(),
+                               QStringLiteral("L'opération n'a pas pu commencer."));
         outermost_ = true;
     }
     ++depth;
@@ -43,9 +42,9 @@ void Transaction::commit()
         return;
     done_ = true;
     if (outermost_ && !db_.commit()) {
-        const QString error = db_.lastError().text();
+        const QSqlError error = db_.lastError();
         db_.rollback();
-        throw UserError(QStringLiteral("Impossible d'enregistrer les modifications : %1").arg(error));
+        throwDatabaseError(error, QStringLiteral("Les modifications n'ont pas été enregistrées."));
     }
 }
 

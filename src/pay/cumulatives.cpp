@@ -1,5 +1,6 @@
 #include "pay/cumulatives.h"
 
+#include "app/echoed.h"
 #include "app/errors.h"
 #include "data/record_writer.h"
 #include "data/transaction.h"
@@ -7,6 +8,9 @@
 #include "pay/pay_settings.h"
 #include "reference/bound_sql.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -30,6 +34,37 @@ constexpr Pair kPairs[] = {
     {"VAC_PAYE_P", "VACPAY_P"}, {"VAC_ACC_C", "VACACC"},     {"TPS", "TPS"},
     {"TVQ", "TVQ"},
 };
+
+/// Refuses, in French, a period end that is not a date written "yyyy/mm/dd".
+void refuseUnlessPeriodEnd(const QString &dateFin)
+{
+    const QDate date = QDate::fromString(dateFin, u("yyyy/MM/dd"));
+    if (!date.isValid() || QLocale::c().toString(date, u("yyyy/MM/dd")) != dateFin)
+        throw UserError(u("« %1 » n'est pas une date de fin de période : écrivez-la aaaa/mm/jj.")
+                            .arg(echoed(dateFin)));
+}
+
+/// Notes, inside the operation's transaction, that the period ending dateFin was
+/// reversed; refuses in French when it already was. The note is written first, so a
+/// second reversal running at the same time waits for this one and then refuses.
+void recordReversal(QSqlDatabase db, const QString &dateFin)
+{
+    const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
+    if (reference::execBound(db, u("INSERT OR IGNORE INTO RENVERSEMENT (DATE_FIN, FAIT_LE) "
+                                   "VALUES (?, ?)"),
+                             {dateFin, now})
+        == 1)
+        return;
+    QSqlQuery q = reference::BoundSql{u("SELECT FAIT_LE FROM RENVERSEMENT WHERE DATE_FIN = ?"),
+                                      {dateFin}}
+                      .run(db);
+    const QDateTime done = q.next() ? QDateTime::fromString(q.value(0).toString(), Qt::ISODate)
+                                    : QDateTime();
+    throw UserError(u("Les cumulatifs de la période du %1 ont déjà été renversés le %2 à %3 : "
+                      "une période ne se renverse qu'une fois.")
+                        .arg(dateFin, QLocale::c().toString(done.date(), u("yyyy/MM/dd")),
+                             QLocale::c().toString(done.time(), u("hh:mm"))));
+}
 
 }  // namespace
 
@@ -148,15 +183,21 @@ void replayLeftovers(QSqlDatabase db, const QString &folder, CumulativeCounts &c
 CumulativeCounts reversePeriod(data::RecordWriter &writer, const QString &avantageFolder,
                                const QString &dateFin, const StageHook &hook)
 {
+    refuseUnlessPeriodEnd(dateFin);
     QSqlDatabase db = writer.database();
     CumulativeCounts counts;
     replayLeftovers(db, avantageFolder, counts);
     const int posVac = vacationPosition(db);
 
     data::Transaction tx(db);
+    // A date without archived pays changes nothing, and is not noted: its period may
+    // still be closed later, and reversed then.
+    const auto pays =
+        selectRows(db, u("SELECT * FROM PAYEE WHERE DATE_FIN = ? ORDER BY rowid"), {dateFin});
+    if (!pays.empty())
+        recordReversal(db, dateFin);
     std::map<QString, double> balanceChanges;
-    for (const QVariantMap &pay :
-         selectRows(db, u("SELECT * FROM PAYEE WHERE DATE_FIN = ? ORDER BY rowid"), {dateFin})) {
+    for (const QVariantMap &pay : pays) {
         bool created = false;
         const QString epnum = pay.value(u("EPNUM")).toString();
         data::Record row = cumulativeRow(writer, epnum, pay.value(u("CONTRAT")).toString(), &created);
@@ -209,6 +250,8 @@ CumulativeCounts rebuildCumulatives(data::RecordWriter &writer, int year)
         writer.post(row);
         ++counts.updated;
     }
+    // The periods summed count again in the cumulatives: a reversal of one is due anew.
+    reference::execBound(db, u("DELETE FROM RENVERSEMENT WHERE DATE_FIN > ?"), {yearStart});
     tx.commit();
     return counts;
 }

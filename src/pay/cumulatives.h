@@ -77,12 +77,19 @@ void commitThenApplyBalances(data::Transaction &tx, QSqlDatabase db,
 /// missing) and gives VACPAY_P back to the employee's AVANTAGE EVAD. One transaction;
 /// the balances follow through the journal. Stages: "cumulatives", "committed",
 /// "balance-written".
+///
+/// A period is reversed once: the reversal is noted (RENVERSEMENT, with its time) in
+/// the same transaction, and a second one of the same end is refused in French, as
+/// is a dateFin not written "yyyy/mm/dd". A date without archived pays changes
+/// nothing and is not noted. A rebuild, which adds the periods back, clears the notes
+/// of the periods it sums.
 CumulativeCounts reversePeriod(data::RecordWriter &writer, const QString &avantageFolder,
                                const QString &dateFin, const StageHook &hook = {});
 
 /// Rebuild from the pay history of the year: each existing CUMULE row of a group of
 /// PAYEE (DATE_FIN strictly after year/01/01) gets the group's sums; AV_PREC_* stay.
-/// Groups without a row are skipped. One transaction.
+/// Groups without a row are skipped. The reversal notes of the periods summed are
+/// cleared. One transaction.
 CumulativeCounts rebuildCumulatives(data::RecordWriter &writer, int year);
 
 /// Merge of duplicate rows: one new row per (EPNUM, NO_CONTRAT) holding the sums of

@@ -5,6 +5,7 @@
 #include "data/record_writer.h"
 #include "data/transaction.h"
 #include "pay/evad_journal.h"
+#include "pay/pay_settings.h"
 #include "reference/bound_sql.h"
 
 #include <QLocale>
@@ -66,7 +67,8 @@ QStringList archivedLineColumns()
             u("RETARDE"),   u("PAYE"),      u("TRANS_PAY"), u("TYPE_ACT")};
 }
 
-void refuseUnlessStartable(QSqlDatabase db, const QString &avantageFolder, const QString &end)
+void refuseUnlessStartable(QSqlDatabase db, const QString &avantageFolder, const QDate &start,
+                           const QString &end)
 {
     if (countOf(db, u("SELECT count(*) FROM SDERP WHERE TRANS_PAIE = 0 OR TRANS_PAIE IS NULL")) > 0)
         throw UserError(untransferredPayMessage());
@@ -75,6 +77,31 @@ void refuseUnlessStartable(QSqlDatabase db, const QString &avantageFolder, const
     if (end.isEmpty() || !periodEndDates(avantageFolder).contains(end))
         throw UserError(u("Choisissez la date de fin parmi les dates de période du calendrier "
                           "de paie d'AVANTAGE."));
+    if (!start.isValid())
+        throw UserError(u("La date de début de la période n'est pas valide."));
+    // A period closes once: a new one ending on or before the current end would
+    // archive its pays under a period already closed (and transferred).
+    const PaySettings current = readPaySettings(db);
+    const QString &currentEnd = current.periodEnd;
+    if (QDate::fromString(currentEnd, u("yyyy/MM/dd")).isValid()) {
+        // The same start again (a retry after a stop): its leftovers were finished above.
+        if (end == currentEnd && periodDateText(start) == current.periodStart)
+            throw UserError(
+                u("La période du %1 au %2 est déjà partie.").arg(current.periodStart, end));
+        if (end <= currentEnd)  // text order is date order
+            throw UserError(u("La date de fin %1 ne suit pas celle de la période courante (%2) : "
+                              "choisissez une date de fin plus tardive.")
+                                .arg(end, currentEnd));
+        const QDate expected = nextPeriodStart(db);
+        if (start != expected)
+            throw UserError(u("La nouvelle période commence le %1, lendemain de la fin de la "
+                              "période courante (%2) : choisissez cette date de début.")
+                                .arg(periodDateText(expected), currentEnd));
+    } else if (periodDateText(start) > end) {
+        throw UserError(u("La date de début %1 suit la date de fin %2 : choisissez une date de "
+                          "début qui la précède.")
+                            .arg(periodDateText(start), end));
+    }
     vacationPosition(db);
 }
 
@@ -101,6 +128,12 @@ QString periodDateText(const QDate &date)
     return QLocale::c().toString(date, u("yyyy/MM/dd"));
 }
 
+QDate nextPeriodStart(QSqlDatabase db)
+{
+    const QDate currentEnd = QDate::fromString(readPaySettings(db).periodEnd, u("yyyy/MM/dd"));
+    return currentEnd.isValid() ? currentEnd.addDays(1) : QDate::currentDate();
+}
+
 PeriodStartCounts startPeriod(data::RecordWriter &writer, const QString &avantageFolder,
                               const QDate &start, const QString &end, const StageHook &hook)
 {
@@ -111,9 +144,7 @@ PeriodStartCounts startPeriod(data::RecordWriter &writer, const QString &avantag
     };
     CumulativeCounts balances;
     replayLeftovers(db, avantageFolder, balances);
-    refuseUnlessStartable(db, avantageFolder, end);
-    if (!start.isValid())
-        throw UserError(u("La date de début de la période n'est pas valide."));
+    refuseUnlessStartable(db, avantageFolder, start, end);
     const int posVac = vacationPosition(db);
     stage("checked");
 

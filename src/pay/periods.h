@@ -3,6 +3,7 @@
 #include "pay/cumulatives.h"
 
 #include <QDate>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,10 @@ QStringList periodEndDates(const QString &avantageFolder);
 
 /// "yyyy/mm/dd", as the pay stores period dates (5 March 2024 gives 2024/03/05).
 QString periodDateText(const QDate &date);
+
+/// The first day of the next period: the day after the current period's end
+/// (CONSTANT.DATE_FIN); today when the current end is not a date.
+QDate nextPeriodStart(QSqlDatabase db);
 
 /// What a period start did.
 struct PeriodStartCounts {
@@ -37,8 +42,10 @@ struct PeriodStartCounts {
 /// repeating lines (re-dated to end), and the new dates set.
 ///
 /// Refuses, in French and before changing anything: a pay not yet transferred to
-/// AVANTAGE, an end date that is not one of the calendar's 52, a vacation slot
-/// POS_VAC outside 1–20. The pay database changes in one transaction; the vacation
+/// AVANTAGE, an end date that is not one of the calendar's 52, an end date not after
+/// the current period's end, a start date other than the day after the current end
+/// (nextPeriodStart; when the current end is not a date, a start after the end), a
+/// vacation slot POS_VAC outside 1–20. The pay database changes in one transaction; the vacation
 /// paid is then drawn from EMPLOY.EVAD through the EVAD journal, exactly once.
 /// Stages for hook: "checked", "cumulatives", "pay-history", "paid-flags",
 /// "work-history", "emptied", "dated" (all before the commit), "committed",

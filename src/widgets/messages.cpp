@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 #include "app/version.h"
+#include "data/database_error.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -53,19 +54,19 @@ bool askYesNo(QWidget *parent, const QString &question)
 
 void showError(QWidget *parent, const QString &text)
 {
+    // Library or system English slipped into a screen's message becomes French
+    // advice; the original goes to the log.
+    const QString french = data::frenchFailureText(text);
     if (hook()) {
-        hook()(MessageKind::Error, text);
+        hook()(MessageKind::Error, french);
         return;
     }
-    QMessageBox::critical(parent, caption(), text);
+    QMessageBox::critical(parent, caption(), french);
 }
 
 void showError(QWidget *parent, const std::exception &error)
 {
-    if (const auto *user = dynamic_cast<const UserError *>(&error))
-        showError(parent, user->message());
-    else
-        showError(parent, QString::fromLocal8Bit(error.what()));
+    showError(parent, data::userMessage(error));
 }
 
 bool guarded(QWidget *parent, const std::function<void()> &action)

@@ -24,10 +24,11 @@ QString messageCaption();
 void showMessage(QWidget *parent, const QString &text);
 /// A Yes/No question ("Désirez-vous …"); true for "Oui". No is the default button.
 bool askYesNo(QWidget *parent, const QString &question);
-/// The standard error box.
+/// The standard error box. Technical English in text (a database's or the system's
+/// own words) is shown as French advice of what to do and logged.
 void showError(QWidget *parent, const QString &text);
-/// The standard error box for an exception (UserError's French text, or the
-/// exception's own text).
+/// The standard error box for an exception (data::userMessage: UserError's French
+/// text, anything else in French, the technical text logged).
 void showError(QWidget *parent, const std::exception &error);
 
 /// Runs action; a UserError or other exception is shown in the standard error box.

@@ -4,6 +4,7 @@
 #include "data/dbf/dbf_table.h"
 #include "data/avantage/stand_in.h"
 #include "data/data_module.h"
+#include "data/database_error.h"
 #include "data/record_rules.h"
 #include "data/record_writer.h"
 #include "data/schema.h"
@@ -321,3 +322,52 @@ TEST_F(DataModuleTest, CopyTakesQuotesFullFieldsAndEmptyTables)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Employ")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM CONTRA")), 1);
 }
+
+namespace {
+
+// What reaches a clerk is French: the engines' and the system's English is replaced
+// by what happened and what to do, and the program's own French lead is kept.
+TEST(FailureText, TechnicalEnglishBecomesFrenchAdvice)
+{
+    struct Case {
+        const char *name;
+        const char *message;
+        const char *expected;  // the whole result
+    };
+    const Case cases[] = {
+        {"full disk from Qt", "database or disk is full Unable to fetch row",
+         "Le disque est plein : libérez de l'espace sur le disque des données, puis recommencez."},
+        {"commit behind a writer",
+         "Les modifications n'ont pas été enregistrées : database is locked Unable to commit "
+         "transaction",
+         "Les modifications n'ont pas été enregistrées. La base de données est occupée par un "
+         "autre poste ou un autre programme : attendez qu'il ait terminé, puis recommencez."},
+        {"system text in parentheses", "/x/EMPLOY.DBF : écriture du journal impossible (No space "
+                                       "left on device)",
+         "/x/EMPLOY.DBF : écriture du journal impossible. Le disque est plein : libérez de "
+         "l'espace sur le disque des données, puis recommencez."},
+        {"French stays as it is", "Le code ABAT existe déjà.", "Le code ABAT existe déjà."},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(frenchFailureText(QString::fromUtf8(c.message)), QString::fromUtf8(c.expected))
+            << c.name;
+    }
+    for (const char *english :
+         {"attempt to write a readonly database", "database disk image is malformed",
+          "No such file or directory", "file is not a database", "disk I/O error"}) {
+        const QString french = frenchFailureText(QString::fromUtf8(english));
+        EXPECT_NE(failureKind(QString::fromUtf8(english)), FailureKind::None) << english;
+        EXPECT_FALSE(french.contains(QString::fromUtf8(english))) << english;
+        EXPECT_TRUE(french.contains(QStringLiteral(" : "))) << english;  // what, then what to do
+    }
+}
+
+TEST(FailureText, RefusalsEchoAValueOnOneShortLine)
+{
+    EXPECT_EQ(echoed(QStringLiteral("a\nb\tc")), QStringLiteral("a b c"));
+    const QString echo = echoed(QString(200, QLatin1Char('9')));
+    EXPECT_EQ(echo.size(), kEchoedValueLength);
+    EXPECT_TRUE(echo.endsWith(QChar(0x2026)));
+}
+
+}  // namespace

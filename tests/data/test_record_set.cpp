@@ -224,7 +224,10 @@ TEST_F(RecordSetTest, AFailedQueryThrowsAFrenchErrorAndLeavesNoRow)
         set->select();
         FAIL() << "select should throw";
     } catch (const UserError &e) {
-        EXPECT_EQ(e.message(), u("Erreur de la base de données."));
+        // French, without the engine's own words, which go to the log.
+        EXPECT_TRUE(e.message().startsWith(u("Erreur de la base de données :")))
+            << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(u("NO_SUCH_COLUMN")));
     }
     EXPECT_EQ(set->rowCount(), 0);
     EXPECT_EQ(set->currentRow(), -1);

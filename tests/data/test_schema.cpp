@@ -83,8 +83,9 @@ TEST_F(SchemaTest, FreshFilesHoldTheWholeDeclaration)
         q("Tmp_vac"), q("TEMP_DEP"), q("EMP_TECH"), q("Feuille_t"), q("Horaire_j"),
         q("VkAccesD"), q("VkAccesD_liste"), q("Invpe"), q("Transact"), q("Livraiso"),
         q("Mesuliv"), q("Tmp_ced"), q("Tmp_inv"), q("Tmp_r1"), q("tmp_mult"), q("tmp_m_c"),
-        // Our own: vacation balance and supplier totals changes waiting for AVANTAGE.
-        q("EVAD_JOURNAL"), q("FOURNI_JOURNAL")};
+        // Our own: vacation balance and supplier totals changes waiting for AVANTAGE,
+        // the periods reversed, what the AVANTAGE copies were taken from.
+        q("EVAD_JOURNAL"), q("FOURNI_JOURNAL"), q("RENVERSEMENT"), q("COPIE_AVANTAGE")};
     const auto sorted = [](QStringList names) {
         names.sort(Qt::CaseInsensitive);
         return names;

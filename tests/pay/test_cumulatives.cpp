@@ -51,12 +51,60 @@ TEST_F(PeriodDb, ReversalOfAnUnknownDateChangesNothing)
     cumulative("0001", "C-100", 5.0);
     payRow("0001", "C-100", 100, 30, true, "PAYEE", "2024/02/03");
     const QString before = snapshot();
-    // A quote in the typed text stays a value, never SQL.
-    for (const char *typed : {"2024/02/04", "2016/12/31", "x' OR '1'='1"}) {
+    for (const char *typed : {"2024/02/04", "2016/12/31"}) {
         const auto counts = pay::reversePeriod(writer(), folder_, u(typed));
         EXPECT_EQ(counts.updated + counts.created, 0) << typed;
     }
     EXPECT_EQ(snapshot(), before);
+    // Not noted: that period may still close and be reversed then.
+    EXPECT_EQ(count(u("RENVERSEMENT")), 0);
+}
+
+// Bug: three reversals of one period took its pays out of the cumulatives three
+// times; a typed text that was no date ran and answered with zeros.
+TEST_F(PeriodDb, APeriodIsReversedOnceAndOnlyADateIsTaken)
+{
+    cumulative("0001", "C-100", 5.0);
+    payRow("0001", "C-100", 100, 30, true, "PAYEE", "2024/02/03");
+    const auto first = pay::reversePeriod(writer(), folder_, u("2024/02/03"));
+    EXPECT_EQ(first.updated, 1);
+    EXPECT_EQ(single(u("SELECT DATE_FIN FROM RENVERSEMENT")).toString(), u("2024/02/03"));
+    const QString reversed = snapshot() + rowsText(u("SELECT * FROM RENVERSEMENT"));
+
+    const QString longText = QString(200, u'9');
+    struct Case {
+        const char *name;
+        QString typed;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"the same period again", u("2024/02/03"), "déjà été renversés"},
+        {"no such day", u("2024/02/30"), "n'est pas une date"},
+        {"dashes", u("2024-02-03"), "n'est pas une date"},
+        {"one-digit month", u("2024/2/03"), "n'est pas une date"},
+        {"empty", QString(), "n'est pas une date"},
+        {"a quote stays a value", u("x' OR '1'='1"), "n'est pas une date"},
+        {"a line break", u("2024/02/03\n2024/02/10"), "n'est pas une date"},
+        {"long text", longText, "n'est pas une date"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            pay::reversePeriod(writer(), folder_, c.typed);
+            ADD_FAILURE() << "accepted";
+        } catch (const UserError &e) {
+            EXPECT_TRUE(e.message().contains(u(c.message))) << e.message().toStdString();
+            // One line, the value cut short.
+            EXPECT_FALSE(e.message().contains(u'\n'));
+            EXPECT_LT(e.message().size(), 160);
+        }
+        EXPECT_EQ(snapshot() + rowsText(u("SELECT * FROM RENVERSEMENT")), reversed);
+    }
+
+    // A rebuild counts the period again: its reversal is due anew.
+    pay::rebuildCumulatives(writer(), 2024);
+    EXPECT_EQ(count(u("RENVERSEMENT")), 0);
+    EXPECT_EQ(pay::reversePeriod(writer(), folder_, u("2024/02/03")).updated, 1);
 }
 
 TEST_F(PeriodDb, RebuildSumsThisYearsHistoryIntoExistingRows)

@@ -92,11 +92,21 @@ TEST_F(PeriodCommands, CloseSeeReverseAndCloseTheYear)
     const QString next = ends.value(at + 1, end);
     const QString start = QDate::fromString(end, u("yyyy/MM/dd")).addDays(1).toString(u("yyyy/MM/dd"));
 
-    // Refused before anything changes: an end date outside the calendar.
-    const Outcome refused = admin({u("period-start"), start, u("2001/01/01")});
-    EXPECT_EQ(refused.code, 1);
-    EXPECT_EQ(refused.out, QString());
-    EXPECT_EQ(refused.err.count(u'\n'), 1) << refused.err.toStdString();
+    // Refused before anything changes: an end date outside the calendar; the current
+    // end again (bug: accepted, its pays then "transferred" with no payable); a start
+    // that is not the day after the current end.
+    const QString dumpBefore = payDatabaseDump();
+    const QString currentStart = single(u("SELECT DATE_DEBUT FROM CONSTANT")).toString();
+    const QStringList refusals[] = {{start, u("2001/01/01")},
+                                    {currentStart, end},
+                                    {end, next}};
+    for (const QStringList &dates : refusals) {
+        const Outcome refused = admin(QStringList{u("period-start")} + dates);
+        EXPECT_EQ(refused.code, 1) << dates.join(u' ').toStdString();
+        EXPECT_EQ(refused.out, QString());
+        EXPECT_EQ(refused.err.count(u'\n'), 1) << refused.err.toStdString();
+    }
+    EXPECT_EQ(payDatabaseDump(), dumpBefore);
 
     const Outcome started = admin({u("period-start"), start, next});
     ASSERT_EQ(started.code, 0) << started.err.toStdString();
@@ -116,6 +126,11 @@ TEST_F(PeriodCommands, CloseSeeReverseAndCloseTheYear)
 
     const Outcome reversed = admin({u("cumul-reverse"), end});
     ASSERT_EQ(reversed.code, 0) << reversed.err.toStdString();
+    // Bug: each reversal took the period out of the cumulatives again.
+    const Outcome again = admin({u("cumul-reverse"), end});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_TRUE(again.err.contains(u("déjà été renversés"))) << again.err.toStdString();
+    EXPECT_EQ(admin({u("cumul-reverse"), u("pas une date")}).code, 1);
     EXPECT_DOUBLE_EQ(evad(epnum), balance);
     EXPECT_DOUBLE_EQ(single(u("SELECT REV_BRUT_H FROM CUMULE WHERE EPNUM = ? AND NO_CONTRAT = ?"),
                             {epnum, u("ESSAI-1")}).toDouble(), 0);

@@ -129,7 +129,18 @@ TEST_P(Crash, RunAgainChangesEachStoreExactlyOnce)
     } else {
         runAndDie(stage);
     }
-    run(writer(), {});
+    if (GetParam().operation == Operation::PeriodStart
+        && (stage == "committed" || stage == "balance-written")) {
+        // The period started: the same start again finishes its leftovers, then says so.
+        try {
+            run(writer(), {});
+            ADD_FAILURE() << "started twice";
+        } catch (const UserError &e) {
+            EXPECT_EQ(e.message(), u("La période du 2024/03/10 au 2024/03/16 est déjà partie."));
+        }
+    } else {
+        run(writer(), {});
+    }
     expectDoneOnce();
 }
 

@@ -107,8 +107,11 @@ TEST_F(PeriodStart, PaysGoToCumulativesAndArchiveAndVacationIsDrawnFromAvantage)
 
 TEST_F(PeriodStart, NewDatesAreWrittenWithLeadingZeros)
 {
-    pay::startPeriod(writer(), folder_, QDate(2024, 3, 5), u("2024/03/09"));
-    EXPECT_EQ(single(u("SELECT DATE_DEBUT FROM CONSTANT")).toString(), u("2024/03/05"));
+    reference::execBound(db_, u("UPDATE CONSTANT SET DATE_DEBUT = ?, DATE_FIN = ?"),
+                         {u("2024/02/25"), u("2024/03/02")});
+    EXPECT_EQ(pay::nextPeriodStart(db_), QDate(2024, 3, 3));
+    pay::startPeriod(writer(), folder_, QDate(2024, 3, 3), u("2024/03/09"));
+    EXPECT_EQ(single(u("SELECT DATE_DEBUT FROM CONSTANT")).toString(), u("2024/03/03"));
     EXPECT_EQ(single(u("SELECT DATE_FIN FROM CONSTANT")).toString(), u("2024/03/09"));
 }
 
@@ -137,6 +140,7 @@ TEST_F(PeriodStart, RefusalsChangeNoFile)
         const char *posVac;
         QString end;
         const char *message;
+        QDate start = kStart;
     };
     const Case cases[] = {
         {"pay not transferred", false, "4", kEnd, "non transférrées"},
@@ -145,6 +149,15 @@ TEST_F(PeriodStart, RefusalsChangeNoFile)
         {"vacation slot 0", true, "0", kEnd, "POS_VAC"},
         {"vacation slot 21", true, "21", kEnd, "POS_VAC"},
         {"vacation slot empty", true, "", kEnd, "POS_VAC"},
+        // Bug: a period started with the current end was accepted; its pays were then
+        // "transferred" against the closed period's payables, booked nowhere.
+        {"the current period again", true, "4", u("2024/03/09"), "déjà partie", QDate(2024, 3, 3)},
+        {"end date the current end", true, "4", u("2024/03/09"), "ne suit pas"},
+        {"end date before the current end", true, "4", u("2024/03/02"), "ne suit pas",
+         QDate(2024, 2, 25)},
+        {"start on the current end", true, "4", kEnd, "lendemain", QDate(2024, 3, 9)},
+        {"start a day late", true, "4", kEnd, "lendemain", QDate(2024, 3, 11)},
+        {"start not a date", true, "4", kEnd, "date de début", QDate()},
     };
     workLine(1, "0001", false, false, 10);
     for (const Case &c : cases) {
@@ -156,7 +169,7 @@ TEST_F(PeriodStart, RefusalsChangeNoFile)
         const QByteArray payBefore = fileBytes(file);
         const QByteArray employeesBefore = fileBytes(QDir(folder_).filePath(u("EMPLOY.DBF")));
         try {
-            start(c.end);
+            pay::startPeriod(writer(), folder_, c.start, c.end);
             ADD_FAILURE() << "accepted";
         } catch (const UserError &e) {
             EXPECT_TRUE(e.message().contains(u(c.message))) << e.message().toStdString();

@@ -95,8 +95,9 @@ protected:
     }
 
     /// Every row of every table of the pay database, as text, but the copies of the
-    /// AVANTAGE employees and contracts (Employ, CONTRA), which each opening of the
-    /// installation makes again: equal dumps mean the command wrote nothing.
+    /// AVANTAGE employees and contracts (Employ, CONTRA) and what they were taken from
+    /// (COPIE_AVANTAGE), which an opening makes again when AVANTAGE changed: equal
+    /// dumps mean the command wrote nothing.
     QString payDatabaseDump() const
     {
         QString out;
@@ -108,7 +109,7 @@ protected:
             QSqlQuery tables(db);
             EXPECT_TRUE(tables.exec(QStringLiteral(
                 "SELECT name FROM sqlite_master WHERE type = 'table' "
-                "AND upper(name) NOT IN ('EMPLOY', 'CONTRA') ORDER BY name")));
+                "AND upper(name) NOT IN ('EMPLOY', 'CONTRA', 'COPIE_AVANTAGE') ORDER BY name")));
             QStringList names;
             while (tables.next())
                 names << tables.value(0).toString();

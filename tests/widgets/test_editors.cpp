@@ -2,6 +2,7 @@
 
 #include "widget_fixture.h"
 
+#include "app/errors.h"
 #include "widgets/date_edit.h"
 #include "widgets/lookup_combo.h"
 #include "widgets/record_form.h"
@@ -14,6 +15,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <stdexcept>
 
 using namespace lumbra;
 using namespace lumbra::ui;
@@ -171,6 +174,33 @@ TEST_F(EditorTest, BoundEditorsShowTheCurrentRowAndWriteIntoIt)
     EXPECT_EQ(messages_.size(), 1);
     EXPECT_EQ(rate.text(), QStringLiteral("12.500"));
     EXPECT_EQ(rates_->state(), RecordTableModel::State::Browse);
+}
+
+}  // namespace
+
+namespace {
+
+// The screens' error box shows French only: a database's or the system's words
+// become advice of what to do.
+TEST(ErrorBox, ShowsFrenchAdviceForTechnicalText)
+{
+    QStringList shown;
+    setMessageHook([&](MessageKind, const QString &text) {
+        shown << text;
+        return false;
+    });
+    showError(nullptr, UserError(QStringLiteral("Les modifications n'ont pas été enregistrées : "
+                                                "database is locked Unable to commit transaction")));
+    showError(nullptr, std::runtime_error("No space left on device"));
+    showError(nullptr, QStringLiteral("Le code ABAT existe déjà."));
+    setMessageHook({});
+    EXPECT_EQ(shown, QStringList({QStringLiteral("Les modifications n'ont pas été enregistrées. La "
+                                                 "base de données est occupée par un autre poste "
+                                                 "ou un autre programme : attendez qu'il ait "
+                                                 "terminé, puis recommencez."),
+                                  QStringLiteral("Le disque est plein : libérez de l'espace sur le "
+                                                 "disque des données, puis recommencez."),
+                                  QStringLiteral("Le code ABAT existe déjà.")}));
 }
 
 }  // namespace

@@ -47,7 +47,11 @@ TPeriode::TPeriode(QWidget *parent) : QDialog(parent)
     setWindowTitle(s("Partir une nouvelle période"));
     auto *root = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    start_ = new QDateEdit(QDate::currentDate(), this);
+    // A period starts the day after the current one ends; the operation refuses another.
+    QDate first = QDate::currentDate();
+    if (data::TDataModule1::instance().isOpen())
+        guarded(this, [&] { first = pay::nextPeriodStart(data::TDataModule1::instance().pay()); });
+    start_ = new QDateEdit(first, this);
     start_->setObjectName(s("startDate"));
     start_->setDisplayFormat(s("yyyy-MM-dd"));
     start_->setCalendarPopup(true);

@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 #include "app/settings.h"
+#include "data/database_error.h"
 #include "data/text_collation.h"
 #include "reports/report.h"
 #include "reports/report_catalog.h"
@@ -22,7 +23,8 @@ namespace {
 
 void printErr(const QString &text)
 {
-    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
+    // French only: a database's own words become advice (and go to the log).
+    std::fputs((data::frenchFailureText(text) + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
 const char *kUsage = "Usage : report NOM --pdf FICHIER [--db FICHIER_SQLITE] [--param NOM=VALEUR]...";

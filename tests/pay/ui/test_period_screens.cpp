@@ -47,7 +47,9 @@ TEST_F(PeriodScreens, PeriodStartSetsTheDatesAndClosesTheWindow)
     ASSERT_EQ(screen.endDate()->count(), 52);
     const int next = std::min(screen.endDate()->findText(end) + 1, 51);
     screen.endDate()->setCurrentIndex(next);
-    screen.startDate()->setDate(QDate(2026, 3, 5));
+    // The start proposed is the day after the current end.
+    const QDate first = QDate::fromString(end, u("yyyy/MM/dd")).addDays(1);
+    EXPECT_EQ(screen.startDate()->date(), first);
     EXPECT_FALSE(screen.findChild<QLabel *>(u("cumulativesDone"))->isVisibleTo(&screen));
 
     QTest::mouseClick(screen.findChild<QPushButton *>(u("startButton")), Qt::LeftButton);
@@ -56,7 +58,8 @@ TEST_F(PeriodScreens, PeriodStartSetsTheDatesAndClosesTheWindow)
     EXPECT_TRUE(screen.started());
     EXPECT_FALSE(screen.isVisible());
     EXPECT_TRUE(screen.findChild<QLabel *>(u("historyDone"))->isVisibleTo(&screen));
-    EXPECT_EQ(single(u("SELECT DATE_DEBUT FROM CONSTANT")).toString(), u("2026/03/05"));
+    EXPECT_EQ(single(u("SELECT DATE_DEBUT FROM CONSTANT")).toString(),
+              first.toString(u("yyyy/MM/dd")));
     EXPECT_EQ(single(u("SELECT DATE_FIN FROM CONSTANT")).toString(), screen.endDate()->itemText(next));
 }
 
