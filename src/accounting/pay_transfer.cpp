@@ -56,11 +56,7 @@ PayTransferCounts transferPay(data::RecordWriter &writer, const PayTransferInput
     if (chequesToGive > 0)
         docs.startChequesAt(firstCheque);
     run.payables(plan, settings.periodEnd);
-    docs.sync();
-    tables.sync();
     run.payroll(plan);
-    docs.sync();
-    tables.sync();
 
     if (settings.chequeDate != chequeDate) {
         data::Record constant = writer.load(u("CONSTANT"), settings.rowId);

@@ -73,10 +73,15 @@ struct PayTransferHooks {
 /// go through SupplierTotalsJournal, so they count each payable once. A second run
 /// writes nothing.
 ///
-/// Stages for hooks.stage: "checked", then per employee "reserved", "supplier",
-/// "totals-noted", "payable", "supplier-totals", "payment", "bank-record",
-/// "distribution-line"; per pay row "entry", "deduction-line", "revenue-line",
-/// "row-marked"; finally "cheque-date".
+/// The pay database records each phase's progress in one transaction, after the
+/// phase's AVANTAGE writes it depends on are durable, so that the journal syncs a few
+/// times per phase rather than once per record.
+///
+/// Stages for hooks.stage: "checked"; per employee whose payable is missing "reserved",
+/// "supplier", then for each of them "totals-noted"; per employee "payable", "payment",
+/// "bank-record", "distribution-line"; per payable written "supplier-totals"; per pay
+/// row "entry", "deduction-line", "revenue-line"; per pay row marked "row-marked";
+/// finally "cheque-date".
 PayTransferCounts transferPay(data::RecordWriter &writer, const PayTransferInput &input,
                               const PayTransferHooks &hooks = {});
 

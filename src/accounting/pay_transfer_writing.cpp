@@ -4,6 +4,7 @@
 #include "app/errors.h"
 #include "data/avantage/ava_table.h"
 #include "data/record_writer.h"
+#include "data/transaction.h"
 
 #include <QDateTime>
 
@@ -45,22 +46,58 @@ void TransferWriting::stage(std::string_view name)
 
 void TransferWriting::payables(const Plan &plan, const QString &periodEnd)
 {
-    const int total = int(plan.payables.size());
-    int done = 0;
+    std::vector<PayableRun> runs;
     for (const PayablePlan &p : plan.payables) {
         if (p.needed)
-            payable(p, periodEnd);
-        if (hooks_.progress)
-            hooks_.progress(++done, total);
+            runs.push_back({&p, docs_.findPayable(p.fnum, periodEnd), {}, 0, false});
     }
+    for (PayableRun &r : runs) {
+        if (!r.onFile)
+            startPayable(r);
+    }
+    noteTotals(runs);
+    try {
+        const int total = int(plan.payables.size());
+        int done = 0;
+        auto run = runs.begin();
+        for (const PayablePlan &p : plan.payables) {
+            if (p.needed)
+                payable(*run++, periodEnd);
+            if (hooks_.progress)
+                hooks_.progress(++done, total);
+        }
+        // The totals only once the payables are durable: a stop between the two leaves
+        // the totals as noted, which the next run completes; never totals added for a
+        // payable that is not on file.
+        docs_.sync();
+        for (const PayableRun &r : runs) {
+            if (r.note)
+                addTotals(r);
+        }
+        durable();
+    } catch (...) {
+        dropUnposted(runs);
+        throw;
+    }
+    QList<qint64> notes;
+    for (const PayableRun &r : runs) {
+        if (r.note)
+            notes << r.note;
+    }
+    SupplierTotalsJournal::clear(writer_.database(), notes);
 }
 
 void TransferWriting::payroll(const Plan &plan)
 {
     for (const RowPlan &r : plan.rows) {
+        if (!r.marked)
+            entries(r);
+    }
+    durable();
+    data::Transaction tx(writer_.database());
+    for (const RowPlan &r : plan.rows) {
         if (r.marked)
             continue;
-        entries(r);
         data::Record row = writer_.load(u("SDERP"), r.rowId);
         writer_.edit(row);
         row.setValue(u("TRANS_PAIE"), true);
@@ -68,51 +105,99 @@ void TransferWriting::payroll(const Plan &plan)
         ++counts_.rowsTransferred;
         stage("row-marked");
     }
+    tx.commit();
 }
 
-void TransferWriting::payable(const PayablePlan &p, const QString &periodEnd)
+void TransferWriting::durable()
 {
+    docs_.sync();
+    t_.sync();
+}
+
+/// The numbers and the supplier of a payable this run writes.
+void TransferWriting::startPayable(PayableRun &r)
+{
+    const PayablePlan &p = *r.plan;
+    r.reserved = docs_.reserve({.payable = true, .bank = true, .cheque = !p.deposit});
+    AvaTable &f = *t_.fourni;
+    if (f.findKey({p.fnum})) {
+        f.edit();
+    } else {
+        f.append();
+        f.setValue(u("FNUM"), p.fnum);
+    }
+    setValues(f, p.supplier);
+    f.post();
+    stage("supplier");
+}
+
+/// The supplier totals of every payable this run writes, noted in one transaction
+/// before the first of them is posted.
+void TransferWriting::noteTotals(std::vector<PayableRun> &runs)
+{
+    data::Transaction tx(writer_.database());
+    AvaTable &f = *t_.fourni;
+    for (PayableRun &r : runs) {
+        if (r.onFile)
+            continue;
+        const PayablePlan &p = *r.plan;
+        if (!f.findKey({p.fnum}))
+            throw UserError(u("Le fournisseur %1 a disparu de « %2 ».").arg(p.fnum, f.fileName()));
+        r.note = SupplierTotalsJournal::note(writer_.database(), f, p.fnum, r.reserved->payable,
+                                             p.supplierAmount);
+        stage("totals-noted");
+    }
+    tx.commit();
+}
+
+/// A failed run's notes of payables it never began to post are of no use: dropped, so
+/// that only the notes to finish wait. (Best effort: the next run drops them anyway.)
+void TransferWriting::dropUnposted(const std::vector<PayableRun> &runs)
+{
+    QList<qint64> unposted;
+    for (const PayableRun &r : runs) {
+        if (r.note && !r.posting)
+            unposted << r.note;
+    }
+    try {
+        SupplierTotalsJournal::clear(writer_.database(), unposted);
+    } catch (...) {
+    }
+}
+
+void TransferWriting::addTotals(const PayableRun &r)
+{
+    const PayablePlan &p = *r.plan;
+    AvaTable &f = *t_.fourni;
+    if (!f.findKey({p.fnum}))
+        throw UserError(u("Le fournisseur %1 a disparu de « %2 ».").arg(p.fnum, f.fileName()));
+    if (!SupplierTotalsJournal::apply(writer_.database(), f, r.note)) {
+        counts_.warnings << u("Les totaux du fournisseur %1 (FACM, FACA, FACD) ont été "
+                              "modifiés par un autre programme pendant le transfert : "
+                              "la facture %2 de %3 $ n'y a pas été ajoutée.")
+                                .arg(p.fnum, r.reserved->payable,
+                                     QString::number(p.supplierAmount, 'f', 2));
+    }
+    stage("supplier-totals");
+}
+
+void TransferWriting::payable(PayableRun &r, const QString &periodEnd)
+{
+    const PayablePlan &p = *r.plan;
     // Numbers are reserved once, when the first record needing them is missing.
-    std::optional<DocumentNumbers> reserved;
+    std::optional<DocumentNumbers> &reserved = r.reserved;
     const NumbersWanted paymentNumbers{.bank = true, .cheque = !p.deposit};
     QString number;
     double total = 0;
     QString account;  // PGL1, the contract lines' account
-    if (const std::optional<PayableOnFile> onFile = docs_.findPayable(p.fnum, periodEnd)) {
-        number = onFile->number;
-        total = onFile->total;
-        account = onFile->firstAccount;
+    if (r.onFile) {
+        number = r.onFile->number;
+        total = r.onFile->total;
+        account = r.onFile->firstAccount;
     } else {
-        NumbersWanted all = paymentNumbers;
-        all.payable = true;
-        reserved = docs_.reserve(all);
-        AvaTable &f = *t_.fourni;
-        if (f.findKey({p.fnum})) {
-            f.edit();
-        } else {
-            f.append();
-            f.setValue(u("FNUM"), p.fnum);
-        }
-        setValues(f, p.supplier);
-        f.post();
-        stage("supplier");
-        const qint64 note = SupplierTotalsJournal::note(writer_.database(), f, p.fnum,
-                                                        reserved->payable, p.supplierAmount);
-        stage("totals-noted");
-
+        r.posting = true;
         docs_.write(p.payable, reserved->payable);
         ++counts_.payables;
-
-        if (!f.findKey({p.fnum}))
-            throw UserError(u("Le fournisseur %1 a disparu de « %2 ».").arg(p.fnum, f.fileName()));
-        if (!SupplierTotalsJournal::apply(writer_.database(), f, note)) {
-            counts_.warnings << u("Les totaux du fournisseur %1 (FACM, FACA, FACD) ont été "
-                                  "modifiés par un autre programme pendant le transfert : "
-                                  "la facture %2 de %3 $ n'y a pas été ajoutée.")
-                                    .arg(p.fnum, reserved->payable,
-                                         QString::number(p.supplierAmount, 'f', 2));
-        }
-        stage("supplier-totals");
         number = reserved->payable;
         total = p.total;
         account = p.payable.lines.front().account;

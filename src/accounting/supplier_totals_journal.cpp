@@ -3,6 +3,7 @@
 #include "app/errors.h"
 #include "app/money.h"
 #include "data/avantage/ava_table.h"
+#include "data/transaction.h"
 #include "reference/bound_sql.h"
 
 #include <QSqlQuery>
@@ -54,7 +55,7 @@ std::vector<Note> notes(QSqlDatabase db, const char *where, const QVariantList &
     return out;
 }
 
-void clear(QSqlDatabase db, qint64 id)
+void clearOne(QSqlDatabase db, qint64 id)
 {
     reference::execBound(db, u("DELETE FROM FOURNI_JOURNAL WHERE ID = ?"), {id});
 }
@@ -72,8 +73,8 @@ Totals compare(const avantage::AvaTable &fourni, const Note &n)
     return added ? Totals::Added : noted ? Totals::Noted : Totals::Changed;
 }
 
-/// Adds the amount when the totals are the noted ones; clears the note either way.
-bool finish(QSqlDatabase db, avantage::AvaTable &fourni, const Note &n)
+/// Adds the amount when the totals are the noted ones.
+bool finish(avantage::AvaTable &fourni, const Note &n)
 {
     const Totals state = compare(fourni, n);
     if (state == Totals::Noted) {
@@ -82,7 +83,6 @@ bool finish(QSqlDatabase db, avantage::AvaTable &fourni, const Note &n)
             fourni.setValue(u(kTotals[i]), n.before[i] + n.amount);
         fourni.post();
     }
-    clear(db, n.id);
     return state != Totals::Changed;
 }
 
@@ -107,7 +107,17 @@ bool SupplierTotalsJournal::apply(QSqlDatabase db, avantage::AvaTable &fourni, q
     const std::vector<Note> found = notes(db, "WHERE ID = ?", {id});
     if (found.empty())
         return true;
-    return finish(db, fourni, found.front());
+    return finish(fourni, found.front());
+}
+
+void SupplierTotalsJournal::clear(QSqlDatabase db, const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    data::Transaction tx(db);
+    for (const qint64 id : ids)
+        clearOne(db, id);
+    tx.commit();
 }
 
 QStringList SupplierTotalsJournal::replay(QSqlDatabase db, avantage::AvaTable &fourni,
@@ -121,20 +131,24 @@ QStringList SupplierTotalsJournal::replay(QSqlDatabase db, avantage::AvaTable &f
     const QString pybbilOrder = pybbil.order();
     fourni.setOrder(u("FNUM"));
     pybbil.setOrder(u("PCOMPT"));
+    // One transaction: its commit first makes the totals added here durable, and a stop
+    // before it leaves every note to be finished again (the totals then read as added).
+    data::Transaction tx(db);
     for (const Note &n : all) {
-        // No payable: the stop came before it was posted, and the totals were not
-        // touched; the transfer writes the payable again under a new number.
-        if (!pybbil.findKey({n.payable}) || !fourni.findKey({n.fnum})) {
-            clear(db, n.id);
+        clearOne(db, n.id);
+        // No payable: the stop came before it was durable, and the totals were not
+        // touched (they are written only once it is); the transfer writes the payable
+        // again under a new number.
+        if (!pybbil.findKey({n.payable}) || !fourni.findKey({n.fnum}))
             continue;
-        }
-        if (!finish(db, fourni, n)) {
+        if (!finish(fourni, n)) {
             changed << u("Les totaux du fournisseur %1 (FACM, FACA, FACD) ont été modifiés par "
                          "ailleurs depuis l'arrêt du transfert : la facture %2 de %3 $ n'y a "
                          "pas été ajoutée.")
                            .arg(n.fnum, n.payable, QString::number(n.amount, 'f', 2));
         }
     }
+    tx.commit();
     fourni.setOrder(fourniOrder);
     pybbil.setOrder(pybbilOrder);
     return changed;
