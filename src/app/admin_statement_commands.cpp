@@ -90,8 +90,8 @@ int payLists(const QStringList &args, const QString &config)
     }
     const reports::PayList list =
         o.words[0] == u("deposit") ? reports::PayList::Deposits : reports::PayList::Cheques;
-    openInstallation(config);
-    const reports::StatementSources sources = reports::StatementSources::current();
+    const reports::StatementSources sources =
+        reports::StatementSources::of(openInstallation(config));
     const int rows = reports::fillPayList(sources, list, selectionOf(o));
     auto report = reports::payListReport(sources.db, list, order);
     reports::writeReportPdf(*report, *o.pdf);
@@ -107,8 +107,8 @@ int payStatements(const QStringList &args, const QString &config)
         return usageError(o.error);
     if (!o.words.isEmpty() || o.order || o.pdf.has_value() == o.perEmployee)
         return usageError(u("pay-statements demande --pdf FICHIER ou --pdf-per-employee."));
-    openInstallation(config);
-    const reports::StatementSources sources = reports::StatementSources::current();
+    const reports::StatementSources sources =
+        reports::StatementSources::of(openInstallation(config));
     const int rows = reports::fillStatements(sources, selectionOf(o), o.remark.value_or(QString()));
     printValue(u("RELEVES"), QString::number(rows));
     if (o.pdf) {

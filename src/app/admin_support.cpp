@@ -2,6 +2,7 @@
 
 #include "app/config_file.h"
 #include "app/errors.h"
+#include "app/installation_switches.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "data/data_module.h"
@@ -98,7 +99,8 @@ void loadInstallation(const QString &configOption)
     s.geomaticsPath = values.geomaticsPath;
     s.kizeoApiKey = values.kizeoApiKey;
     s.groupCode = values.groupCode;
-    if (const auto vk = readVkIni(QCoreApplication::applicationDirPath()))
+    const InstallationSwitches switches(s.lumbraDataPath, QCoreApplication::applicationDirPath());
+    if (const auto vk = switches.fixedCompany())
         s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), *vk);
 }
 

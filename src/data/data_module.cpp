@@ -6,6 +6,7 @@
 #include "data/avantage/ava_table.h"
 #include "data/connection_options.h"
 #include "data/schema.h"
+#include "data/settings_row.h"
 #include "data/transaction.h"
 #include "data/text_collation.h"
 
@@ -48,6 +49,12 @@ bool tableExists(QSqlDatabase db, const QString &table)
         "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
     q.addBindValue(table);
     return q.exec() && q.next();
+}
+
+CompanyContextReader &companyContextReader()
+{
+    static CompanyContextReader reader;
+    return reader;
 }
 
 }  // namespace
@@ -129,8 +136,28 @@ void TDataModule1::create()
     attachGeomatics(geoFile);
 
     s.companyCode = paths::lastChars(s.lumbraDataPath, 2);
+    avantageFolder_ = s.avantagePath;
+    dataFolder_ = s.lumbraDataPath;
+    companyContext_ = std::any();
+    writer_->setCompanyContext(companyContext_);
     readCompanies();
     SyncDbfTable();
+    // Read once the company is open; the writers made from now on carry it.
+    if (const CompanyContextReader &reader = companyContextReader())
+        companyContext_ = reader(payDb, avantageFolder_, dataFolder_);
+    writer_->setCompanyContext(companyContext_);
+}
+
+void TDataModule1::setCompanyContextReader(CompanyContextReader reader)
+{
+    companyContextReader() = std::move(reader);
+}
+
+RecordWriter TDataModule1::newWriter(Interaction &interaction) const
+{
+    RecordWriter w(pay(), interaction);
+    w.setCompanyContext(companyContext_);
+    return w;
 }
 
 void TDataModule1::readCompanies()
@@ -150,7 +177,7 @@ void TDataModule1::readCompanies()
 
 void TDataModule1::SyncDbfTable()
 {
-    const QString folder = settings().avantagePath;
+    const QString folder = avantageFolder_;
     // Read AVANTAGE first: the copy is replaced only once both files were read.
     struct Row {
         QStringList values;
@@ -301,10 +328,11 @@ void TDataModule1::ensureSingleRows()
 
 Record TDataModule1::constante()
 {
-    QSqlQuery q(pay());
-    if (q.exec(QStringLiteral("SELECT rowid FROM CONSTANT ORDER BY rowid LIMIT 1")) && q.next())
-        return writer().load(QStringLiteral("CONSTANT"), q.value(0).toLongLong());
-    return Record(QStringLiteral("CONSTANT"));
+    const QString table = QString::fromLatin1(kSettingsTable);
+    if (!tableExists(pay(), table))
+        return Record(table);
+    const qint64 id = settingsRowId(pay());
+    return id != 0 ? writer().load(table, id) : Record(table);
 }
 
 QString TDataModule1::VkRandom()

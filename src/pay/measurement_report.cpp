@@ -493,8 +493,6 @@ ReportCounts reportMeasurements(data::RecordWriter &writer, ReportSource source,
     if (!check.passes())
         throw data::RuleRefusal(check.failures.first());
     data::Transaction transaction(db);
-    // One reading of the pay settings for the whole batch, not one per line.
-    const PayContextScope payContext(currentPayContext(db));
     Reporter reporter(writer, source, avantage);
     const ReportCounts counts = reporter.run(progress);
     transaction.commit();
@@ -522,7 +520,7 @@ std::optional<int> slot(const QString &code, const QString &epnum, const char *w
 {
     bool ok = false;
     const int k = code.trimmed().toInt(&ok);
-    if (ok && k >= 1 && k <= 20)
+    if (ok && k >= 1 && k <= kSlots)
         return k;
     qCInfo(lcReport) << "code de" << what << code << "de l'employé" << epnum << "hors 1 à 20 : ignoré";
     return std::nullopt;

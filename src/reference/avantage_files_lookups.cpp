@@ -1,20 +1,14 @@
 #include "reference/avantage_files_lookups.h"
 
-#include "app/settings.h"
 #include "data/avantage/ava_table.h"
+#include "data/avantage/other_slots.h"
+#include "data/data_module.h"
 
 namespace lumbra::reference {
 
 namespace {
 
 using avantage::AvaTable;
-
-std::unique_ptr<AvaTable> openTable(const char *name, const char *order)
-{
-    auto t = AvaTable::open(settings().avantagePath, QString::fromLatin1(name), true);
-    t->setOrder(QString::fromLatin1(order));
-    return t;
-}
 
 std::shared_ptr<AvantageLookups> &installed()
 {
@@ -23,6 +17,14 @@ std::shared_ptr<AvantageLookups> &installed()
 }
 
 }  // namespace
+
+std::unique_ptr<AvaTable> AvantageFilesLookups::openTable(const char *name,
+                                                          const char *order) const
+{
+    auto t = AvaTable::open(folder_, QString::fromLatin1(name), true);
+    t->setOrder(QString::fromLatin1(order));
+    return t;
+}
 
 QList<LedgerAccount> AvantageFilesLookups::accounts()
 {
@@ -45,19 +47,10 @@ QList<AvantageContract> AvantageFilesLookups::contracts()
 
 QStringList AvantageFilesLookups::otherRevenueNames()
 {
-    // Records 331 to 350 in stored order; a shorter table gives what it has.
+    // A shorter table gives empty names for the records it lacks.
     QStringList out;
-    auto t = openTable("REVADD", "");
-    const quint32 count = t->recordCount();
-    for (int i = 0; i < avantage::kOtherCount; ++i) {
-        const quint32 recno = static_cast<quint32>(avantage::kFirstOtherRevenueRecord + i);
-        if (recno > count) {
-            out << QString();
-            continue;
-        }
-        t->goTo(recno);
-        out << t->text(QStringLiteral("SDREV"));
-    }
+    for (const avantage::OtherSlot &slot : avantage::readOtherRevenues(folder_))
+        out << slot.caption;
     return out;
 }
 
@@ -95,8 +88,12 @@ QList<AvantageEmployee> AvantageFilesLookups::employees()
 
 AvantageLookups &avantageLookups()
 {
-    static AvantageFilesLookups files;
-    return installed() ? *installed() : static_cast<AvantageLookups &>(files);
+    if (installed())
+        return *installed();
+    static AvantageFilesLookups files{QString()};
+    // Pointed again at each call, so that a company change is followed.
+    files.setFolder(data::TDataModule1::instance().avantageFolder());
+    return files;
 }
 
 void setAvantageLookups(std::shared_ptr<AvantageLookups> lookups)

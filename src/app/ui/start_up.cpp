@@ -2,6 +2,7 @@
 
 #include "app/config_file.h"
 #include "app/errors.h"
+#include "app/installation_switches.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "data/data_module.h"
@@ -68,7 +69,7 @@ void changeCompany(const QString &code, const QString &currentDir, const QString
     s.lumbraDataPath = paths::replaceTail(s.lumbraDataPath, 2, code);
     writeConfigFile(paths::join(currentDir, QString::fromLatin1(kConfigFileName)),
                     {s.avantagePath, s.lumbraDataPath, s.geomaticsPath, s.kizeoApiKey, s.groupCode});
-    if (const auto vk = readVkIni(programDir))
+    if (const auto vk = InstallationSwitches(s.lumbraDataPath, programDir).fixedCompany())
         s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), *vk);
     createDataModule();
 }

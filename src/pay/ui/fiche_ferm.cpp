@@ -59,7 +59,7 @@ void TFiche_ferm::closeTheYear()
     if (askYesNo(this, s("Voulez-vous réellement fermer votre année ?"))) {
         guarded(this, [this] {
             MessageBoxInteraction interaction(this);
-            data::RecordWriter writer(data::TDataModule1::instance().pay(), interaction);
+            data::RecordWriter writer = data::TDataModule1::instance().newWriter(interaction);
             const auto counts = pay::closeYear(writer, settings().avantagePath);
             if (!counts.balanceConflicts.isEmpty())
                 showMessage(this, counts.balanceConflicts.join(u'\n'));
