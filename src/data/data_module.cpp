@@ -114,6 +114,8 @@ QSqlDatabase TDataModule1::openDatabaseForCreation(const QString &file, const QS
 
 void TDataModule1::create()
 {
+    // Creation belongs to start-up and to the company change, which set the process
+    // settings; from here on the open company's folders are the data module's.
     AppSettings &s = settings();
 
     // Let go of the old connection before it is closed and opened again.
@@ -164,8 +166,9 @@ void TDataModule1::readCompanies()
 {
     companies_.clear();
     current_ = AvantageCompany();
-    const QString code = settings().companyCode;
-    auto identif = avantage::AvaTable::open(settings().avantageRoot(), QStringLiteral("IDENTIF"), true);
+    const QString code = paths::lastChars(dataFolder_, 2);
+    auto identif = avantage::AvaTable::open(paths::parentFolder(avantageFolder_),
+                                            QStringLiteral("IDENTIF"), true);
     for (bool ok = identif->first(); ok; ok = identif->next()) {
         const AvantageCompany company{identif->text(QStringLiteral("IDENTNUM")),
                                       identif->text(QStringLiteral("IDENTNOM"))};

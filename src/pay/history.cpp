@@ -22,14 +22,6 @@ HistoryQuery historyOf(const char *table, const QString &epnum, const QDate &fro
             {epnum, periodDateText(from), periodDateText(to)}};
 }
 
-QStringList captions(const avantage::OtherSlots &slots)
-{
-    QStringList texts;
-    for (const avantage::OtherSlot &slot : slots)
-        texts << slot.caption;
-    return texts;
-}
-
 }  // namespace
 
 std::vector<EmployeeChoice> avantageEmployees(const QString &avantageFolder)
@@ -47,8 +39,8 @@ std::vector<EmployeeChoice> avantageEmployees(const QString &avantageFolder)
 
 SupplementaryNames supplementaryNames(const QString &avantageFolder)
 {
-    return {captions(avantage::readOtherRevenues(avantageFolder)),
-            captions(avantage::readOtherDeductions(avantageFolder))};
+    return {avantage::captions(avantage::readOtherRevenues(avantageFolder)),
+            avantage::captions(avantage::readOtherDeductions(avantageFolder))};
 }
 
 HistoryQuery archivedPays(const QString &epnum, const QDate &from, const QDate &to)

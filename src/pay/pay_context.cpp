@@ -41,11 +41,11 @@ void takePeriodSettings(PayContext &context, QSqlDatabase db)
         context.pourRev[k] = settings.pourRev[k];
 }
 
-QStringList captions(const avantage::OtherSlots &slots)
+QStringList trimmedCaptions(const avantage::OtherSlots &defined)
 {
     QStringList out;
-    for (const avantage::OtherSlot &slot : slots)
-        out << slot.caption.trimmed();
+    for (const QString &caption : avantage::captions(defined))
+        out << caption.trimmed();
     return out;
 }
 
@@ -53,12 +53,12 @@ QStringList captions(const avantage::OtherSlots &slots)
 
 QStringList otherRevenueCaptions(const QString &avantageFolder)
 {
-    return captions(avantage::readOtherRevenues(avantageFolder));
+    return trimmedCaptions(avantage::readOtherRevenues(avantageFolder));
 }
 
 QStringList otherDeductionCaptions(const QString &avantageFolder)
 {
-    return captions(avantage::readOtherDeductions(avantageFolder));
+    return trimmedCaptions(avantage::readOtherDeductions(avantageFolder));
 }
 
 QString currentPeriodEnd(QSqlDatabase db)

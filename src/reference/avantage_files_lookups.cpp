@@ -47,11 +47,7 @@ QList<AvantageContract> AvantageFilesLookups::contracts()
 
 QStringList AvantageFilesLookups::otherRevenueNames()
 {
-    // A shorter table gives empty names for the records it lacks.
-    QStringList out;
-    for (const avantage::OtherSlot &slot : avantage::readOtherRevenues(folder_))
-        out << slot.caption;
-    return out;
+    return avantage::captions(avantage::readOtherRevenues(folder_));
 }
 
 QList<AvantageSupplier> AvantageFilesLookups::suppliers()

@@ -10,7 +10,7 @@ OtherSlots readSlots(const QString &folder, const char *table, int firstRecord,
                      const char *caption, const char *account, const char *flags,
                      const char *notSubject)
 {
-    OtherSlots slots;
+    OtherSlots read;
     auto t = AvaTable::open(folder, QString::fromLatin1(table), true);
     t->setOrder(QString());
     const quint32 count = t->recordCount();
@@ -19,7 +19,7 @@ OtherSlots readSlots(const QString &folder, const char *table, int firstRecord,
         if (recno > count)
             break;
         t->goTo(recno);
-        OtherSlot &slot = slots[i];
+        OtherSlot &slot = read[i];
         slot.defined = true;
         slot.caption = t->text(QString::fromLatin1(caption));
         slot.account = t->text(QString::fromLatin1(account));
@@ -27,7 +27,7 @@ OtherSlots readSlots(const QString &folder, const char *table, int firstRecord,
         if (notSubject)
             slot.notSubject = t->flag(QString::fromLatin1(notSubject));
     }
-    return slots;
+    return read;
 }
 
 }  // namespace
@@ -42,6 +42,14 @@ OtherSlots readOtherDeductions(const QString &folder)
 {
     return readSlots(folder, "DEDADD", kFirstOtherDeductionRecord, "SDDED", "DPOST", "REPDED",
                      nullptr);
+}
+
+QStringList captions(const OtherSlots &defined)
+{
+    QStringList out;
+    for (const OtherSlot &slot : defined)
+        out << slot.caption;
+    return out;
 }
 
 }  // namespace lumbra::avantage

@@ -3,6 +3,7 @@
 #include "data/avantage/avantage_schema.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -32,5 +33,8 @@ OtherSlots readOtherRevenues(const QString &folder);
 /// The twenty other deductions of the AVANTAGE company folder. Throws UserError when
 /// DEDADD cannot be read.
 OtherSlots readOtherDeductions(const QString &folder);
+
+/// The twenty captions, empty for the records the file lacks.
+QStringList captions(const OtherSlots &defined);
 
 }  // namespace lumbra::avantage
