@@ -74,7 +74,7 @@ void BM_AddWorkLines(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto b = std::make_unique<PayBench>(u("bench-add-%1").arg(++run));
-        const pay::PayContextScope context(pay::readPayContext(b->db, {}, {}));
+        pay::setPayContext(*b->writer, pay::readPayContext(b->db, {}, {}));
         state.ResumeTiming();
         addLines(*b, static_cast<int>(state.range(0)));
         state.PauseTiming();
@@ -88,7 +88,7 @@ BENCHMARK(BM_AddWorkLines)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->C
 void BM_RecomputeSettledEmployee(benchmark::State &state)
 {
     PayBench b(u("bench-recompute"));
-    const pay::PayContextScope context(pay::readPayContext(b.db, {}, {}));
+    pay::setPayContext(*b.writer, pay::readPayContext(b.db, {}, {}));
     addLines(b, 400);
     for (auto _ : state)
         benchmark::DoNotOptimize(pay::recomputeEmployee(*b.writer, u("1001")));

@@ -208,7 +208,7 @@ int payShow(const QStringList &args, const QString &config)
         }
         out() << cells.join(QLatin1Char('\t')) << '\n';
     }
-    const pay::PayFooter footer = pay::payFooter(db, args[0], pay::currentPayContext(db));
+    const pay::PayFooter footer = pay::payFooter(db, args[0], pay::payContext(session.writer()));
     printValue(s("SALAIRE_HOMME"), number(footer.salaireHomme));
     printValue(s("MACHINE"), number(footer.machine));
     printValue(s("NB_PAIE"), QString::number(pay::payCount(db)));

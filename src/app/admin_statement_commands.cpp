@@ -103,9 +103,9 @@ int payLists(const QStringList &args, const QString &config)
     }
     const reports::PayList list =
         o.words[0] == u("deposit") ? reports::PayList::Deposits : reports::PayList::Cheques;
-    openInstallation(config);
+    const reports::StatementSources sources =
+        reports::StatementSources::of(openInstallation(config));
     checkTarget(o.pdf);
-    const reports::StatementSources sources = reports::StatementSources::current();
     const int rows = reports::fillPayList(sources, list, selectionOf(o));
     auto report = reports::payListReport(sources.db, list, order);
     const bool written = reports::writeReportPdf(*report, *o.pdf) == reports::OutputStatus::Done;
@@ -122,9 +122,9 @@ int payStatements(const QStringList &args, const QString &config)
         return usageError(o.error);
     if (!o.words.isEmpty() || o.order || o.pdf.has_value() == o.perEmployee)
         return usageError(u("pay-statements demande --pdf FICHIER ou --pdf-per-employee."));
-    openInstallation(config);
+    const reports::StatementSources sources =
+        reports::StatementSources::of(openInstallation(config));
     checkTarget(o.pdf);
-    const reports::StatementSources sources = reports::StatementSources::current();
     // A file that cannot be written fails the command before any result line.
     const int rows = reports::fillStatements(sources, selectionOf(o), o.remark.value_or(QString()));
     QStringList files;

@@ -3,6 +3,7 @@
 #include "app/config_file.h"
 #include "app/echoed.h"
 #include "app/errors.h"
+#include "app/installation_switches.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "data/data_module.h"
@@ -167,7 +168,8 @@ void loadInstallation(const QString &configOption)
     s.kizeoApiKey = values.kizeoApiKey;
     s.groupCode = values.groupCode;
     s.configFile = QFileInfo(file).absoluteFilePath();
-    if (const auto vk = readVkIni(QCoreApplication::applicationDirPath()))
+    const InstallationSwitches switches(s.lumbraDataPath, QCoreApplication::applicationDirPath());
+    if (const auto vk = switches.fixedCompany())
         s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), *vk);
 }
 

@@ -1,6 +1,7 @@
 #include "app/config_file.h"
 
 #include "app/errors.h"
+#include "app/installation_switches.h"
 #include "app/paths.h"
 
 #include <QFile>
@@ -116,34 +117,13 @@ void writeConfigFile(const QString &file, const ConfigValues &values)
 
 std::optional<QString> readVkIni(const QString &folder)
 {
-    const std::optional<QByteArray> bytes =
-        readBytes(paths::join(folder, QString::fromLatin1(kVkIniFileName)));
-    if (!bytes)
-        return std::nullopt;
-    return vkIniValue(*bytes);
+    return InstallationSwitches(QString(), folder).fixedCompany();
 }
 
 QString vkIniValue(const QByteArray &bytes)
 {
     const QStringList lines = splitLines(bytes);
     return lines.isEmpty() ? QString() : lines.first().trimmed();
-}
-
-QString findSwitchFile(const QString &name, std::initializer_list<QString> folders)
-{
-    for (const QString &folder : folders) {
-        if (folder.isEmpty())
-            continue;
-        const QString candidate = paths::join(folder, name);
-        if (QFileInfo::exists(candidate))
-            return candidate;
-    }
-    return QString();
-}
-
-bool switchFilePresent(const QString &name, std::initializer_list<QString> folders)
-{
-    return !findSwitchFile(name, folders).isEmpty();
 }
 
 }  // namespace lumbra

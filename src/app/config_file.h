@@ -19,7 +19,6 @@ struct ConfigValues {
 };
 
 inline constexpr const char *kConfigFileName = "KorvoAppPath.ini";
-inline constexpr const char *kVkIniFileName = "vk.ini";
 
 /// Reads the line pairs of the configuration file: a header line, then its value
 /// line, in any order. A line that is not one of the five headers (compared exactly,
@@ -38,17 +37,11 @@ QByteArray configFileBytes(const ConfigValues &values);
 /// Throws UserError when the file cannot be written.
 void writeConfigFile(const QString &file, const ConfigValues &values);
 
-/// First line of "vk.ini" in folder, or nothing when the file is absent.
+/// First line of "vk.ini" in folder, or nothing when the file is absent
+/// (InstallationSwitches::fixedCompany with folder as the program's folder).
 std::optional<QString> readVkIni(const QString &folder);
 
 /// First line of the bytes of a "vk.ini", trimmed.
 QString vkIniValue(const QByteArray &bytes);
-
-/// True when the installation switch file `name` is present in one of the folders
-/// (the Lumbra data path, the program's folder…), in the order given.
-bool switchFilePresent(const QString &name, std::initializer_list<QString> folders);
-
-/// Path of the first folder holding the switch file, or an empty string.
-QString findSwitchFile(const QString &name, std::initializer_list<QString> folders);
 
 }  // namespace lumbra

@@ -1,6 +1,7 @@
 #include "app/paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace lumbra::paths {
 
@@ -69,6 +70,20 @@ QString lastChars(const QString &path, int count)
     const qsizetype sep = lastSeparator(p);
     const QString component = p.mid(sep + 1);
     return component.right(count);
+}
+
+QString findFileNoCase(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    const QString exact = dir.filePath(name);
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList entries = dir.entryList(QDir::Files);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    }
+    return QString();
 }
 
 }  // namespace lumbra::paths

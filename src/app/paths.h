@@ -25,6 +25,10 @@ QString replaceTail(const QString &path, int count, const QString &replacement);
 /// The last `count` characters of the last component of path.
 QString lastChars(const QString &path, int count);
 
+/// Path of the file `name` in folder, matched without regard to case as Windows
+/// does (an exact match first); empty when there is none.
+QString findFileNoCase(const QString &folder, const QString &name);
+
 /// Native form of a path: separators of the platform, no trailing separator.
 QString native(const QString &path);
 

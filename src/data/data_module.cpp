@@ -7,6 +7,7 @@
 #include "data/connection_options.h"
 #include "data/database_error.h"
 #include "data/schema.h"
+#include "data/settings_row.h"
 #include "data/transaction.h"
 #include "data/text_collation.h"
 
@@ -121,6 +122,12 @@ FileStamp keptStamp(QSqlDatabase db, const QString &fileName)
     return stamp;
 }
 
+CompanyContextReader &companyContextReader()
+{
+    static CompanyContextReader reader;
+    return reader;
+}
+
 }  // namespace
 
 TDataModule1 &TDataModule1::instance()
@@ -185,6 +192,8 @@ QSqlDatabase TDataModule1::openDatabaseForCreation(const QString &file, const QS
 
 void TDataModule1::create()
 {
+    // Creation belongs to start-up and to the company change, which set the process
+    // settings; from here on the open company's folders are the data module's.
     AppSettings &s = settings();
 
     // Let go of the old connection before it is closed and opened again.
@@ -207,16 +216,37 @@ void TDataModule1::create()
     attachGeomatics(geoFile);
 
     s.companyCode = paths::lastChars(s.lumbraDataPath, 2);
+    avantageFolder_ = s.avantagePath;
+    dataFolder_ = s.lumbraDataPath;
+    companyContext_ = std::any();
+    writer_->setCompanyContext(companyContext_);
     readCompanies();
     SyncDbfTable();
+    // Read once the company is open; the writers made from now on carry it.
+    if (const CompanyContextReader &reader = companyContextReader())
+        companyContext_ = reader(payDb, avantageFolder_, dataFolder_);
+    writer_->setCompanyContext(companyContext_);
+}
+
+void TDataModule1::setCompanyContextReader(CompanyContextReader reader)
+{
+    companyContextReader() = std::move(reader);
+}
+
+RecordWriter TDataModule1::newWriter(Interaction &interaction) const
+{
+    RecordWriter w(pay(), interaction);
+    w.setCompanyContext(companyContext_);
+    return w;
 }
 
 void TDataModule1::readCompanies()
 {
     companies_.clear();
     current_ = AvantageCompany();
-    const QString code = settings().companyCode;
-    auto identif = avantage::AvaTable::open(settings().avantageRoot(), QStringLiteral("IDENTIF"), true);
+    const QString code = paths::lastChars(dataFolder_, 2);
+    auto identif = avantage::AvaTable::open(paths::parentFolder(avantageFolder_),
+                                            QStringLiteral("IDENTIF"), true);
     for (bool ok = identif->first(); ok; ok = identif->next()) {
         const AvantageCompany company{identif->text(QStringLiteral("IDENTNUM")),
                                       identif->text(QStringLiteral("IDENTNOM"))};
@@ -228,7 +258,7 @@ void TDataModule1::readCompanies()
 
 void TDataModule1::SyncDbfTable()
 {
-    const QString folder = settings().avantagePath;
+    const QString folder = avantageFolder_;
     QSqlDatabase db = pay();
     static const QStringList employColumns = {
         QStringLiteral("EPNUM"), QStringLiteral("EPNOM"),    QStringLiteral("EPNOM2"),
@@ -423,10 +453,11 @@ void TDataModule1::ensureSingleRows()
 
 Record TDataModule1::constante()
 {
-    QSqlQuery q(pay());
-    if (q.exec(QStringLiteral("SELECT rowid FROM CONSTANT ORDER BY rowid LIMIT 1")) && q.next())
-        return writer().load(QStringLiteral("CONSTANT"), q.value(0).toLongLong());
-    return Record(QStringLiteral("CONSTANT"));
+    const QString table = QString::fromLatin1(kSettingsTable);
+    if (!tableExists(pay(), table))
+        return Record(table);
+    const qint64 id = settingsRowId(pay());
+    return id != 0 ? writer().load(table, id) : Record(table);
 }
 
 QString TDataModule1::VkRandom()

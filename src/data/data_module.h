@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <any>
+#include <functional>
 #include <memory>
 
 namespace lumbra::data {
@@ -24,6 +26,12 @@ struct AvantageCompany {
     QString code;  ///< IDENTNUM, two characters
     QString name;  ///< IDENTNOM
 };
+
+/// Reads what the record rules need to know of a company beyond its database (the
+/// pay context), from its pay database, its AVANTAGE folder and its Lumbra data folder.
+using CompanyContextReader =
+    std::function<std::any(QSqlDatabase pay, const QString &avantageFolder,
+                           const QString &dataFolder)>;
 
 /// The one object through which the program reaches its data stores: the pay
 /// database, the geomatics database (read-only, also attached to the pay
@@ -48,8 +56,20 @@ public:
     QSqlDatabase geomatics() const;
     bool isOpen() const;
 
-    /// Where the program's writes go, with the record rules.
+    /// Where the program's writes go, with the record rules and the company context.
     RecordWriter &writer();
+    /// A writer of its own for a screen or an operation (own interaction, own import
+    /// mode), on the pay database, with the open company's context.
+    RecordWriter newWriter(Interaction &interaction) const;
+
+    /// Who reads the company context at each creation (set where the program is
+    /// assembled; none leaves the context empty).
+    static void setCompanyContextReader(CompanyContextReader reader);
+    /// What the reader gave for the open company (empty before a creation).
+    const std::any &companyContext() const { return companyContext_; }
+    /// The folders the open company was created on.
+    const QString &avantageFolder() const { return avantageFolder_; }
+    const QString &dataFolder() const { return dataFolder_; }
     /// The user interaction the record rules use (the screens install theirs).
     void setInteraction(Interaction *interaction);
 
@@ -100,6 +120,9 @@ private:
     QList<AvantageCompany> companies_;
     QStringList structureProblems_;
     AvantageCompany current_;
+    std::any companyContext_;
+    QString avantageFolder_;
+    QString dataFolder_;
 
     SilentInteraction silent_;
     Interaction *interaction_ = &silent_;

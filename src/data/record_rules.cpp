@@ -3,7 +3,6 @@
 namespace lumbra::data {
 
 namespace {
-int importDepth = 0;
 
 QString tableKey(const QString &table)
 {
@@ -47,21 +46,6 @@ QStringList RecordRules::names(const QString &table, RecordEvent event) const
 void RecordRules::clear()
 {
     rules_.clear();
-}
-
-ImportModeScope::ImportModeScope()
-{
-    ++importDepth;
-}
-
-ImportModeScope::~ImportModeScope()
-{
-    --importDepth;
-}
-
-bool ImportModeScope::active()
-{
-    return importDepth > 0;
 }
 
 }  // namespace lumbra::data

@@ -24,6 +24,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <any>
 #include <functional>
 #include <map>
 #include <vector>
@@ -61,6 +62,10 @@ struct RuleContext {
     Interaction &interaction;
     /// True while an import writes rows: rules skip their prompts and defaults.
     bool importMode = false;
+    /// What the writer was given of the open company beyond its database. The data
+    /// layer keeps it without knowing its type: the pay library keeps its pay context
+    /// there (pay/pay_context.h reads it back). Empty when no company was opened.
+    const std::any &company;
 };
 
 /// A refusal: the operation is abandoned and the message shown.
@@ -97,14 +102,5 @@ private:
     std::map<std::pair<QString, RecordEvent>, std::vector<Rule>> rules_;
 };
 
-/// Import mode: set while an import writes rows (RAII), read by RecordWriter.
-class ImportModeScope {
-public:
-    ImportModeScope();
-    ~ImportModeScope();
-    ImportModeScope(const ImportModeScope &) = delete;
-    ImportModeScope &operator=(const ImportModeScope &) = delete;
-    static bool active();
-};
 
 }  // namespace lumbra::data

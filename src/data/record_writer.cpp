@@ -31,7 +31,7 @@ RecordWriter::RecordWriter(QSqlDatabase db, Interaction &interaction, const Reco
 
 RuleContext RecordWriter::context()
 {
-    return RuleContext{db_, *this, *interaction_, ImportModeScope::active()};
+    return RuleContext{db_, *this, *interaction_, importMode_, company_};
 }
 
 QVariant RecordWriter::storedValue(const QString &table, const QString &column,

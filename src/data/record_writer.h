@@ -6,6 +6,9 @@
 #include <QSqlDatabase>
 #include <QVariantMap>
 
+#include <any>
+#include <utility>
+
 namespace lumbra::db {
 struct SchemaDef;
 }
@@ -31,6 +34,16 @@ public:
     Interaction &interaction() const { return *interaction_; }
     /// Changes who answers the rules' questions (the writer stays the same object).
     void setInteraction(Interaction &interaction) { interaction_ = &interaction; }
+
+    /// Import mode: while on, the rules skip their prompts and defaults (an import
+    /// writing rows). Off for a new writer.
+    void setImportMode(bool on) { importMode_ = on; }
+    bool importMode() const { return importMode_; }
+
+    /// What the rules know of the open company beyond its database (RuleContext::company):
+    /// given by whoever opens the company, kept for the writer's life.
+    void setCompanyContext(std::any context) { company_ = std::move(context); }
+    const std::any &companyContext() const { return company_; }
 
     /// Starts a new row of table: fires BeforeInsert, NewRecord (defaults), AfterInsert.
     /// known holds what the inserting operation already knows of the row (the master
@@ -58,6 +71,8 @@ private:
     Interaction *interaction_;
     const RecordRules &rules_;
     const db::SchemaDef *schema_;
+    bool importMode_ = false;
+    std::any company_;
 };
 
 /// A row refused because a column of one of its table's keys is empty. Screens name

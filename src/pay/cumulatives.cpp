@@ -74,7 +74,7 @@ QStringList cumulativeAmountColumns()
                            u("AVANCE_M"),   u("AVANCE_C"),   u("AV_PREC_H"),  u("AV_PREC_M"),
                            u("AV_PREC_C"),  u("VAC_ACC_C"),  u("VAC_PAYE_C"), u("VAC_PAYE_P"),
                            u("TPS"),        u("TVQ")};
-    for (int n = 1; n <= 20; ++n)
+    for (int n = 1; n <= avantage::kOtherCount; ++n)
         columns << u("C_REV_S%1").arg(n) << u("C_DED_S%1").arg(n);
     return columns;
 }
@@ -137,7 +137,7 @@ void addPayToCumulative(data::Record &cumulative, const QVariantMap &pay, int si
     for (const Pair &p : kPairs)
         add(u(p.cumulative), amount(u(p.pay)));
     add(u("VAC_PAYE_C"), amount(u("AUTRD%1").arg(posVac)) - amount(u("VACPAY_P")));
-    for (int n = 1; n <= 20; ++n) {
+    for (int n = 1; n <= avantage::kOtherCount; ++n) {
         add(u("C_REV_S%1").arg(n), amount(u("AUTRD%1").arg(n)));
         add(u("C_DED_S%1").arg(n), amount(u("AUTD%1").arg(n)));
     }
@@ -222,7 +222,7 @@ CumulativeCounts rebuildCumulatives(data::RecordWriter &writer, int year)
     for (const char *c : {"GBRUTHOM", "GBRUTMAC", "GBRUTCON", "AVANCE_H", "AVANCE_M", "AVANCE_C",
                           "VACPAY_P", "VACACC", "TPS", "TVQ"})
         sums << u("SUM(%1) AS %1").arg(u(c));
-    for (int n = 1; n <= 20; ++n)
+    for (int n = 1; n <= avantage::kOtherCount; ++n)
         sums << u("SUM(AUTRD%1) AS AUTRD%1").arg(n) << u("SUM(AUTD%1) AS AUTD%1").arg(n);
     const QString sql = u("SELECT EPNUM, CONTRAT, %1 FROM PAYEE WHERE DATE_FIN > ? "
                           "GROUP BY EPNUM, CONTRAT")

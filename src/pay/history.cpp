@@ -1,6 +1,8 @@
 #include "pay/history.h"
 
 #include "data/avantage/ava_table.h"
+#include "data/avantage/other_slots.h"
+#include "pay/pay_computation.h"
 #include "pay/periods.h"
 
 namespace lumbra::pay {
@@ -20,24 +22,6 @@ HistoryQuery historyOf(const char *table, const QString &epnum, const QDate &fro
             {epnum, periodDateText(from), periodDateText(to)}};
 }
 
-/// count consecutive values of field from the physical record first on (1-based).
-QStringList consecutiveTexts(const QString &folder, const char *table, const char *field,
-                             int first, int count)
-{
-    auto t = avantage::AvaTable::open(folder, u(table), true);
-    t->setOrder({});
-    QStringList texts;
-    for (int r = first; r < first + count; ++r) {
-        if (quint32(r) <= t->recordCount()) {
-            t->goTo(quint32(r));
-            texts << t->text(u(field));
-        } else {
-            texts << QString();
-        }
-    }
-    return texts;
-}
-
 }  // namespace
 
 std::vector<EmployeeChoice> avantageEmployees(const QString &avantageFolder)
@@ -55,10 +39,8 @@ std::vector<EmployeeChoice> avantageEmployees(const QString &avantageFolder)
 
 SupplementaryNames supplementaryNames(const QString &avantageFolder)
 {
-    return {consecutiveTexts(avantageFolder, "REVADD", "SDREV",
-                             avantage::kFirstOtherRevenueRecord, avantage::kOtherCount),
-            consecutiveTexts(avantageFolder, "DEDADD", "SDDED",
-                             avantage::kFirstOtherDeductionRecord, avantage::kOtherCount)};
+    return {avantage::captions(avantage::readOtherRevenues(avantageFolder)),
+            avantage::captions(avantage::readOtherDeductions(avantageFolder))};
 }
 
 HistoryQuery archivedPays(const QString &epnum, const QDate &from, const QDate &to)
@@ -82,9 +64,9 @@ QStringList archivedPayGridColumns()
       << u("AVANCE_H") << u("AVANCE_M") << u("AVANCE_C") << u("VACPAY_P") << u("TPS") << u("TVQ")
       << u("NB_SEMAINE") << u("NB_HRE_CHO") << u("REMARQUE1") << u("REMARQUE2") << u("TRANS_PAIE")
       << u("IMPRIME") << u("CUM_AV_H") << u("CUM_AV_M") << u("CUM_AV_C") << u("CUM_VAC_AC");
-    for (int n = 11; n <= 20; ++n)
+    for (int n = 11; n <= kSlots; ++n)
         c << u("AUTRD%1").arg(n);
-    for (int n = 11; n <= 20; ++n)
+    for (int n = 11; n <= kSlots; ++n)
         c << u("AUTD%1").arg(n);
     return c;
 }

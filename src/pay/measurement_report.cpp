@@ -448,8 +448,6 @@ ReportCounts reportMeasurements(data::RecordWriter &writer, ReportSource source,
     if (!check.passes())
         throw data::RuleRefusal(check.failures.first());
     data::Transaction transaction(db);
-    // One reading of the pay settings for the whole batch, not one per line.
-    const PayContextScope payContext(currentPayContext(db));
     Reporter reporter(writer, source, avantage);
     const ReportCounts counts = reporter.run(progress);
     transaction.commit();

@@ -5,13 +5,16 @@
 // happens. The record rules and the pay operations load the values, call these and
 // write the result back.
 
+#include "data/avantage/avantage_schema.h"
+
 #include <QString>
 
 #include <array>
 
 namespace lumbra::pay {
 
-inline constexpr int kSlots = 20;
+/// The twenty other revenues and deductions (the one count, named for the pay).
+inline constexpr int kSlots = avantage::kOtherCount;
 /// The sales taxes: TPS at 5 %, TVQ at 9.5 % of the amount with TPS.
 inline constexpr double kTpsRate = 0.05;
 inline constexpr double kTvqOnTps = 1.05;

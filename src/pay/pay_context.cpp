@@ -1,58 +1,51 @@
 #include "pay/pay_context.h"
 
-#include "app/settings.h"
-#include "data/avantage/ava_table.h"
-#include "data/avantage/avantage_schema.h"
+#include "app/errors.h"
+#include "app/installation_switches.h"
+#include "data/avantage/other_slots.h"
+#include "data/record_writer.h"
 #include "pay/pay_settings.h"
-#include "pay/pay_sql.h"
-
-#include <QDir>
 
 namespace lumbra::pay {
 
 namespace {
 
-std::optional<PayContext> &fixedContext()
-{
-    static std::optional<PayContext> context;
-    return context;
-}
+/// What a writer carries: the pay context of its company, or why it could not be read
+/// (REVADD unreadable), which every operation needing it then reports.
+struct CompanyPay {
+    PayContext context;
+    QString failure;
+};
 
 // Character 8 of REPREV says whether the revenue counts for vacation.
 constexpr int kVacationFlagPosition = 7;
 
 void readRevenueFlags(PayContext &context, const QString &avantageFolder)
 {
-    auto t = avantage::AvaTable::open(avantageFolder, QStringLiteral("REVADD"), true);
-    t->setOrder(QString());
-    const quint32 count = t->recordCount();
+    const avantage::OtherSlots revenues = avantage::readOtherRevenues(avantageFolder);
     for (int i = 0; i < kSlots; ++i) {
-        const quint32 recno = static_cast<quint32>(avantage::kFirstOtherRevenueRecord + i);
-        if (recno > count)
+        if (!revenues[i].defined)
             break;
-        t->goTo(recno);
-        context.subject[i] = !t->flag(QStringLiteral("SAVIMPOS"));
-        const QString reprev = t->text(QStringLiteral("REPREV"));
-        context.vacation[i] = reprev.size() > kVacationFlagPosition
-                              && reprev.at(kVacationFlagPosition) == QLatin1Char('O');
+        context.subject[i] = !revenues[i].notSubject;
+        context.vacation[i] = revenues[i].flagAt(kVacationFlagPosition);
     }
 }
 
-QStringList captions(const QString &folder, const char *table, const char *field, int first)
+/// The period settings of context as CONSTANT holds them.
+void takePeriodSettings(PayContext &context, QSqlDatabase db)
+{
+    const PaySettings settings = readPaySettings(db);
+    context.periodEnd = settings.periodEnd;
+    context.posVac = settings.posVac;
+    for (int k = 0; k < kSlots; ++k)
+        context.pourRev[k] = settings.pourRev[k];
+}
+
+QStringList trimmedCaptions(const avantage::OtherSlots &defined)
 {
     QStringList out;
-    auto t = avantage::AvaTable::open(folder, QString::fromLatin1(table), true);
-    t->setOrder(QString());
-    const quint32 count = t->recordCount();
-    for (int i = 0; i < kSlots; ++i) {
-        const quint32 recno = static_cast<quint32>(first + i);
-        if (recno > count) {
-            out << QString();
-            continue;
-        }
-        t->goTo(recno);
-        out << t->text(QString::fromLatin1(field)).trimmed();
-    }
+    for (const QString &caption : avantage::captions(defined))
+        out << caption.trimmed();
     return out;
 }
 
@@ -60,12 +53,12 @@ QStringList captions(const QString &folder, const char *table, const char *field
 
 QStringList otherRevenueCaptions(const QString &avantageFolder)
 {
-    return captions(avantageFolder, "REVADD", "SDREV", avantage::kFirstOtherRevenueRecord);
+    return trimmedCaptions(avantage::readOtherRevenues(avantageFolder));
 }
 
 QStringList otherDeductionCaptions(const QString &avantageFolder)
 {
-    return captions(avantageFolder, "DEDADD", "SDDED", avantage::kFirstOtherDeductionRecord);
+    return trimmedCaptions(avantage::readOtherDeductions(avantageFolder));
 }
 
 QString currentPeriodEnd(QSqlDatabase db)
@@ -77,33 +70,50 @@ PayContext readPayContext(QSqlDatabase db, const QString &avantageFolder,
                           const QString &dataFolder)
 {
     PayContext context;
-    const PaySettings settings = readPaySettings(db);
-    context.periodEnd = settings.periodEnd;
-    context.posVac = settings.posVac;
-    for (int k = 0; k < kSlots; ++k)
-        context.pourRev[k] = settings.pourRev[k];
+    takePeriodSettings(context, db);
     if (!avantageFolder.isEmpty())
         readRevenueFlags(context, avantageFolder);
-    context.hoursOption = !dataFolder.isEmpty()
-        && !avantage::findFileNoCase(dataFolder, QStringLiteral("Lumbra.ini")).isEmpty();
+    context.hoursOption = InstallationSwitches(dataFolder).inDataPath(SwitchFile::LumbraIni);
     return context;
 }
 
-PayContext currentPayContext(QSqlDatabase db)
+std::any companyPayContext(QSqlDatabase db, const QString &avantageFolder,
+                           const QString &dataFolder)
 {
-    if (fixedContext())
-        return *fixedContext();
-    return readPayContext(db, settings().avantagePath, settings().lumbraDataPath);
+    // The company opens all the same: only the pay needs these flags, and it reports
+    // the failure when it runs, as it did when it read them itself.
+    try {
+        return CompanyPay{readPayContext(db, avantageFolder, dataFolder), QString()};
+    } catch (const UserError &e) {
+        return CompanyPay{PayContext(), e.message()};
+    }
 }
 
-PayContextScope::PayContextScope(const PayContext &context) : previous_(fixedContext())
+void setPayContext(data::RecordWriter &writer, const PayContext &context)
 {
-    fixedContext() = context;
+    writer.setCompanyContext(CompanyPay{context, QString()});
 }
 
-PayContextScope::~PayContextScope()
+namespace {
+PayContext withPeriodSettings(const std::any &company, QSqlDatabase db)
 {
-    fixedContext() = previous_;
+    const auto *given = std::any_cast<CompanyPay>(&company);
+    if (given && !given->failure.isEmpty())
+        throw UserError(given->failure);
+    PayContext context = given ? given->context : PayContext();
+    takePeriodSettings(context, db);
+    return context;
+}
+}  // namespace
+
+PayContext payContext(const data::RecordWriter &writer)
+{
+    return withPeriodSettings(writer.companyContext(), writer.database());
+}
+
+PayContext payContext(const data::RuleContext &context)
+{
+    return withPeriodSettings(context.company, context.db);
 }
 
 }  // namespace lumbra::pay

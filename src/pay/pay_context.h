@@ -6,7 +6,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
+#include <any>
+
+namespace lumbra::data {
+class RecordWriter;
+struct RuleContext;
+}  // namespace lumbra::data
 
 namespace lumbra::pay {
 
@@ -17,22 +22,22 @@ namespace lumbra::pay {
 PayContext readPayContext(QSqlDatabase db, const QString &avantageFolder,
                           const QString &dataFolder);
 
-/// The context the record rules and operations use: the one a PayContextScope fixed,
-/// else readPayContext with the process settings' folders.
-PayContext currentPayContext(QSqlDatabase db);
+/// The pay context of a company as the data module keeps it for its writers (its
+/// CompanyContextReader): readPayContext, in the opaque form a writer carries.
+std::any companyPayContext(QSqlDatabase db, const QString &avantageFolder,
+                           const QString &dataFolder);
 
-/// Fixes the pay context for the time it lives (RAII): a batch reads REVADD once
-/// instead of at every line; tests give their own.
-class PayContextScope {
-public:
-    explicit PayContextScope(const PayContext &context);
-    ~PayContextScope();
-    PayContextScope(const PayContextScope &) = delete;
-    PayContextScope &operator=(const PayContextScope &) = delete;
+/// Gives writer the pay context of its company (the data module does it at each
+/// opening; tests and tools give their own).
+void setPayContext(data::RecordWriter &writer, const PayContext &context);
 
-private:
-    std::optional<PayContext> previous_;
-};
+/// The pay context the rules and operations of writer use: the revenue flags and the
+/// hours option the writer was given with its company, and the period settings
+/// (CONSTANT) as the database holds them now, since the period start changes them
+/// while writers live on. A writer given none has the settings alone: every revenue
+/// subject, none counted for vacation, no hours option.
+PayContext payContext(const data::RecordWriter &writer);
+PayContext payContext(const data::RuleContext &context);
 
 /// Captions of the twenty revenues (REVADD records 331 to 350, `SDREV`) or
 /// deductions (DEDADD records 221 to 240, `SDDED`) of avantageFolder; empty texts

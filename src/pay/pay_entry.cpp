@@ -189,7 +189,6 @@ int recomputeEmployee(RecordWriter &writer, const QString &epnum)
     enrolledEmployee(writer.database(), epnum);
     Transaction tx(writer.database());
     int written = 0;
-    const PayContextScope once(currentPayContext(writer.database()));
     for (qint64 id : payRowsOf(writer.database(), epnum))
         written += SderpMaj(writer, id) ? 1 : 0;
     tx.commit();
@@ -217,8 +216,7 @@ bool setPayRowEntries(RecordWriter &writer, qint64 sderpId, const QVariantMap &v
             throw UserError(QStringLiteral("La colonne %1 ne se saisit pas.").arg(it.key()));
     }
     QSqlDatabase db = writer.database();
-    const PayContext context = currentPayContext(db);
-    const PayContextScope once(context);
+    const PayContext context = payContext(writer);
     if (setsVacationSlot(values, context.posVac))
         throw UserError(QStringLiteral("La vacance (revenu %1) est calculée.").arg(context.posVac));
 
@@ -252,7 +250,6 @@ bool setPayRowEntries(RecordWriter &writer, qint64 sderpId, const QVariantMap &v
 void applyDesired(RecordWriter &writer, qint64 sderpId, DesiredFor side, double desired)
 {
     Transaction tx(writer.database());
-    const PayContextScope once(currentPayContext(writer.database()));
     Record row = loadPayRow(writer, sderpId);
     PayRowValues v = payRowValues(row);
     applyDesiredAmount(v, side, desired);
@@ -266,8 +263,7 @@ int emptyVacation(RecordWriter &writer, const QString &epnum)
 {
     QSqlDatabase db = writer.database();
     Transaction tx(db);
-    const PayContext context = currentPayContext(db);
-    const PayContextScope once(context);
+    const PayContext context = payContext(writer);
     const EmployeePay employee = loadEmployeePay(db, epnum).value_or(EmployeePay{});
     QList<QPair<QString, double>> accrued;
     QSqlQuery q = runSql(db,
@@ -303,7 +299,7 @@ void setInsuredHours(RecordWriter &writer, const QString &epnum, double hours)
     Record employee = editEnrolled(writer, epnum);
     employee.setValue(s("NB_HRS_ASS"), hours);
     writer.post(employee);
-    if (!currentPayContext(db).hoursOption) {
+    if (!payContext(writer).hoursOption) {
         for (qint64 id : payRowsOf(db, epnum)) {
             Record row = loadPayRow(writer, id);
             row.setValue(s("NB_HRE_CHO"), hours);

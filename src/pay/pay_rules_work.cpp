@@ -24,7 +24,7 @@ bool refreshPayRow(RecordWriter &writer, const QString &epnum, const QString &co
                    bool create)
 {
     QSqlDatabase db = writer.database();
-    const PayContext context = currentPayContext(db);
+    const PayContext context = payContext(writer);
     const qint64 id = findPayRow(db, epnum, context.periodEnd, contract);
     Record row;
     if (id != 0) {
@@ -176,7 +176,7 @@ bool SderpMaj(RecordWriter &writer, qint64 sderpId)
 {
     QSqlDatabase db = writer.database();
     Record row = writer.load(s("SDERP"), sderpId);
-    const PayContext context = currentPayContext(db);
+    const PayContext context = payContext(writer);
     const QString epnum = row.text(s("EPNUM"));
     EmployeePay employee = loadEmployeePay(db, epnum).value_or(EmployeePay{});
     employee.epnum = epnum;

@@ -48,9 +48,9 @@ int appendCopies(data::RecordWriter &writer, const QString &table,
 QStringList archivedPayColumns()
 {
     QStringList c = {u("ID"), u("EPNUM"), u("CONTRAT"), u("DATE_FIN"), u("EPOUR_VAC")};
-    for (int n = 1; n <= 20; ++n)
+    for (int n = 1; n <= avantage::kOtherCount; ++n)
         c << u("AUTRD%1").arg(n);
-    for (int n = 1; n <= 20; ++n)
+    for (int n = 1; n <= avantage::kOtherCount; ++n)
         c << u("AUTD%1").arg(n);
     c << u("VACACC") << u("VACPAY") << u("VACPAY_P") << u("GBRUTHOM") << u("GBRUTMAC")
       << u("GBRUTCON") << u("AVANCE_H") << u("AVANCE_M") << u("AVANCE_C") << u("TPS") << u("TVQ")
@@ -189,14 +189,10 @@ PeriodStartCounts startPeriod(data::RecordWriter &writer, const QString &avantag
     counts.linesKept = countOf(db, u("SELECT count(*) FROM Tra_real"));
     stage("emptied");
 
-    QSqlQuery settings = reference::BoundSql{u("SELECT rowid FROM CONSTANT LIMIT 1"), {}}.run(db);
-    if (!settings.next())
-        throw UserError(u("Les paramètres de la paie sont introuvables."));
-    data::Record constant = writer.load(u("CONSTANT"), settings.value(0).toLongLong());
-    writer.edit(constant);
+    data::Record constant = editPaySettings(writer);
     constant.setValue(u("DATE_DEBUT"), periodDateText(start));
     constant.setValue(u("DATE_FIN"), end);
-    writer.post(constant);
+    savePaySettings(writer, constant);
     reference::execBound(db, u("UPDATE Tra_real SET DATE_FIN = ? WHERE DATE_FIN IS NOT ?"),
                          {end, end});
     stage("dated");

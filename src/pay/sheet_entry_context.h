@@ -44,7 +44,7 @@ struct RememberedHeading {
 ///
 /// The heading carried between sheets is shared by the contexts given the same
 /// memory (the program shares one among its sheet screens of the three kinds).
-/// The import flag is data::ImportModeScope, which the rules read.
+/// The import flag is the writer's import mode, which the rules read.
 class SheetEntryContext : public data::Interaction {
 public:
     /// questions and messages of the rules go on to inner, which must outlive this.

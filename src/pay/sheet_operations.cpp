@@ -3,6 +3,7 @@
 #include "app/errors.h"
 #include "data/record_writer.h"
 #include "data/schema.h"
+#include "pay/pay_settings.h"
 #include "reference/bound_sql.h"
 
 #include <QSqlQuery>
@@ -35,11 +36,7 @@ QString agencySearch(QSqlDatabase db, int agency)
 {
     if (agency < 1 || agency > 3)
         return {};
-    // The column name comes from the number checked above, never from input text.
-    QSqlQuery q = reference::BoundSql{
-        QStringLiteral("SELECT RECH_PROJ%1 FROM CONSTANT ORDER BY rowid LIMIT 1").arg(agency), {}}
-                      .run(db);
-    return q.next() ? q.value(0).toString().trimmed() : QString();
+    return readPaySettings(db).agencySearch[agency - 1];
 }
 
 data::Record recomputeSheet(QSqlDatabase db, SheetEntryContext &entry, SheetKind kind,

@@ -4,6 +4,7 @@
 #include "app/money.h"
 #include "data/record_writer.h"
 #include "data/schema.h"
+#include "pay/pay_settings.h"
 #include "pay/sheet_entry_context.h"
 #include "reference/bound_sql.h"
 
@@ -199,13 +200,10 @@ std::optional<data::Record> findCrew(QSqlDatabase db, const QString &crew)
 SheetSettings readSheetSettings(QSqlDatabase db)
 {
     SheetSettings settings;
-    QSqlQuery q =
-        reference::BoundSql{s("SELECT APP_CORDE, TIGE_PAY_V FROM CONSTANT ORDER BY rowid LIMIT 1"),
-                            {}}
-            .run(db);
-    if (q.next()) {
-        settings.divisor = q.value(0).toString() == s("O") ? 32.0 : 1.0;
-        settings.stemsPaidByVolume = q.value(1).toBool();
+    const PaySettings row = readPaySettings(db);
+    if (row.rowId != 0) {
+        settings.divisor = row.apparentInCords ? 32.0 : 1.0;
+        settings.stemsPaidByVolume = row.stemsPaidByVolume;
     }
     return settings;
 }

@@ -1,20 +1,14 @@
 #include "reference/avantage_files_lookups.h"
 
-#include "app/settings.h"
 #include "data/avantage/ava_table.h"
+#include "data/avantage/other_slots.h"
+#include "data/data_module.h"
 
 namespace lumbra::reference {
 
 namespace {
 
 using avantage::AvaTable;
-
-std::unique_ptr<AvaTable> openTable(const char *name, const char *order)
-{
-    auto t = AvaTable::open(settings().avantagePath, QString::fromLatin1(name), true);
-    t->setOrder(QString::fromLatin1(order));
-    return t;
-}
 
 std::shared_ptr<AvantageLookups> &installed()
 {
@@ -23,6 +17,14 @@ std::shared_ptr<AvantageLookups> &installed()
 }
 
 }  // namespace
+
+std::unique_ptr<AvaTable> AvantageFilesLookups::openTable(const char *name,
+                                                          const char *order) const
+{
+    auto t = AvaTable::open(folder_, QString::fromLatin1(name), true);
+    t->setOrder(QString::fromLatin1(order));
+    return t;
+}
 
 QList<LedgerAccount> AvantageFilesLookups::accounts()
 {
@@ -45,20 +47,7 @@ QList<AvantageContract> AvantageFilesLookups::contracts()
 
 QStringList AvantageFilesLookups::otherRevenueNames()
 {
-    // Records 331 to 350 in stored order; a shorter table gives what it has.
-    QStringList out;
-    auto t = openTable("REVADD", "");
-    const quint32 count = t->recordCount();
-    for (int i = 0; i < avantage::kOtherCount; ++i) {
-        const quint32 recno = static_cast<quint32>(avantage::kFirstOtherRevenueRecord + i);
-        if (recno > count) {
-            out << QString();
-            continue;
-        }
-        t->goTo(recno);
-        out << t->text(QStringLiteral("SDREV"));
-    }
-    return out;
+    return avantage::captions(avantage::readOtherRevenues(folder_));
 }
 
 QList<AvantageSupplier> AvantageFilesLookups::suppliers()
@@ -95,8 +84,12 @@ QList<AvantageEmployee> AvantageFilesLookups::employees()
 
 AvantageLookups &avantageLookups()
 {
-    static AvantageFilesLookups files;
-    return installed() ? *installed() : static_cast<AvantageLookups &>(files);
+    if (installed())
+        return *installed();
+    static AvantageFilesLookups files{QString()};
+    // Pointed again at each call, so that a company change is followed.
+    files.setFolder(data::TDataModule1::instance().avantageFolder());
+    return files;
 }
 
 void setAvantageLookups(std::shared_ptr<AvantageLookups> lookups)

@@ -2,27 +2,21 @@
 
 #include "app/errors.h"
 #include "app/formats.h"
+#include "data/avantage/avantage_schema.h"
+#include "data/settings_row.h"
 #include "data/transaction.h"
-#include "reference/bound_sql.h"
-
-#include <QSqlQuery>
 
 namespace lumbra::reference {
 
 namespace {
-const QString kTable = QStringLiteral("CONSTANT");
+const QString kTable = QString::fromLatin1(data::kSettingsTable);
 }
 
 data::Record loadConstante(data::RecordWriter &writer)
 {
     QSqlDatabase db = writer.database();
     data::Transaction tx(db);
-    QSqlQuery q = BoundSql{QStringLiteral("SELECT rowid FROM CONSTANT ORDER BY rowid LIMIT 1"), {}}
-                      .run(db);
-    qint64 rowId = 0;
-    if (q.next())
-        rowId = q.value(0).toLongLong();
-    q.finish();
+    qint64 rowId = data::settingsRowId(db);
     if (rowId == 0) {
         data::Record fresh = writer.newRecord(kTable);
         writer.post(fresh);
@@ -41,9 +35,9 @@ void saveConstante(data::RecordWriter &writer, data::Record &constante)
 
 QString posVacStoredForm(int slot)
 {
-    if (slot < 1 || slot > kRevenueSlots) {
+    if (slot < 1 || slot > avantage::kOtherCount) {
         throw UserError(QStringLiteral("Le revenu de vacances doit être un numéro de 1 à %1.")
-                            .arg(kRevenueSlots));
+                            .arg(avantage::kOtherCount));
     }
     return QString::number(slot);
 }
@@ -52,7 +46,7 @@ int posVacSlot(const QString &stored)
 {
     bool ok = false;
     const int slot = stored.trimmed().toInt(&ok);
-    return ok && slot >= 1 && slot <= kRevenueSlots ? slot : 0;
+    return ok && slot >= 1 && slot <= avantage::kOtherCount ? slot : 0;
 }
 
 int posVac(const data::Record &constante)

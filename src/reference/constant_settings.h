@@ -8,9 +8,6 @@
 
 namespace lumbra::reference {
 
-/// Number of supplementary revenue slots (and of vacation buttons).
-inline constexpr int kRevenueSlots = 20;
-
 /// Opening the settings screen: the single `CONSTANT` row, loaded for editing
 /// (BeforeEdit fired). When the table is empty the row is created first, so the
 /// screen always has a row to edit.

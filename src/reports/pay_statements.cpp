@@ -2,9 +2,10 @@
 
 #include "accounting/pay_bank_records.h"
 #include "app/errors.h"
-#include "app/settings.h"
+#include "app/installation_switches.h"
 #include "data/avantage/ava_table.h"
 #include "data/avantage/avantage_schema.h"
+#include "data/avantage/other_slots.h"
 #include "data/data_module.h"
 #include "data/database_error.h"
 #include "data/transaction.h"
@@ -141,19 +142,11 @@ constexpr int kTaxableFlagPosition = 8;
 RevenueFlags readRevenueFlags(const QString &avantageFolder, int posVac)
 {
     RevenueFlags f;
-    auto t = AvaTable::open(avantageFolder, u("REVADD"), true);
-    t->setOrder(QString());
+    const avantage::OtherSlots revenues = avantage::readOtherRevenues(avantageFolder);
     for (int i = 0; i < kSlots; ++i) {
-        const quint32 recno = static_cast<quint32>(avantage::kFirstOtherRevenueRecord + i);
         // A record the file lacks defines nothing: counted, not taxable.
-        f.counted[i] = true;
-        if (recno <= t->recordCount()) {
-            t->goTo(recno);
-            f.counted[i] = !t->flag(u("SAVIMPOS"));
-            const QString flags = t->text(u("REPREV"));
-            f.taxable[i] = flags.size() > kTaxableFlagPosition
-                           && flags.at(kTaxableFlagPosition) == QLatin1Char('O');
-        }
+        f.counted[i] = !revenues[i].notSubject;
+        f.taxable[i] = revenues[i].flagAt(kTaxableFlagPosition);
         if (i + 1 == posVac)
             f.counted[i] = false;
     }
@@ -170,11 +163,6 @@ double revenueTotal(const RevenueFlags &flags, bool taxable,
             total += revenue(i);
     }
     return total;
-}
-
-bool switchFile(const QString &dataFolder, const char *name)
-{
-    return !dataFolder.isEmpty() && !avantage::findFileNoCase(dataFolder, u(name)).isEmpty();
 }
 
 // --- Writing -----------------------------------------------------------------------
@@ -487,10 +475,9 @@ bool EmployeeSelection::contains(const QString &epnum) const
     return everyone_ || numbers_.contains(epnum.trimmed());
 }
 
-StatementSources StatementSources::current()
+StatementSources StatementSources::of(const data::TDataModule1 &company)
 {
-    return {data::TDataModule1::instance().pay(), settings().avantagePath,
-            settings().lumbraDataPath};
+    return {company.pay(), company.avantageFolder(), company.dataFolder()};
 }
 
 // --- Lists -------------------------------------------------------------------------
@@ -553,8 +540,9 @@ int fillStatements(const StatementSources &src, const EmployeeSelection &selecti
     StatementRun run;
     run.db = src.db;
     run.period = readPeriod(src.db);
-    run.currentVacation = switchFile(src.dataFolder, "Lumbra_vac_cour.ini");
-    run.contractsApart = switchFile(src.dataFolder, "Lumbra.ini");
+    const InstallationSwitches switches(src.dataFolder);
+    run.currentVacation = switches.inDataPath(SwitchFile::LumbraVacCour);
+    run.contractsApart = switches.inDataPath(SwitchFile::LumbraIni);
     run.remark = generalRemark;
     run.flags = readRevenueFlags(src.avantageFolder, run.period.posVac);
     run.hasRpdb = src.db.record(u("TEMP_DEP")).contains(u("RPDB"));

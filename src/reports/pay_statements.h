@@ -16,6 +16,10 @@
 #include <functional>
 #include <memory>
 
+namespace lumbra::data {
+class TDataModule1;
+}
+
 namespace lumbra::reports {
 
 /// The two lists of the period's payments.
@@ -57,8 +61,8 @@ struct StatementSources {
     QString avantageFolder;
     QString dataFolder;
 
-    /// The pay connection and the folders of the process settings.
-    static StatementSources current();
+    /// The pay connection and the folders of the open company.
+    static StatementSources of(const data::TDataModule1 &company);
 };
 
 /// Empties TEMP_DEP and fills it with the list: for each selected employee of the pay,

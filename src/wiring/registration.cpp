@@ -1,7 +1,9 @@
 #include "wiring/registration.h"
 
+#include "data/data_module.h"
 #include "data/record_rules.h"
 #include "marketing/transaction_rules.h"
+#include "pay/pay_context.h"
 #include "pay/pay_rules.h"
 #include "reference/print_reports.h"
 #include "reference/reference_rules.h"
@@ -19,6 +21,9 @@ void registerAllRecordRules()
 {
     static const bool done = [] {
         registerAllRecordRulesInto(data::RecordRules::global());
+        // The pay rules take the pay context from their writer: the data module reads
+        // it at each company opening and gives it to the writers it makes.
+        data::TDataModule1::setCompanyContextReader(pay::companyPayContext);
         return true;
     }();
     (void)done;

@@ -10,7 +10,8 @@ class RecordRules;
 
 namespace lumbra::wiring {
 
-/// Registers the record rules of every subsystem into data::RecordRules::global().
+/// Registers the record rules of every subsystem into data::RecordRules::global(),
+/// and the reader of the company context their writers carry (the pay context).
 /// Idempotent.
 void registerAllRecordRules();
 

@@ -1,5 +1,6 @@
 #include "app/config_file.h"
 #include "app/errors.h"
+#include "app/installation_switches.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,6 +89,25 @@ TEST(ConfigFile, VkIniFirstLine)
     EXPECT_EQ(readVkIni(dir.path()), std::nullopt);
     writeFile(dir, QStringLiteral("vk.ini"), "05\r\nignored\r\n");
     EXPECT_EQ(readVkIni(dir.path()), QStringLiteral("05"));
-    EXPECT_TRUE(switchFilePresent(QStringLiteral("vk.ini"), {QString(), dir.path()}));
-    EXPECT_FALSE(switchFilePresent(QStringLiteral("Lumbra.ini"), {dir.path()}));
+    EXPECT_TRUE(InstallationSwitches(QString(), dir.path()).inProgramFolder(SwitchFile::VkIni));
+    EXPECT_FALSE(InstallationSwitches(dir.path()).inDataPath(SwitchFile::LumbraIni));
+}
+
+// Each switch is looked for in the folder its caller names, without regard to case as
+// on the Windows installations; an empty folder (no company yet) holds nothing.
+TEST(InstallationSwitches, EachFolderIsTestedOnItsOwnWithoutRegardToCase)
+{
+    QTemporaryDir data;
+    QTemporaryDir program;
+    writeFile(data, QStringLiteral("LUMBRA_VAC_COUR.INI"), "");
+    writeFile(program, QStringLiteral("VK.INI"), "07\r\n");
+    const InstallationSwitches switches(data.path(), program.path());
+    EXPECT_TRUE(switches.inDataPath(SwitchFile::LumbraVacCour));
+    EXPECT_FALSE(switches.inProgramFolder(SwitchFile::LumbraVacCour));
+    EXPECT_FALSE(switches.inDataPath(SwitchFile::LumbraVac));
+    EXPECT_FALSE(switches.inDataPath(SwitchFile::VkIni));
+    EXPECT_EQ(switches.fixedCompany(), QStringLiteral("07"));
+    EXPECT_EQ(InstallationSwitches(program.path()).fixedCompany(), std::nullopt);
+    EXPECT_FALSE(InstallationSwitches(QString()).inDataPath(SwitchFile::LumbraVacCour));
+    EXPECT_EQ(switchFileName(SwitchFile::NoLiveUpdate), QStringLiteral("Korvo_no_live_update.txt"));
 }

@@ -94,13 +94,14 @@ TEST_F(RecordRulesTest, RulesFireFromEveryWriter)
 
     // "Import": import mode skips the defaults but the refusal still holds.
     {
-        ImportModeScope import;
+        writer.setImportMode(true);
         Record imported = writer.newRecord(QStringLiteral("Essai"));
         EXPECT_FALSE(imported.contains(QStringLiteral("NOM")));
         EXPECT_THROW(writer.post(imported), RuleRefusal);
         EXPECT_TRUE(imported.isNew());
         imported.setValue(QStringLiteral("CODE"), QStringLiteral("IMP"));
         writer.post(imported);
+        writer.setImportMode(false);
     }
     EXPECT_EQ(trail_, (QStringList{QStringLiteral("D'AB"), QStringLiteral("IMP")}));
     EXPECT_EQ(rows(), 2);

@@ -7,8 +7,6 @@
 
 #include <QFile>
 
-#include <optional>
-
 namespace lumbra::testing {
 
 /// A scratch pay database with the pay rules, a period ending 2026/12/12 with
@@ -27,17 +25,10 @@ protected:
         insertEmployee(u("1001"), 0.04, u("NONONNNNNNNNNNNNNNNN"), u("NONNNNNNNNNNNNNNNNNN"));
         setContext(pay::readPayContext(db_, {}, {}));
     }
-    void TearDown() override
-    {
-        scope_.reset();
-        ScratchPayDb::TearDown();
-    }
-
     void setContext(const pay::PayContext &context)
     {
-        scope_.reset();
         context_ = context;
-        scope_.emplace(context);
+        pay::setPayContext(writer(), context);
     }
 
     void insertEmployee(const QString &epnum, double vacation, const QString &flagRev,
@@ -63,7 +54,6 @@ protected:
     }
 
     pay::PayContext context_;
-    std::optional<pay::PayContextScope> scope_;
 };
 
 }  // namespace lumbra::testing

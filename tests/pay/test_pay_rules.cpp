@@ -79,7 +79,7 @@ TEST_F(PayRules, ALineWithoutContractMakesNoPayRowOutsideAnImport)
     EXPECT_EQ(count(u("Tra_real")), 1);
     EXPECT_EQ(count(u("SDERP")), 0);
 
-    data::ImportModeScope import;
+    writer().setImportMode(true);
     pay::addWorkLine(writer(), line("", 1, 10));
     EXPECT_EQ(count(u("SDERP")), 1);
 }

@@ -1,5 +1,7 @@
 // The settings row as every pay reader sees it.
 
+#include "app/errors.h"
+#include "pay/pay_context.h"
 #include "pay/pay_settings.h"
 #include "support/scratch_pay_db.h"
 
@@ -41,6 +43,51 @@ TEST_F(PaySettingsTest, FirstRowTrimmedAndVacationSlotBounded)
         reference::BoundSql{u("UPDATE CONSTANT SET POS_VAC = ?"), {u(stored)}}.run(db_);
         EXPECT_EQ(pay::readPaySettings(db_).posVac, 0) << stored;
     }
+}
+
+TEST_F(PaySettingsTest, SheetAndAgencySettingsComeFromTheSameRow)
+{
+    insert(u("CONSTANT"), {{u("APP_CORDE"), u("O")}, {u("TIGE_PAY_V"), true},
+                           {u("RECH_PROJ2"), u(" 02-1 ")}});
+    const pay::PaySettings s = pay::readPaySettings(db_);
+    EXPECT_TRUE(s.apparentInCords);
+    EXPECT_TRUE(s.stemsPaidByVolume);
+    EXPECT_EQ(s.agencySearch[0], QString());
+    EXPECT_EQ(s.agencySearch[1], u("02-1"));
+}
+
+TEST_F(PaySettingsTest, EditingNeedsTheRowAndSavesThroughTheWriter)
+{
+    EXPECT_THROW(pay::editPaySettings(writer()), UserError);
+    insert(u("CONSTANT"), {{u("DATE_FIN"), u("2026/12/12")}});
+    data::Record row = pay::editPaySettings(writer());
+    row.setValue(u("DATE_FIN"), u("2026/12/19"));
+    pay::savePaySettings(writer(), row);
+    EXPECT_EQ(pay::readPaySettings(db_).periodEnd, u("2026/12/19"));
+}
+
+// A writer keeps the revenue flags it was given with its company, but the period
+// settings follow the row: the period start changes them while the writers live on.
+TEST_F(PaySettingsTest, WriterContextKeepsItsFlagsAndFollowsThePeriod)
+{
+    insert(u("CONSTANT"), {{u("DATE_FIN"), u("2026/12/12")}, {u("POS_VAC"), u("4")}});
+    EXPECT_FALSE(pay::payContext(writer()).vacation[1]);  // none given: settings alone
+    EXPECT_TRUE(pay::payContext(writer()).subject[1]);
+
+    pay::PayContext given = pay::readPayContext(db_, {}, {});
+    given.vacation[1] = true;
+    given.hoursOption = true;
+    pay::setPayContext(writer(), given);
+    data::Record row = pay::editPaySettings(writer());
+    row.setValue(u("DATE_FIN"), u("2026/12/19"));
+    row.setValue(u("POS_VAC"), u("5"));
+    pay::savePaySettings(writer(), row);
+
+    const pay::PayContext now = pay::payContext(writer());
+    EXPECT_EQ(now.periodEnd, u("2026/12/19"));
+    EXPECT_EQ(now.posVac, 5);
+    EXPECT_TRUE(now.vacation[1]);
+    EXPECT_TRUE(now.hoursOption);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_F(SheetRules, DuplicateOrCancelledNumbersRefuseTheInsertion)
 
 TEST_F(SheetRules, ImportOfApparentSheetsIsNeitherAskedNorDefaulted)
 {
-    data::ImportModeScope importing;
+    entryWriter_->setImportMode(true);
     data::Record sheet = entryWriter_->newRecord(u("Mesuapp"));
     EXPECT_FALSE(sheet.contains(u("NO_FEUILLE")));
     EXPECT_FALSE(sheet.contains(u("LONGEUR")));

@@ -30,9 +30,7 @@ TEST_F(ReferenceRules, NewRateKeepsItsActivityAndTakesManTypeOnEveryWritePath)
 {
     for (const bool import : {false, true}) {
         SCOPED_TRACE(import ? "import" : "screen");
-        std::unique_ptr<data::ImportModeScope> scope;
-        if (import)
-            scope = std::make_unique<data::ImportModeScope>();
+        writer().setImportMode(import);
         data::Record rate = writer().newRecord(u("TAUX"), {{u("CODE_ACT"), u("X")}});
         EXPECT_EQ(rate.text(u("CODE_ACT")), u("X"));
         EXPECT_EQ(rate.text(u("TYPE_ACT")), u("H"));
@@ -67,7 +65,7 @@ TEST_F(ReferenceRules, DeletingAnActivityDeletesItsRatesFirst)
 TEST_F(ReferenceRules, ActivityDeletedByAnImportCascadesToo)
 {
     addActivityWithRates(u("ABAT"), 2);
-    data::ImportModeScope import;
+    writer().setImportMode(true);
     const qint64 id = single(u("SELECT rowid FROM ACTIVITE")).toLongLong();
     data::Record activity = writer().load(u("ACTIVITE"), id);
     writer().remove(activity);

@@ -72,7 +72,7 @@ std::unique_ptr<reports::Report> depositDetailReport(QSqlDatabase pay)
 TAccesD::TAccesD(QWidget *parent)
     : QWidget(parent),
       interaction_(this),
-      writer_(data::TDataModule1::instance().pay(), interaction_)
+      writer_(data::TDataModule1::instance().newWriter(interaction_))
 {
     setWindowTitle(s("Accès D Dépot "));
 

@@ -79,7 +79,7 @@ bool AvantageTransferPart::transfer()
     QStringList warnings;
     const bool done = guarded(&screen_, [&] {
         MessageBoxInteraction interaction(&screen_);
-        data::RecordWriter writer(data::TDataModule1::instance().pay(), interaction);
+        data::RecordWriter writer = data::TDataModule1::instance().newWriter(interaction);
         warnings = accounting::transferPay(writer, input, hooks).warnings;
     });
     QApplication::restoreOverrideCursor();

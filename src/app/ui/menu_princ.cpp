@@ -2,6 +2,7 @@
 
 #include "app/config_file.h"
 #include "app/errors.h"
+#include "app/installation_switches.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "app/version.h"
@@ -165,7 +166,7 @@ void TMenu_princ::loadConfigurationFile(const QString &configFile, const QString
         s.geomaticsPath = values.geomaticsPath;
         s.kizeoApiKey = values.kizeoApiKey;
         s.groupCode = values.groupCode;
-        if (const auto vk = readVkIni(programDir))
+        if (const auto vk = InstallationSwitches(s.lumbraDataPath, programDir).fixedCompany())
             s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), *vk);
     } catch (const UserError &e) {
         showError(this, e);

@@ -2,6 +2,7 @@
 
 #include "app/config_file.h"
 #include "app/errors.h"
+#include "app/installation_switches.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "data/data_module.h"
@@ -103,7 +104,7 @@ void changeCompanyInFile(const QString &code, const QString &configFile,
     s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), code);
     s.lumbraDataPath = paths::replaceTail(s.lumbraDataPath, 2, code);
     writeConfigFile(configFile, {s.avantagePath, s.lumbraDataPath, s.geomaticsPath, s.kizeoApiKey, s.groupCode});
-    if (const auto vk = readVkIni(programDir))
+    if (const auto vk = InstallationSwitches(s.lumbraDataPath, programDir).fixedCompany())
         s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), *vk);
     createDataModule();
 }

@@ -441,16 +441,7 @@ AvaTable::~AvaTable() = default;
 
 QString findFileNoCase(const QString &folder, const QString &name)
 {
-    const QDir dir(folder);
-    const QString exact = dir.filePath(name);
-    if (QFileInfo::exists(exact))
-        return exact;
-    const QStringList entries = dir.entryList(QDir::Files);
-    for (const QString &entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    }
-    return QString();
+    return paths::findFileNoCase(folder, name);
 }
 
 int verifyTable(const QString &folder, const TableDecl &decl, std::ostream &out)

@@ -198,7 +198,7 @@ std::vector<TableDecl> makeTables()
     {
         TableDecl w{"WAGE", false, {}, {}, "WEMP"};
         w.fields = {C("WEMP", 4), C("WFIN", 10), M2("WNET"), C("WCSST", 10), M2("WMNTREG")};
-        family(w.fields, "WREV", 1, 20, M2(""));
+        family(w.fields, "WREV", 1, kOtherCount, M2(""));
         for (const char *f : {"WIFED", "WIPRO", "WCHOM", "WRQAP", "WRRQ", "WFSTQ", "WASSCOLE",
                               "WFPENSE", "WFPENSR"})
             w.fields.push_back(M2(f));
@@ -251,8 +251,8 @@ TableDecl cumulativesTable(int twoDigitYear)
     yy[2] = '\0';
     const std::string name = std::string("CUM") + yy;
     TableDecl c{name, false, {C("TNOEMP", 4), C("TEMPCODE", 4)}, {}, name};
-    family(c.fields, "TREV", 1, 20, M2(""));
-    family(c.fields, "TDEDE", 1, 20, M2(""));
+    family(c.fields, "TREV", 1, kOtherCount, M2(""));
+    family(c.fields, "TDEDE", 1, kOtherCount, M2(""));
     for (const char *f : {"TMNTREG", "TVACANP", "TIFED", "TIPRO", "TCHOM", "TRQAP", "TRPDB",
                           "TASSCOLE", "TRRQ", "TFSTQ", "TFPENSE", "THRECHOM"})
         c.fields.push_back(M2(f));

@@ -49,10 +49,14 @@ const TableDecl *table(const std::string &name);
 /// The yearly cumulatives table "CUM" + two-digit year (not in tables(): one per year).
 TableDecl cumulativesTable(int twoDigitYear);
 
+/// The number of other revenues and of other deductions, the one count of the slots
+/// wherever they appear: the pay rows' AUTRD1 … 20 and AUTD1 … 20, the employees' flag
+/// texts EFLAGREV and EFLAGDED, the settings' POUR_REV1 … 20 and POS_VAC, AVANTAGE's
+/// WREV, TREV and TDEDE families. Read their definitions with other_slots.h.
+inline constexpr int kOtherCount = 20;
 /// Records of REVADD holding the twenty other revenues (331 to 350) and of DEDADD
 /// holding the twenty other deductions (221 to 240), in stored order.
 inline constexpr int kFirstOtherRevenueRecord = 331;
 inline constexpr int kFirstOtherDeductionRecord = 221;
-inline constexpr int kOtherCount = 20;
 
 }  // namespace lumbra::avantage

@@ -55,7 +55,7 @@ void fillPayPeriod(QSqlDatabase db, const QString &avantageFolder)
     data::RecordRules rules;
     pay::registerPayRules(rules);
     data::RecordWriter writer(db, silent, rules);
-    const pay::PayContextScope context(pay::readPayContext(db, avantageFolder, {}));
+    pay::setPayContext(writer, pay::readPayContext(db, avantageFolder, {}));
 
     // Vacation accrued last year on a contract, paid out in part this period: added
     // to the cumulatives of the closed periods.

@@ -6,8 +6,10 @@
 #include "app/settings.h"
 #include "data/avantage/ava_table.h"
 #include "data/avantage/avantage_schema.h"
+#include "data/avantage/other_slots.h"
 #include "data/avantage/stand_in.h"
 #include "data/text_collation.h"
+#include "pay/pay_settings.h"
 
 #include <QDate>
 #include <QDir>
@@ -93,6 +95,8 @@ public:
     PayDatabase(const PayDatabase &) = delete;
     PayDatabase &operator=(const PayDatabase &) = delete;
 
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+
     QSqlQuery run(const QString &sql, const QVariantList &values = {}) const
     {
         QSqlQuery q(QSqlDatabase::database(name_, false));
@@ -137,16 +141,9 @@ std::vector<PayTotals> payTotals(const PayDatabase &pay)
 std::array<bool, kSlots> taxableRevenues(const QString &avantageFolder)
 {
     std::array<bool, kSlots> taxable{};
-    auto t = AvaTable::open(avantageFolder, u("REVADD"), true);
-    t->setOrder(QString());
-    for (int i = 0; i < kSlots; ++i) {
-        const quint32 recno = static_cast<quint32>(avantage::kFirstOtherRevenueRecord + i);
-        if (recno > t->recordCount())
-            break;
-        t->goTo(recno);
-        const QString flags = t->text(u("REPREV"));
-        taxable[i] = flags.size() > 8 && flags.at(8) == QLatin1Char('O');
-    }
+    const avantage::OtherSlots revenues = avantage::readOtherRevenues(avantageFolder);
+    for (int i = 0; i < kSlots; ++i)
+        taxable[i] = revenues[i].flagAt(8);
     return taxable;
 }
 
@@ -225,16 +222,15 @@ void addPayResults(const QString &lumbraRoot, const QString &avantageRoot)
     const QString avantageFolder = paths::avantageCompanyFolder(avantageRoot, company);
     const PayDatabase pay(QDir(lumbraRoot).filePath(company + u("/MDB/")
                                                     + QString::fromLatin1(kPayDatabaseName)));
-    QSqlQuery constants = pay.run(u("SELECT DATE_FIN, Date_e_chq, POS_VAC FROM CONSTANT "
-                                    "ORDER BY rowid LIMIT 1"));
-    if (!constants.next())
+    const pay::PaySettings constants = pay::readPaySettings(pay.db());
+    if (constants.rowId == 0)
         return;
-    const QString periodEnd = constants.value(0).toString();
+    const QString periodEnd = constants.periodEnd;
     // Before the transfer the cheque date may still be empty: the year of the
     // period end then names the cumulatives.
-    const QString chequeDate = constants.value(1).toString().trimmed();
+    const QString chequeDate = constants.chequeDate;
     const QString yearDate = chequeDate.size() >= 4 ? chequeDate : periodEnd;
-    const int posVac = constants.value(2).toString().trimmed().toInt();
+    const int posVac = constants.posVac;
     const std::vector<PayTotals> totals = payTotals(pay);
     if (totals.empty() || yearDate.size() < 4)
         return;

@@ -24,7 +24,7 @@ void runShowing(QWidget *parent, const QString &done,
 {
     guarded(parent, [&] {
         MessageBoxInteraction interaction(parent);
-        data::RecordWriter writer(data::TDataModule1::instance().pay(), interaction);
+        data::RecordWriter writer = data::TDataModule1::instance().newWriter(interaction);
         const auto counts = operation(writer);
         if (!counts.balanceConflicts.isEmpty())
             showMessage(parent, counts.balanceConflicts.join(u'\n'));

@@ -1,6 +1,7 @@
 #include "pay/ui/employe.h"
 
 #include "app/settings.h"
+#include "data/avantage/avantage_schema.h"
 #include "data/data_module.h"
 #include "pay/cumulatives.h"
 #include "pay/evad_journal.h"
@@ -54,7 +55,7 @@ void appendRow(QStandardItemModel *m, const QStringList &values)
 TEmploye::TEmploye(QWidget *parent)
     : QWidget(parent),
       interaction_(this),
-      writer_(data::TDataModule1::instance().pay(), interaction_)
+      writer_(data::TDataModule1::instance().newWriter(interaction_))
 {
     setWindowTitle(s("Gestion financière - Gestion des cumulatifs par contrat"));
     employees_ = listModel({s("Nom"), s("Prénom"), s("No."), s("Adresse")}, this);
@@ -156,9 +157,9 @@ void TEmploye::buildLayout()
         {s("VAC_PAYE_C"), s("Vacances payées année courantes")},
         {s("VAC_PAYE_P"), s("Vacances payées année précédente")}};
     QList<std::pair<QString, QString>> others;
-    for (int n = 1; n <= 20; ++n)
+    for (int n = 1; n <= avantage::kOtherCount; ++n)
         others.append({s("C_REV_S%1").arg(n), supplementaryLabel(true, n)});
-    for (int n = 1; n <= 20; ++n)
+    for (int n = 1; n <= avantage::kOtherCount; ++n)
         others.append({s("C_DED_S%1").arg(n), supplementaryLabel(false, n)});
 
     auto *tabs = new QTabWidget(right);

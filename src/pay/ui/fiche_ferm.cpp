@@ -68,7 +68,7 @@ void TFiche_ferm::closeTheYear()
     if (askYesNo(this, pay::yearClosingQuestion(check))) {
         guarded(this, [this, year] {
             MessageBoxInteraction interaction(this);
-            data::RecordWriter writer(data::TDataModule1::instance().pay(), interaction);
+            data::RecordWriter writer = data::TDataModule1::instance().newWriter(interaction);
             const auto counts = pay::closeYear(writer, settings().avantagePath);
             if (!counts.balanceConflicts.isEmpty())
                 showMessage(this, counts.balanceConflicts.join(u'\n'));

@@ -39,7 +39,7 @@ std::vector<ColumnSpec> columnsOf(const QStringList &fields, const QStringList &
 TGest_hist::TGest_hist(QWidget *parent)
     : QWidget(parent),
       interaction_(this),
-      writer_(data::TDataModule1::instance().pay(), interaction_)
+      writer_(data::TDataModule1::instance().newWriter(interaction_))
 {
     setWindowTitle(s("Lumbra - Mise à jour de l'historique"));
     auto *root = new QVBoxLayout(this);

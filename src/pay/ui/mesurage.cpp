@@ -84,7 +84,7 @@ TMesurage::TMesurage(QWidget *parent)
     : QWidget(parent),
       interaction_(this),
       entry_(interaction_),
-      writer_(data::TDataModule1::instance().pay(), entry_)
+      writer_(data::TDataModule1::instance().newWriter(entry_))
 {
     setWindowTitle(s("Gestion financière - Saisie des feuilles de mesurage"));
     entry_.shareMemory(sheetHeadingMemory());

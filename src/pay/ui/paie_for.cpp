@@ -67,7 +67,7 @@ QLineEdit *amountBox(const QString &name, QWidget *parent, int width = 80)
 TPaie_for::TPaie_for(QWidget *parent)
     : QWidget(parent),
       interaction_(this),
-      writer_(data::TDataModule1::instance().pay(), interaction_)
+      writer_(data::TDataModule1::instance().newWriter(interaction_))
 {
     setWindowTitle(s("Gestion financière - Paie forestière"));
     buildModels();
@@ -487,7 +487,7 @@ void TPaie_for::activityChosen(int row)
 void TPaie_for::InitPaie_for()
 {
     guarded(this, [this] {
-        context_ = pay::currentPayContext(writer_.database());
+        context_ = pay::payContext(writer_);
         const QString folder = settings().avantagePath;
         revenueNames_ = pay::otherRevenueCaptions(folder);
         deductionNames_ = pay::otherDeductionCaptions(folder);

@@ -92,7 +92,7 @@ void TPeriode::start()
     };
     started_ = guarded(this, [&] {
         MessageBoxInteraction interaction(this);
-        data::RecordWriter writer(data::TDataModule1::instance().pay(), interaction);
+        data::RecordWriter writer = data::TDataModule1::instance().newWriter(interaction);
         const auto counts = pay::startPeriod(writer, settings().avantagePath, start_->date(),
                                              end_->currentText(), progress);
         if (!counts.balanceConflicts.isEmpty())

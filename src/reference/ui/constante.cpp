@@ -1,5 +1,6 @@
 #include "reference/ui/constante.h"
 
+#include "data/avantage/avantage_schema.h"
 #include "data/data_module.h"
 #include "reference/avantage_files_lookups.h"
 #include "reference/constant_settings.h"
@@ -236,7 +237,7 @@ QWidget *TConstante::buildPayTab()
     }
     if (form_) {
         QVariantList stored;
-        for (int slot = 1; slot <= reference::kRevenueSlots; ++slot)
+        for (int slot = 1; slot <= avantage::kOtherCount; ++slot)
             stored << reference::posVacStoredForm(slot);
         form_->bindRadio(vacation_, QStringLiteral("POS_VAC"), stored);
     }

@@ -50,7 +50,7 @@ QGroupBox *gridBox(const QString &caption, const QString &name, RecordTableModel
 TGest_cam_usin::TGest_cam_usin(QWidget *parent)
     : QWidget(parent),
       interaction_(this),
-      writer_(data::TDataModule1::instance().pay(), interaction_),
+      writer_(data::TDataModule1::instance().newWriter(interaction_)),
       geoReader_(data::TDataModule1::instance().geomatics(), geoInteraction_,
                  data::RecordRules::global(), &db::geomaticsSchema())
 {

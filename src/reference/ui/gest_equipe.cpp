@@ -44,7 +44,7 @@ QString s(const char *text)
 TGest_equipe::TGest_equipe(QWidget *parent)
     : QWidget(parent),
       interaction_(this),
-      writer_(data::TDataModule1::instance().pay(), interaction_)
+      writer_(data::TDataModule1::instance().newWriter(interaction_))
 {
     setWindowTitle(s("Gestion des équipes"));
     buildModels();

@@ -51,7 +51,7 @@ constexpr int kPropertyId = 5;
 TGest_projet::TGest_projet(QWidget *parent)
     : QWidget(parent),
       interaction_(this),
-      writer_(data::TDataModule1::instance().pay(), interaction_),
+      writer_(data::TDataModule1::instance().newWriter(interaction_)),
       geoReader_(data::TDataModule1::instance().geomatics(), geoInteraction_,
                  data::RecordRules::global(), &db::geomaticsSchema())
 {

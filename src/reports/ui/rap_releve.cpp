@@ -69,7 +69,7 @@ public:
 TRap_releve::TRap_releve(QWidget *parent)
     : QDialog(parent),
       interaction_(this),
-      writer_(data::TDataModule1::instance().pay(), interaction_)
+      writer_(data::TDataModule1::instance().newWriter(interaction_))
 {
     setWindowTitle(s("Gestion financière - Liste de dépôt et relevé de paie forestière"));
     auto *root = new QVBoxLayout(this);
@@ -176,7 +176,8 @@ reports::EmployeeSelection TRap_releve::takeSelection()
 void TRap_releve::printList(reports::PayList list)
 {
     guarded(this, [&] {
-        const reports::StatementSources sources = reports::StatementSources::current();
+        const reports::StatementSources sources =
+            reports::StatementSources::of(data::TDataModule1::instance());
         {
             const WaitCursor wait;
             reports::fillPayList(sources, list, takeSelection());
@@ -190,7 +191,8 @@ bool TRap_releve::fillStatements()
 {
     return guarded(this, [&] {
         const WaitCursor wait;
-        reports::fillStatements(reports::StatementSources::current(), takeSelection(),
+        reports::fillStatements(reports::StatementSources::of(data::TDataModule1::instance()),
+                                takeSelection(),
                                 remark_->toPlainText());
     });
 }
@@ -211,7 +213,8 @@ QStringList TRap_releve::printStatementsToPdf()
     if (!fillStatements())
         return files;
     guarded(this, [&] {
-        const reports::StatementSources sources = reports::StatementSources::current();
+        const reports::StatementSources sources =
+            reports::StatementSources::of(data::TDataModule1::instance());
         if (settings().reportDesignFlag == 1) {
             auto report = reports::statementReport(sources.db, order());
             reports::ReportRunner::design(*report, this);
