@@ -1,4 +1,5 @@
 #include "accounting/pay_transfer.h"
+#include "pay/pay_settings.h"
 
 #include "accounting/avantage_documents.h"
 #include "accounting/pay_transfer_plan.h"
@@ -59,10 +60,9 @@ PayTransferCounts transferPay(data::RecordWriter &writer, const PayTransferInput
     run.payroll(plan);
 
     if (settings.chequeDate != chequeDate) {
-        data::Record constant = writer.load(u("CONSTANT"), settings.rowId);
-        writer.edit(constant);
+        data::Record constant = pay::editPaySettings(writer);
         constant.setValue(u("Date_e_chq"), chequeDate);
-        writer.post(constant);
+        pay::savePaySettings(writer, constant);
         run.stage("cheque-date");
     }
 

@@ -2,8 +2,10 @@
 
 #include "accounting/pay_bank_records.h"
 #include "app/errors.h"
+#include "app/installation_switches.h"
 #include "data/avantage/ava_table.h"
 #include "data/avantage/avantage_schema.h"
+#include "data/avantage/other_slots.h"
 #include "pay/cumulatives.h"
 #include "pay/pay_sql.h"
 
@@ -88,29 +90,12 @@ struct Company {
 Company readCompany(const QString &folder)
 {
     Company c;
-    {
-        // Positions as they stand: a shorter file gives no definitions.
-        auto ded = AvaTable::open(folder, u("DEDADD"), true);
-        ded->setOrder(QString());
-        for (int i = 0; i < kSlots; ++i) {
-            const quint32 recno = quint32(avantage::kFirstOtherDeductionRecord + i);
-            if (recno > ded->recordCount())
-                break;
-            ded->goTo(recno);
-            c.deductionAccount[i] = ded->text(u("DPOST"));
-            const QString flags = ded->text(u("REPDED"));
-            c.lowersTaxBase[i] = flags.size() > kTaxBaseFlagPosition
-                                 && flags.at(kTaxBaseFlagPosition) == QLatin1Char('O');
-        }
-        auto rev = AvaTable::open(folder, u("REVADD"), true);
-        rev->setOrder(QString());
-        for (int i = 0; i < kSlots; ++i) {
-            const quint32 recno = quint32(avantage::kFirstOtherRevenueRecord + i);
-            if (recno > rev->recordCount())
-                break;
-            rev->goTo(recno);
-            c.revenueAccount[i] = rev->text(u("RPOST"));
-        }
+    const avantage::OtherSlots deductions = avantage::readOtherDeductions(folder);
+    const avantage::OtherSlots revenues = avantage::readOtherRevenues(folder);
+    for (int i = 0; i < kSlots; ++i) {
+        c.deductionAccount[i] = deductions[i].account;
+        c.lowersTaxBase[i] = deductions[i].flagAt(kTaxBaseFlagPosition);
+        c.revenueAccount[i] = revenues[i].account;
     }
     auto empded = AvaTable::open(folder, u("EMPDED"), true);
     empded->setOrder(QString());
@@ -467,10 +452,9 @@ private:
 
 Switches readSwitches(const QString &dataFolder)
 {
-    const auto present = [&](const char *name) {
-        return !dataFolder.isEmpty() && !avantage::findFileNoCase(dataFolder, u(name)).isEmpty();
-    };
-    return {present("Lumbra.ini"), present("Lumbra_vac.ini"), present("Lumbra_vac_cour.ini")};
+    const InstallationSwitches switches(dataFolder);
+    return {switches.inDataPath(SwitchFile::LumbraIni), switches.inDataPath(SwitchFile::LumbraVac),
+            switches.inDataPath(SwitchFile::LumbraVacCour)};
 }
 
 pay::PaySettings readSettings(QSqlDatabase db)

@@ -5,6 +5,7 @@
 #include "app/formats.h"
 #include "data/avantage/ava_table.h"
 #include "data/avantage/avantage_schema.h"
+#include "data/avantage/other_slots.h"
 #include "data/avantage/write_group.h"
 #include "pay/pay_settings.h"
 
@@ -271,16 +272,7 @@ std::optional<Repayment> repayReceivable(const QString &folder, const LedgerSett
                             .arg(fmt::numberGrouped(amount, 2), fmt::numberGrouped(balance, 2)));
     const int payment = docs.nextReceiptNumber(rcompte);
 
-    QString bankAccount;
-    {
-        auto dedadd = AvaTable::open(folder, u("DEDADD"), true);
-        const quint32 recno = avantage::kFirstOtherDeductionRecord - 1 + deduction;
-        // A file with fewer records has no definition at that place.
-        if (recno <= dedadd->recordCount()) {
-            dedadd->goTo(recno);
-            bankAccount = dedadd->text(u("DPOST"));
-        }
-    }
+    const QString bankAccount = avantage::readOtherDeductions(folder)[deduction - 1].account;
 
     ReceivableReceipt receipt{rcompte + u("-") + u("%1").arg(payment, 2, 10, QLatin1Char('0')),
                               ledger.periodEnd, bankAccount,

@@ -3,6 +3,7 @@
 #include "app/config_file.h"
 #include "app/disk_sync.h"
 #include "app/errors.h"
+#include "app/installation_switches.h"
 #include "app/settings.h"
 
 #include <QCoreApplication>
@@ -38,10 +39,15 @@ QString shown(const QString &file)
 
 /// Files the program reads its configuration and switches from, in whatever folder:
 /// an output never takes one of these names.
-const char *const kSettingFileNames[] = {
-    kConfigFileName,  kVkIniFileName,  "Lumbra.ini",  "Lumbra_vac.ini", "Lumbra_vac_cour.ini",
-    "Fiche_liv.txt",  "Remarque.txt",  "Korvo_no_live_update.txt",      "RBuilder.ini",
-};
+QStringList settingFileNames()
+{
+    QStringList names{QString::fromLatin1(kConfigFileName), QStringLiteral("RBuilder.ini")};
+    for (SwitchFile f : {SwitchFile::LumbraIni, SwitchFile::LumbraVac, SwitchFile::LumbraVacCour,
+                         SwitchFile::VkIni, SwitchFile::FicheLiv, SwitchFile::Remarque,
+                         SwitchFile::NoLiveUpdate})
+        names << switchFileName(f);
+    return names;
+}
 
 /// What AVANTAGE keeps in its folders: tables, indexes, memos, and our write journals
 /// ("EMPLOY.DBF.ljr").
@@ -106,8 +112,8 @@ QList<Guarded> guardedFiles(const InstallationFiles &inst)
     for (const QString &folder : inst.switchFolders) {
         if (folder.isEmpty())
             continue;
-        for (const char *name : kSettingFileNames)
-            files.append({QDir(folder).filePath(QLatin1String(name)), u("fichier de réglage")});
+        for (const QString &name : settingFileNames())
+            files.append({QDir(folder).filePath(name), u("fichier de réglage")});
     }
     for (const QString &folder : inst.avantageFolders) {
         if (folder.isEmpty())
@@ -126,8 +132,8 @@ QList<Guarded> guardedFiles(const InstallationFiles &inst)
 QString whatByName(const QFileInfo &file, const InstallationFiles &inst)
 {
     const QString name = file.fileName();
-    for (const char *setting : kSettingFileNames) {
-        if (name.compare(QLatin1String(setting), Qt::CaseInsensitive) == 0)
+    for (const QString &setting : settingFileNames()) {
+        if (name.compare(setting, Qt::CaseInsensitive) == 0)
             return u("fichier de réglage");
     }
     const QString folder = realFolder(file.absolutePath());

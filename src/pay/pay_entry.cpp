@@ -2,6 +2,7 @@
 
 #include "app/config_file.h"
 #include "app/errors.h"
+#include "app/installation_switches.h"
 #include "data/avantage/ava_table.h"
 #include "data/transaction.h"
 #include "pay/pay_context.h"
@@ -461,7 +462,7 @@ void applyRepayment(RecordWriter &writer, qint64 sderpId, int k, double typed,
     Transaction tx(writer.database());
     setPayRowEntries(writer, sderpId, {{deductionColumn(k), typed + repaid.amount}});
     // An installation with "vk.ini" keeps the employee's memo as the clerk typed it.
-    if (!QFileInfo::exists(QDir(dataFolder).filePath(QString::fromLatin1(kVkIniFileName)))) {
+    if (!InstallationSwitches(dataFolder).inDataPath(SwitchFile::VkIni)) {
         const QString epnum = writer.load(s("SDERP"), sderpId).text(s("EPNUM"));
         Record employee = editEnrolled(writer, epnum);
         employee.setValue(s("MEMO_PAIE"), employee.text(s("MEMO_PAIE")) + s(" ") + repaid.text);
