@@ -4,7 +4,7 @@
 // then the recomputation of the employee's settled rows (reads only).
 
 #include "data/data_module.h"
-#include "data/demo/demo_installation.h"
+#include "demo/demo_installation.h"
 #include "data/record_writer.h"
 #include "data/transaction.h"
 #include "pay/pay_context.h"

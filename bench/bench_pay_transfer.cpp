@@ -11,10 +11,10 @@
 #include "data/avantage/stand_in.h"
 #include "data/avantage/write_group.h"
 #include "data/data_module.h"
-#include "data/demo/demo_installation.h"
+#include "demo/demo_installation.h"
 #include "data/dbf/write_journal.h"
 #include "data/record_writer.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 #include "reference/reference_rules.h"
 
 #include <QCoreApplication>
@@ -126,7 +126,7 @@ private:
         QStringList marks;
         for (int i = 0; i < values.size(); ++i)
             marks << u("?");
-        reference::BoundSql{u("INSERT INTO %1 (%2) VALUES (%3)")
+        data::BoundSql{u("INSERT INTO %1 (%2) VALUES (%3)")
                                 .arg(table, values.keys().join(u(", ")), marks.join(u(", "))),
                             values.values()}
             .run(db_);

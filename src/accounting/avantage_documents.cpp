@@ -1,4 +1,5 @@
 #include "accounting/avantage_documents.h"
+#include "app/text.h"
 
 #include "app/errors.h"
 #include "data/avantage/ava_table.h"
@@ -17,11 +18,6 @@ namespace lumbra::accounting {
 namespace {
 
 using avantage::AvaTable;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// The provincial tax: on the amount plus the federal tax, at 9.5 %.
 constexpr double kProvincialTaxRate = 0.095;

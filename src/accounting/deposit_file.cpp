@@ -1,4 +1,5 @@
 #include "accounting/deposit_file.h"
+#include "app/text.h"
 
 #include "accounting/pay_bank_records.h"
 #include "app/errors.h"
@@ -10,7 +11,7 @@
 #include "data/dbf/dbf_error.h"
 #include "data/transaction.h"
 #include "pay/pay_settings.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,11 +26,6 @@
 namespace lumbra::accounting {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// Header byte of Windows-1252 for the code-page converter of the table engine.
 constexpr std::uint8_t kWindows1252 = 0x03;
@@ -163,7 +159,7 @@ UserError readError(const QString &file)
 
 DepositOriginator readOriginator(QSqlDatabase pay)
 {
-    QSqlQuery q = reference::BoundSql{u("SELECT NO_CIE, NOM_ORGAN, NOM_ABREG, NO_TRANSIT, "
+    QSqlQuery q = data::BoundSql{u("SELECT NO_CIE, NOM_ORGAN, NOM_ABREG, NO_TRANSIT, "
                                         "NO_COMPTE, NO_FOLIO, NO_SEQUENT FROM VkAccesD "
                                         "ORDER BY rowid LIMIT 1"),
                                       {}}
@@ -317,7 +313,7 @@ std::vector<DepositDetailLine> readDepositFile(const QString &file)
 void rebuildDepositDetail(QSqlDatabase pay, const std::vector<DepositDetailLine> &lines)
 {
     data::Transaction tx(pay);
-    reference::execBound(pay, u("DELETE FROM VkAccesD_liste"));
+    data::execBound(pay, u("DELETE FROM VkAccesD_liste"));
     QVariantList ids, names, transits, folios, amounts, nas;
     int id = 0;
     for (const DepositDetailLine &l : lines) {
@@ -380,7 +376,7 @@ std::vector<DepositPayee> salaryPayees(QSqlDatabase pay, const QString &avantage
     auto banque = avantage::AvaTable::open(avantageFolder, u("BANQUE"), true);
 
     std::vector<DepositPayee> payees;
-    QSqlQuery e = reference::BoundSql{u("SELECT EPNUM FROM Emp_pay ORDER BY EPNOM, EPNUM"), {}}
+    QSqlQuery e = data::BoundSql{u("SELECT EPNUM FROM Emp_pay ORDER BY EPNOM, EPNUM"), {}}
                       .run(pay);
     while (e.next()) {
         const QString epnum = e.value(0).toString().trimmed();

@@ -1,4 +1,5 @@
 #include "accounting/master_data_sync.h"
+#include "app/text.h"
 
 #include "accounting/pay_bank_records.h"
 #include "app/errors.h"
@@ -18,11 +19,6 @@ namespace lumbra::accounting {
 namespace {
 
 using avantage::AvaTable;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// One owner or employee as the target record receives it.
 struct Party {

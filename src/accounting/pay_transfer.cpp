@@ -1,4 +1,5 @@
 #include "accounting/pay_transfer.h"
+#include "app/text.h"
 #include "pay/pay_settings.h"
 
 #include "accounting/avantage_documents.h"
@@ -12,15 +13,6 @@
 #include <QLocale>
 
 namespace lumbra::accounting {
-
-namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-}  // namespace
 
 QString emptyChequeDateMessage()
 {

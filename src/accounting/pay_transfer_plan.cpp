@@ -1,4 +1,5 @@
 #include "accounting/pay_transfer_plan.h"
+#include "app/text.h"
 
 #include "accounting/pay_bank_records.h"
 #include "app/errors.h"
@@ -23,11 +24,6 @@ namespace {
 
 using avantage::AvaTable;
 using Settings = pay::PaySettings;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 constexpr int kSlots = avantage::kOtherCount;
 /// DEDADD.REPDED: an "O" here means the deduction lowers the tax base of a payable.
@@ -74,7 +70,6 @@ std::optional<Employee> findEmployee(AvaTable &employ, const QString &epnum)
     return e;
 }
 
-
 /// What the company's files say about the twenty other deductions and revenues and
 /// the employer's share of standing deductions.
 struct Company {
@@ -108,7 +103,6 @@ Company readCompany(const QString &folder)
     }
     return c;
 }
-
 
 double amount(const QVariantMap &row, const QString &column)
 {

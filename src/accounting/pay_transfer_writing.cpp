@@ -1,4 +1,5 @@
 #include "accounting/pay_transfer_writing.h"
+#include "app/text.h"
 
 #include "accounting/supplier_totals_journal.h"
 #include "app/errors.h"
@@ -18,11 +19,6 @@ namespace lumbra::accounting::transfer {
 namespace {
 
 using avantage::AvaTable;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "accounting/payables.h"
+#include "app/text.h"
 
 #include "accounting/pay_bank_records.h"
 #include "app/errors.h"
@@ -17,11 +18,6 @@ namespace {
 
 using avantage::AvaTable;
 using Kind = AccountDocument::Kind;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// The amount lines of a document after line 1: taxes on the amount, deduction lines,
 /// then the two tax lines of the deductions' tax base.

@@ -1,10 +1,11 @@
 #include "accounting/supplier_totals_journal.h"
+#include "app/text.h"
 
 #include "app/errors.h"
 #include "app/money.h"
 #include "data/avantage/ava_table.h"
 #include "data/transaction.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QSqlQuery>
 
@@ -15,11 +16,6 @@
 namespace lumbra::accounting {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 constexpr std::array<const char *, 3> kTotals = {"FACM", "FACA", "FACD"};
 
@@ -39,7 +35,7 @@ bool sameAmount(double a, double b)
 
 std::vector<Note> notes(QSqlDatabase db, const char *where, const QVariantList &values)
 {
-    QSqlQuery q = reference::BoundSql{u("SELECT ID, FNUM, PCOMPTE, MONTANT, FACM_AVANT, "
+    QSqlQuery q = data::BoundSql{u("SELECT ID, FNUM, PCOMPTE, MONTANT, FACM_AVANT, "
                                         "FACA_AVANT, FACD_AVANT FROM FOURNI_JOURNAL ")
                                           + u(where) + u(" ORDER BY ID"),
                                       values}
@@ -57,7 +53,7 @@ std::vector<Note> notes(QSqlDatabase db, const char *where, const QVariantList &
 
 void clearOne(QSqlDatabase db, qint64 id)
 {
-    reference::execBound(db, u("DELETE FROM FOURNI_JOURNAL WHERE ID = ?"), {id});
+    data::execBound(db, u("DELETE FROM FOURNI_JOURNAL WHERE ID = ?"), {id});
 }
 
 enum class Totals { Noted, Added, Changed };
@@ -94,7 +90,7 @@ qint64 SupplierTotalsJournal::note(QSqlDatabase db, const avantage::AvaTable &fo
     QVariantList values{fnum, payable, amount};
     for (const char *total : kTotals)
         values << fourni.number(u(total));
-    QSqlQuery q = reference::BoundSql{u("INSERT INTO FOURNI_JOURNAL (FNUM, PCOMPTE, MONTANT, "
+    QSqlQuery q = data::BoundSql{u("INSERT INTO FOURNI_JOURNAL (FNUM, PCOMPTE, MONTANT, "
                                         "FACM_AVANT, FACA_AVANT, FACD_AVANT) "
                                         "VALUES (?, ?, ?, ?, ?, ?)"),
                                       values}
@@ -156,7 +152,7 @@ QStringList SupplierTotalsJournal::replay(QSqlDatabase db, avantage::AvaTable &f
 
 int SupplierTotalsJournal::pending(QSqlDatabase db)
 {
-    QSqlQuery q = reference::BoundSql{u("SELECT count(*) FROM FOURNI_JOURNAL"), {}}.run(db);
+    QSqlQuery q = data::BoundSql{u("SELECT count(*) FROM FOURNI_JOURNAL"), {}}.run(db);
     return q.next() ? q.value(0).toInt() : 0;
 }
 

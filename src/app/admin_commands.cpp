@@ -9,7 +9,7 @@
 #include "data/database_error.h"
 #include "data/dbf/admin_check.h"
 #include "data/dbf/dbf_format.h"
-#include "data/demo/demo_installation.h"
+#include "demo/demo_installation.h"
 #include "data/schema.h"
 #include "reports/render/report_command.h"
 #include "wiring/registration.h"

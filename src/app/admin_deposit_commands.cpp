@@ -1,4 +1,5 @@
 // Command line: bank deposit files.
+#include "app/text.h"
 #include "app/admin_support.h"
 
 #include "accounting/deposit_file.h"
@@ -12,11 +13,6 @@
 namespace lumbra::admin {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// The options of a command: "--name value" pairs; false when one is unknown, repeated
 /// or lacks its value.

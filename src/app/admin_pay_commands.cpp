@@ -1,5 +1,6 @@
 // Command line: pay entry and computation. Each command calls the pay operation the
 // pay screen calls, through the same record rules and transactions.
+#include "app/text.h"
 #include "app/admin_support.h"
 #include "app/errors.h"
 #include "app/formats.h"
@@ -16,11 +17,6 @@
 namespace lumbra::admin {
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// A stored number as scripts read it: "." and every decimal the double holds.
 QString number(double value)
@@ -60,31 +56,31 @@ double numberArgument(const QString &text, const char *what)
 {
     const std::optional<double> v = fmt::parseNumber(text);
     if (!v)
-        throw UserError(QStringLiteral("%1 invalide : « %2 ».").arg(s(what), text));
+        throw UserError(QStringLiteral("%1 invalide : « %2 ».").arg(u(what), text));
     return *v;
 }
 
 int payEnrol(const QStringList &args, const QString &config)
 {
     QStringList rest = args;
-    const bool yes = rest.removeAll(s("--yes")) > 0;
-    const bool no = rest.removeAll(s("--no")) > 0;
+    const bool yes = rest.removeAll(u("--yes")) > 0;
+    const bool no = rest.removeAll(u("--no")) > 0;
     if (rest.size() != 1 || (yes && no))
-        return usageError(s("pay-enrol attend un numéro d'employé."));
+        return usageError(u("pay-enrol attend un numéro d'employé."));
     Session session(config, yes);
     switch (pay::enrolEmployee(session.writer(), settings().avantagePath, rest[0])) {
     case pay::Enrolment::Enrolled:
-        printValue(s("INSCRIT"), rest[0]);
+        printValue(u("INSCRIT"), rest[0]);
         break;
     case pay::Enrolment::AlreadyEnrolled:
-        printValue(s("DEJA_INSCRIT"), rest[0]);
+        printValue(u("DEJA_INSCRIT"), rest[0]);
         break;
     case pay::Enrolment::Declined:
         if (!no)
-            return refuse(pay::alreadyPaidQuestion().trimmed() + s(" (répondez avec --yes ou --no)"));
+            return refuse(pay::alreadyPaidQuestion().trimmed() + u(" (répondez avec --yes ou --no)"));
         break;
     }
-    printValue(s("NB_PAIE"), QString::number(pay::payCount(session.db())));
+    printValue(u("NB_PAIE"), QString::number(pay::payCount(session.db())));
     return kDone;
 }
 
@@ -105,7 +101,7 @@ int payLine(const QStringList &args, const QString &config)
             rest << args[i];
     }
     if (rest.size() != 6)
-        return usageError(s("pay-line attend EPNUM CONTRAT CODE_ACT QUANTITE TAUX TYPE."));
+        return usageError(u("pay-line attend EPNUM CONTRAT CODE_ACT QUANTITE TAUX TYPE."));
     in.epnum = rest[0];
     in.contrat = rest[1];
     in.codeAct = rest[2];
@@ -114,8 +110,8 @@ int payLine(const QStringList &args, const QString &config)
     in.typeAct = rest[5].toUpper();
     Session session(config);
     const data::Record line = pay::addWorkLine(session.writer(), in);
-    printValue(s("ID"), line.value(s("ID")).toString());
-    printValue(s("MONTANT"), number(line.number(s("MONTANT"))));
+    printValue(u("ID"), line.value(u("ID")).toString());
+    printValue(u("MONTANT"), number(line.number(u("MONTANT"))));
     return kDone;
 }
 
@@ -124,7 +120,7 @@ int payDeleteLine(const QStringList &args, const QString &config)
     bool ok = false;
     const qint64 id = args.size() == 1 ? args[0].toLongLong(&ok) : 0;
     if (!ok)
-        return usageError(s("pay-delete-line attend le numéro (ID) d'une ligne."));
+        return usageError(u("pay-delete-line attend le numéro (ID) d'une ligne."));
     Session session(config);
     pay::deleteWorkLine(session.writer(), id);
     return kDone;
@@ -133,7 +129,7 @@ int payDeleteLine(const QStringList &args, const QString &config)
 int paySet(const QStringList &args, const QString &config)
 {
     if (args.size() < 3)
-        return usageError(s("pay-set attend EPNUM CONTRAT COLONNE=VALEUR…"));
+        return usageError(u("pay-set attend EPNUM CONTRAT COLONNE=VALEUR…"));
     QVariantMap values;
     for (const QString &a : args.mid(2)) {
         const qsizetype eq = a.indexOf(QLatin1Char('='));
@@ -153,7 +149,7 @@ int paySet(const QStringList &args, const QString &config)
 int payDesired(const QStringList &args, const QString &config)
 {
     if (args.size() != 4)
-        return usageError(s("pay-desired attend EPNUM CONTRAT H|M|C MONTANT."));
+        return usageError(u("pay-desired attend EPNUM CONTRAT H|M|C MONTANT."));
     const QString side = args[2].toUpper();
     pay::DesiredFor forSide = pay::DesiredFor::Worker;
     if (side == QLatin1String("M"))
@@ -161,7 +157,7 @@ int payDesired(const QStringList &args, const QString &config)
     else if (side == QLatin1String("C"))
         forSide = pay::DesiredFor::Contractor;
     else if (side != QLatin1String("H"))
-        return usageError(s("Le côté est H (homme), M (machine) ou C (contrat)."));
+        return usageError(u("Le côté est H (homme), M (machine) ou C (contrat)."));
     const double amount = numberArgument(args[3], "Montant");
     Session session(config);
     const qint64 id = pay::payRowOf(session.db(), args[0], args[1]);
@@ -172,9 +168,9 @@ int payDesired(const QStringList &args, const QString &config)
 int payRecompute(const QStringList &args, const QString &config)
 {
     if (args.size() != 1)
-        return usageError(s("pay-recompute attend un numéro d'employé."));
+        return usageError(u("pay-recompute attend un numéro d'employé."));
     Session session(config);
-    printValue(s("LIGNES_ECRITES"),
+    printValue(u("LIGNES_ECRITES"),
                QString::number(pay::recomputeEmployee(session.writer(), args[0])));
     return kDone;
 }
@@ -182,26 +178,19 @@ int payRecompute(const QStringList &args, const QString &config)
 int payShow(const QStringList &args, const QString &config)
 {
     if (args.size() != 1)
-        return usageError(s("pay-show attend un numéro d'employé."));
+        return usageError(u("pay-show attend un numéro d'employé."));
     Session session(config);
     QSqlDatabase db = session.db();
-    const db::TableDef *table = db::paySchema().table(s("SDERP"));
+    const db::TableDef *table = db::paySchema().table(u("SDERP"));
     QStringList columns;
     for (const db::ColumnDef &c : table->columns)
         columns << c.name;
     out() << columns.join(QLatin1Char('\t')) << '\n';
-    QStringList quoted;
-    for (const QString &c : columns)
-        quoted << db::quotedName(c);
-    QSqlQuery q = pay::runSql(db,
-                              QStringLiteral("SELECT %1 FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ? "
-                                             "ORDER BY ID")
-                                  .arg(quoted.join(s(", "))),
-                              {args[0], pay::currentPeriodEnd(db)});
+    QSqlQuery q = pay::payRowsQuery(args[0], pay::currentPeriodEnd(db)).run(db);
     while (q.next()) {
         QStringList cells;
         for (int i = 0; i < columns.size(); ++i) {
-            const QVariant v = q.value(i);
+            const QVariant v = q.value(columns[i]);
             const db::ColumnType type = table->columns[static_cast<size_t>(i)].type;
             const bool numeric = type == db::ColumnType::Number || type == db::ColumnType::Currency;
             cells << (numeric && !v.isNull() ? number(v.toDouble()) : v.toString());
@@ -209,9 +198,9 @@ int payShow(const QStringList &args, const QString &config)
         out() << cells.join(QLatin1Char('\t')) << '\n';
     }
     const pay::PayFooter footer = pay::payFooter(db, args[0], pay::payContext(session.writer()));
-    printValue(s("SALAIRE_HOMME"), number(footer.salaireHomme));
-    printValue(s("MACHINE"), number(footer.machine));
-    printValue(s("NB_PAIE"), QString::number(pay::payCount(db)));
+    printValue(u("SALAIRE_HOMME"), number(footer.salaireHomme));
+    printValue(u("MACHINE"), number(footer.machine));
+    printValue(u("NB_PAIE"), QString::number(pay::payCount(db)));
     return kDone;
 }
 

@@ -1,4 +1,5 @@
 // Command line: payables, receivables and repayments; master-data synchronisation.
+#include "app/text.h"
 #include "app/admin_support.h"
 
 #include "accounting/master_data_sync.h"
@@ -16,11 +17,6 @@
 namespace lumbra::admin {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// Options of the form "--name value", "--name" alone for the switches; the names
 /// that may repeat keep every value.

@@ -1,4 +1,5 @@
 // Command line: pay periods, cumulatives, year closing and history.
+#include "app/text.h"
 #include "app/admin_support.h"
 
 #include "app/settings.h"
@@ -8,7 +9,7 @@
 #include "pay/history.h"
 #include "pay/periods.h"
 #include "pay/year_closing.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QDate>
 #include <QSqlError>
@@ -18,11 +19,6 @@
 namespace lumbra::admin {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// A date typed as "yyyy/mm/dd" or "yyyy-mm-dd"; invalid otherwise.
 QDate typedDate(const QString &text)
@@ -145,7 +141,7 @@ int yearClose(const QStringList &args, const QString &config)
 void printHistory(QSqlDatabase db, const pay::HistoryQuery &query, const QStringList &columns)
 {
     out() << columns.join(u'\t') << '\n';
-    QSqlQuery q = reference::BoundSql{query.sql, query.values}.run(db);
+    QSqlQuery q = data::BoundSql{query.sql, query.values}.run(db);
     while (q.next()) {
         QStringList values;
         for (const QString &c : columns)

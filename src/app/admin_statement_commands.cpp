@@ -1,9 +1,10 @@
 // Command line: deposit and cheque lists, pay statements.
+#include "app/text.h"
 #include "app/admin_support.h"
 
 #include "app/errors.h"
 #include "app/output_file.h"
-#include "reports/pay_statements.h"
+#include "pay/statements/pay_statements.h"
 #include "reports/render/report_output.h"
 
 #include <QDir>
@@ -15,13 +16,8 @@ namespace lumbra::admin {
 
 namespace {
 
-using reports::EmployeeSelection;
-using reports::PresentationOrder;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using pay::EmployeeSelection;
+using pay::PresentationOrder;
 
 /// The options of both commands, as read; `error` says why they cannot be used.
 struct Options {
@@ -101,13 +97,13 @@ int payLists(const QStringList &args, const QString &config)
         else if (*o.order != u("numero"))
             return usageError(u("--order vaut numero, nom ou transit."));
     }
-    const reports::PayList list =
-        o.words[0] == u("deposit") ? reports::PayList::Deposits : reports::PayList::Cheques;
-    const reports::StatementSources sources =
-        reports::StatementSources::of(openInstallation(config));
+    const pay::PayList list =
+        o.words[0] == u("deposit") ? pay::PayList::Deposits : pay::PayList::Cheques;
+    const pay::StatementSources sources =
+        pay::StatementSources::of(openInstallation(config));
     checkTarget(o.pdf);
-    const int rows = reports::fillPayList(sources, list, selectionOf(o));
-    auto report = reports::payListReport(sources.db, list, order);
+    const int rows = pay::fillPayList(sources, list, selectionOf(o));
+    auto report = pay::payListReport(sources.db, list, order);
     const bool written = reports::writeReportPdf(*report, *o.pdf) == reports::OutputStatus::Done;
     printValue(u("LIGNES"), QString::number(rows));
     if (written)
@@ -122,20 +118,20 @@ int payStatements(const QStringList &args, const QString &config)
         return usageError(o.error);
     if (!o.words.isEmpty() || o.order || o.pdf.has_value() == o.perEmployee)
         return usageError(u("pay-statements demande --pdf FICHIER ou --pdf-per-employee."));
-    const reports::StatementSources sources =
-        reports::StatementSources::of(openInstallation(config));
+    const pay::StatementSources sources =
+        pay::StatementSources::of(openInstallation(config));
     checkTarget(o.pdf);
     // A file that cannot be written fails the command before any result line.
-    const int rows = reports::fillStatements(sources, selectionOf(o), o.remark.value_or(QString()));
+    const int rows = pay::fillStatements(sources, selectionOf(o), o.remark.value_or(QString()));
     QStringList files;
     if (o.pdf) {
-        auto report = reports::statementReport(sources.db, PresentationOrder::Number);
+        auto report = pay::statementReport(sources.db, PresentationOrder::Number);
         if (reports::writeReportPdf(*report, *o.pdf) == reports::OutputStatus::Done)
             files << *o.pdf;
     } else {
         QStringList written;
         try {
-            files = reports::writeStatementPdfs(
+            files = pay::writeStatementPdfs(
                 sources, PresentationOrder::Number,
                 [&written](reports::Report &report, const QString &file) {
                     if (reports::writeReportPdf(report, file) != reports::OutputStatus::Done)

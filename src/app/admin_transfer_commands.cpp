@@ -1,4 +1,5 @@
 // Command line: transfer of the pay to AVANTAGE.
+#include "app/text.h"
 #include "app/admin_support.h"
 
 #include "accounting/pay_transfer.h"
@@ -11,11 +12,6 @@
 namespace lumbra::admin {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// The next cheque number of AVANTAGE (SOLDE.SNOCHQB1), as the screen shows it on
 /// opening.

@@ -1,4 +1,5 @@
 #include "app/output_file.h"
+#include "app/text.h"
 
 #include "app/config_file.h"
 #include "app/disk_sync.h"
@@ -26,11 +27,6 @@ namespace lumbra {
 namespace {
 
 Q_LOGGING_CATEGORY(outputLog, "lumbra.output")
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString shown(const QString &file)
 {

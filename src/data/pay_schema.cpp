@@ -1,3 +1,4 @@
+#include "app/text.h"
 #include "data/schema.h"
 #include "data/avantage/avantage_schema.h"
 #include "data/schema_builder.h"
@@ -8,11 +9,6 @@ namespace {
 
 using build::Table;
 using T = ColumnType;
-
-QString s(const char *text)
-{
-    return QString::fromLatin1(text);
-}
 
 // Widths shared by many tables: one place to read them.
 constexpr int kEmployeeWidth = 12;  // EPNUM: AVANTAGE keys are 4 digits, archives carry 12
@@ -32,63 +28,63 @@ constexpr int kSinWidth = 19;       // social insurance number, as the deposit d
 /// employee, activity, rate and amount of fellers 1–4 and of the two skidders.
 Table &crewRoles(Table &t)
 {
-    return t.family(s("BUCHERON"), 1, 4, T::Text, kEmployeeWidth)
-        .family(s("ACT_BUC"), 1, 4, T::Text, kActivityWidth)
-        .text(s("DEBARD_H"), kEmployeeWidth)
-        .text(s("DEBARD_M"), kEmployeeWidth)
-        .text(s("ACT_DEBH"), kActivityWidth)
-        .text(s("ACT_DEBM"), kActivityWidth)
-        .family(s("PRIX_BUC"), 1, 4, T::Number)
-        .number(s("PRIX_DEBH"))
-        .number(s("PRIX_DEBM"))
-        .family(s("MONT_C_"), 1, 4, T::Number)
-        .number(s("MONT_D_H"))
-        .number(s("MONT_D_M"));
+    return t.family(u("BUCHERON"), 1, 4, T::Text, kEmployeeWidth)
+        .family(u("ACT_BUC"), 1, 4, T::Text, kActivityWidth)
+        .text(u("DEBARD_H"), kEmployeeWidth)
+        .text(u("DEBARD_M"), kEmployeeWidth)
+        .text(u("ACT_DEBH"), kActivityWidth)
+        .text(u("ACT_DEBM"), kActivityWidth)
+        .family(u("PRIX_BUC"), 1, 4, T::Number)
+        .number(u("PRIX_DEBH"))
+        .number(u("PRIX_DEBM"))
+        .family(u("MONT_C_"), 1, 4, T::Number)
+        .number(u("MONT_D_H"))
+        .number(u("MONT_D_M"));
 }
 
 /// Heading, crew and totals common to the three kinds of measurement sheet.
 Table sheet(const char *name)
 {
-    Table t(s(name));
-    t.text(s("NO_FEUILLE"), kSheetWidth)
-        .dateTime(s("DATE_MESU"))
-        .text(s("PROJET"), kProjectWidth)
-        .text(s("CODEARB"), kSpeciesWidth)
-        .text(s("EQUIPE"), kCrewWidth)
-        .yesNo(s("REPORT_C"));
+    Table t(u(name));
+    t.text(u("NO_FEUILLE"), kSheetWidth)
+        .dateTime(u("DATE_MESU"))
+        .text(u("PROJET"), kProjectWidth)
+        .text(u("CODEARB"), kSpeciesWidth)
+        .text(u("EQUIPE"), kCrewWidth)
+        .yesNo(u("REPORT_C"));
     crewRoles(t)
-        .number(s("TOTAL_BRUT"))
-        .number(s("TOTAL_RED"))
-        .number(s("TOTAL_NET"))
-        .index(s("NO_FEUILLE"), {s("NO_FEUILLE")});
+        .number(u("TOTAL_BRUT"))
+        .number(u("TOTAL_RED"))
+        .number(u("TOTAL_NET"))
+        .index(u("NO_FEUILLE"), {u("NO_FEUILLE")});
     return t;
 }
 
 /// Work lines: the current period's (Tra_real) and the archive (TRAV_PAY).
 TableDef workLines(const char *name)
 {
-    return Table(s(name))
-        .integer(s("ID"))
-        .text(s("EPNUM"), kEmployeeWidth)
-        .text(s("DATE_FIN"), kTextDateWidth)
-        .text(s("CODE_ACT"), kActivityWidth)
-        .text(s("PROJET"), kProjectWidth)
-        .text(s("CONTRAT"), kContractWidth)
-        .text(s("CLASSE"), 25)
-        .number(s("TAUX"))
-        .number(s("QUANTITE"))
-        .number(s("MONTANT"))
-        .dateTime(s("DATE_MESU"))
-        .text(s("NO_FEUILLE"), kSheetWidth)
-        .text(s("CODEARB"), kSpeciesWidth)
-        .number(s("VOLUME"))
-        .number(s("NB_TIGE_N"))
-        .text(s("EQUIPE"), kCrewWidth)
-        .yesNo(s("RETARDE"))
-        .yesNo(s("PAYE"))
-        .yesNo(s("TRANS_PAY"))
-        .text(s("TYPE_ACT"), 1)
-        .index(s("EPNUM"), {s("EPNUM"), s("DATE_FIN")})
+    return Table(u(name))
+        .integer(u("ID"))
+        .text(u("EPNUM"), kEmployeeWidth)
+        .text(u("DATE_FIN"), kTextDateWidth)
+        .text(u("CODE_ACT"), kActivityWidth)
+        .text(u("PROJET"), kProjectWidth)
+        .text(u("CONTRAT"), kContractWidth)
+        .text(u("CLASSE"), 25)
+        .number(u("TAUX"))
+        .number(u("QUANTITE"))
+        .number(u("MONTANT"))
+        .dateTime(u("DATE_MESU"))
+        .text(u("NO_FEUILLE"), kSheetWidth)
+        .text(u("CODEARB"), kSpeciesWidth)
+        .number(u("VOLUME"))
+        .number(u("NB_TIGE_N"))
+        .text(u("EQUIPE"), kCrewWidth)
+        .yesNo(u("RETARDE"))
+        .yesNo(u("PAYE"))
+        .yesNo(u("TRANS_PAY"))
+        .text(u("TYPE_ACT"), 1)
+        .index(u("EPNUM"), {u("EPNUM"), u("DATE_FIN")})
         .done();
 }
 
@@ -97,286 +93,286 @@ TableDef workLines(const char *name)
 /// there the ID is a plain integer and no counter can collide with a copied value.
 TableDef payRows(const char *name, bool ownKey)
 {
-    Table t(s(name));
+    Table t(u(name));
     if (ownKey)
-        t.autoNumber(s("ID"));
+        t.autoNumber(u("ID"));
     else
-        t.integer(s("ID"));
-    return t.text(s("EPNUM"), kEmployeeWidth)
-        .text(s("CONTRAT"), kContractWidth)
-        .text(s("DATE_FIN"), kTextDateWidth)
-        .number(s("EPOUR_VAC"))
-        .family(s("AUTRD"), 1, 10, T::Currency)
-        .family(s("AUTD"), 1, 10, T::Number)
-        .number(s("VACACC"))
-        .number(s("VACPAY"))
-        .number(s("VACPAY_P"))
-        .number(s("GBRUTHOM"))
-        .number(s("GBRUTMAC"))
-        .number(s("GBRUTCON"))
-        .number(s("AVANCE_H"))
-        .number(s("AVANCE_M"))
-        .number(s("AVANCE_C"))
-        .number(s("TPS"))
-        .number(s("TVQ"))
-        .shortInt(s("NB_SEMAINE"))
-        .number(s("NB_HRE_CHO"))
-        .text(s("REMARQUE1"), 35)
-        .text(s("REMARQUE2"), 35)
-        .yesNo(s("TRANS_PAIE"))
-        .yesNo(s("IMPRIME"))
-        .number(s("CUM_AV_H"))
-        .number(s("CUM_AV_M"))
-        .number(s("CUM_AV_C"))
-        .number(s("CUM_VAC_AC"))
-        .number(s("CUM_VAC_PR"))
-        .family(s("AUTRD"), 11, avantage::kOtherCount, T::Number)
-        .family(s("AUTD"), 11, avantage::kOtherCount, T::Number)
-        .index(s("EPNUM"), {s("EPNUM"), s("CONTRAT"), s("DATE_FIN")})
+        t.integer(u("ID"));
+    return t.text(u("EPNUM"), kEmployeeWidth)
+        .text(u("CONTRAT"), kContractWidth)
+        .text(u("DATE_FIN"), kTextDateWidth)
+        .number(u("EPOUR_VAC"))
+        .family(u("AUTRD"), 1, 10, T::Currency)
+        .family(u("AUTD"), 1, 10, T::Number)
+        .number(u("VACACC"))
+        .number(u("VACPAY"))
+        .number(u("VACPAY_P"))
+        .number(u("GBRUTHOM"))
+        .number(u("GBRUTMAC"))
+        .number(u("GBRUTCON"))
+        .number(u("AVANCE_H"))
+        .number(u("AVANCE_M"))
+        .number(u("AVANCE_C"))
+        .number(u("TPS"))
+        .number(u("TVQ"))
+        .shortInt(u("NB_SEMAINE"))
+        .number(u("NB_HRE_CHO"))
+        .text(u("REMARQUE1"), 35)
+        .text(u("REMARQUE2"), 35)
+        .yesNo(u("TRANS_PAIE"))
+        .yesNo(u("IMPRIME"))
+        .number(u("CUM_AV_H"))
+        .number(u("CUM_AV_M"))
+        .number(u("CUM_AV_C"))
+        .number(u("CUM_VAC_AC"))
+        .number(u("CUM_VAC_PR"))
+        .family(u("AUTRD"), 11, avantage::kOtherCount, T::Number)
+        .family(u("AUTD"), 11, avantage::kOtherCount, T::Number)
+        .index(u("EPNUM"), {u("EPNUM"), u("CONTRAT"), u("DATE_FIN")})
         .done();
 }
 
 void addReferenceTables(SchemaDef &sc)
 {
-    sc.tables.push_back(Table(s("CONSTANT"))
-                            .text(s("DATE_DEBUT"), kTextDateWidth)
-                            .text(s("DATE_FIN"), kTextDateWidth)
-                            .text(s("DATE_D_MEM"), kTextDateWidth)
-                            .text(s("DATE_F_MEM"), kTextDateWidth)
-                            .text(s("Date_e_chq"), kTextDateWidth)
-                            .family(s("POUR_REV"), 1, avantage::kOtherCount, T::Number)
-                            .text(s("POS_VAC"), 2)
-                            .family(s("RECH_PROJ"), 1, 3, T::Text, kProjectWidth)
-                            .text(s("NO_GL_BANQ"), kLedgerWidth)
-                            .text(s("NO_GL_CONT"), kLedgerWidth)
-                            .text(s("NO_GL_MACH"), kLedgerWidth)
-                            .text(s("NO_GL_R1"), kLedgerWidth)
-                            .text(s("NO_GL_R_TR"), kLedgerWidth)
-                            .text(s("NO_GL_D_TR"), kLedgerWidth)
-                            .text(s("NO_GL_D_DR"), kLedgerWidth)
-                            .family(s("NO_GL_D_I"), 1, 5, T::Text, kLedgerWidth)
-                            .text(s("CONTRAT_TR"), kContractWidth)
-                            .text(s("CONTRAT_DR"), kContractWidth)
-                            .text(s("CONTRAT_US"), kContractWidth)
+    sc.tables.push_back(Table(u("CONSTANT"))
+                            .text(u("DATE_DEBUT"), kTextDateWidth)
+                            .text(u("DATE_FIN"), kTextDateWidth)
+                            .text(u("DATE_D_MEM"), kTextDateWidth)
+                            .text(u("DATE_F_MEM"), kTextDateWidth)
+                            .text(u("Date_e_chq"), kTextDateWidth)
+                            .family(u("POUR_REV"), 1, avantage::kOtherCount, T::Number)
+                            .text(u("POS_VAC"), 2)
+                            .family(u("RECH_PROJ"), 1, 3, T::Text, kProjectWidth)
+                            .text(u("NO_GL_BANQ"), kLedgerWidth)
+                            .text(u("NO_GL_CONT"), kLedgerWidth)
+                            .text(u("NO_GL_MACH"), kLedgerWidth)
+                            .text(u("NO_GL_R1"), kLedgerWidth)
+                            .text(u("NO_GL_R_TR"), kLedgerWidth)
+                            .text(u("NO_GL_D_TR"), kLedgerWidth)
+                            .text(u("NO_GL_D_DR"), kLedgerWidth)
+                            .family(u("NO_GL_D_I"), 1, 5, T::Text, kLedgerWidth)
+                            .text(u("CONTRAT_TR"), kContractWidth)
+                            .text(u("CONTRAT_DR"), kContractWidth)
+                            .text(u("CONTRAT_US"), kContractWidth)
                             // Payable and receivable accounts chosen in the chart of
                             // accounts; 10 wide so an AVANTAGE reference also fits.
-                            .text(s("NO_CAP_TR"), kContractWidth)
-                            .text(s("NO_CAP_DR"), kContractWidth)
-                            .text(s("NO_CAR_US"), kContractWidth)
-                            .family(s("DED_INV"), 1, 5, T::Text, 30)
-                            .yesNo(s("TIGE_PAY_V"))
-                            .text(s("APP_CORDE"), 1)
-                            .text(s("GET_NO_EMP"), 1)
+                            .text(u("NO_CAP_TR"), kContractWidth)
+                            .text(u("NO_CAP_DR"), kContractWidth)
+                            .text(u("NO_CAR_US"), kContractWidth)
+                            .family(u("DED_INV"), 1, 5, T::Text, 30)
+                            .yesNo(u("TIGE_PAY_V"))
+                            .text(u("APP_CORDE"), 1)
+                            .text(u("GET_NO_EMP"), 1)
                             .done());
 
-    sc.tables.push_back(Table(s("CONST_T"))
-                            .family(s("TAUX_KM_C"), 1, 5, T::Number)
-                            .number(s("POS_DEPL"))
-                            .family(s("REV_TRAN"), 1, 10, T::YesNo)
-                            .family(s("REV_HRE"), 1, 10, T::YesNo)
+    sc.tables.push_back(Table(u("CONST_T"))
+                            .family(u("TAUX_KM_C"), 1, 5, T::Number)
+                            .number(u("POS_DEPL"))
+                            .family(u("REV_TRAN"), 1, 10, T::YesNo)
+                            .family(u("REV_HRE"), 1, 10, T::YesNo)
                             .done());
 
-    sc.tables.push_back(Table(s("ACTIVITE"))
-                            .integer(s("ID"))
-                            .text(s("CODE_ACT"), kActivityWidth)
-                            .text(s("NOM_ACT"), kNameWidth)
-                            .text(s("CONTRAT"), kContractWidth)
-                            .text(s("CODE_KORVO"), 4)
-                            .number(s("NO_CSST"))
-                            .index(s("CODE_ACT"), {s("CODE_ACT")}, true)
+    sc.tables.push_back(Table(u("ACTIVITE"))
+                            .integer(u("ID"))
+                            .text(u("CODE_ACT"), kActivityWidth)
+                            .text(u("NOM_ACT"), kNameWidth)
+                            .text(u("CONTRAT"), kContractWidth)
+                            .text(u("CODE_KORVO"), 4)
+                            .number(u("NO_CSST"))
+                            .index(u("CODE_ACT"), {u("CODE_ACT")}, true)
                             .done());
 
     // The five editable columns come first: pay screens lock "the first five".
-    sc.tables.push_back(Table(s("TAUX"))
-                            .text(s("CODE_ACT"), kActivityWidth)
-                            .text(s("DESCRIP"), kNameWidth)
-                            .number(s("TAUX_CLAS"))
-                            .text(s("TYPE_ACT"), 1)
-                            .text(s("CLASSE"), 25)
-                            .number(s("Nb_unite"))
-                            .number(s("Sous_total"))
-                            .index(s("CODE_ACT"), {s("CODE_ACT")})
+    sc.tables.push_back(Table(u("TAUX"))
+                            .text(u("CODE_ACT"), kActivityWidth)
+                            .text(u("DESCRIP"), kNameWidth)
+                            .number(u("TAUX_CLAS"))
+                            .text(u("TYPE_ACT"), 1)
+                            .text(u("CLASSE"), 25)
+                            .number(u("Nb_unite"))
+                            .number(u("Sous_total"))
+                            .index(u("CODE_ACT"), {u("CODE_ACT")})
                             .done());
 
-    sc.tables.push_back(Table(s("Ess_inv"))
-                            .text(s("CODEARB"), kSpeciesWidth)
-                            .text(s("ARBRE"), 40)
-                            .text(s("UNITE_PAIE"), 10)
-                            .number(s("FACTEUR_C"))
-                            .text(s("UNITE_CLI"), 10)
-                            .number(s("CONTINGENT"))
-                            .yesNo(s("CAMION_PAY"))
-                            .family(s("DED_POURC"), 1, 5, T::Number)
-                            .family(s("DED_TAUX"), 1, 5, T::Number)
-                            .number(s("DED_T_POUR"))
-                            .number(s("DED_T_TAUX"))
-                            .number(s("PRIX_DROIT"))
-                            .number(s("PRIX_PREL"))
-                            .index(s("CODEARB"), {s("CODEARB")}, true)
+    sc.tables.push_back(Table(u("Ess_inv"))
+                            .text(u("CODEARB"), kSpeciesWidth)
+                            .text(u("ARBRE"), 40)
+                            .text(u("UNITE_PAIE"), 10)
+                            .number(u("FACTEUR_C"))
+                            .text(u("UNITE_CLI"), 10)
+                            .number(u("CONTINGENT"))
+                            .yesNo(u("CAMION_PAY"))
+                            .family(u("DED_POURC"), 1, 5, T::Number)
+                            .family(u("DED_TAUX"), 1, 5, T::Number)
+                            .number(u("DED_T_POUR"))
+                            .number(u("DED_T_TAUX"))
+                            .number(u("PRIX_DROIT"))
+                            .number(u("PRIX_PREL"))
+                            .index(u("CODEARB"), {u("CODEARB")}, true)
                             .done());
 
-    sc.tables.push_back(Table(s("Taux_cd"))
-                            .text(s("CODEARB"), kSpeciesWidth)
-                            .text(s("ACTIVITE"), kActivityWidth)
-                            .number(s("COUPE"))
-                            .number(s("DEBARD_H"))
-                            .number(s("DEBARD_M"))
-                            .number(s("DEBARD_SCH"))
-                            .number(s("DEBARD_SCM"))
-                            .family(s("COUPE"), 4, 98, T::Number, 0, 2)
-                            .family(s("DEBARD"), 4, 98, T::Number, 0, 2)
-                            .family(s("CUBE"), 4, 98, T::Number, 0, 2)
-                            .integer(s("ID"))
-                            .index(s("COD_ACT"), {s("CODEARB"), s("ACTIVITE")}, true)
+    sc.tables.push_back(Table(u("Taux_cd"))
+                            .text(u("CODEARB"), kSpeciesWidth)
+                            .text(u("ACTIVITE"), kActivityWidth)
+                            .number(u("COUPE"))
+                            .number(u("DEBARD_H"))
+                            .number(u("DEBARD_M"))
+                            .number(u("DEBARD_SCH"))
+                            .number(u("DEBARD_SCM"))
+                            .family(u("COUPE"), 4, 98, T::Number, 0, 2)
+                            .family(u("DEBARD"), 4, 98, T::Number, 0, 2)
+                            .family(u("CUBE"), 4, 98, T::Number, 0, 2)
+                            .integer(u("ID"))
+                            .index(u("COD_ACT"), {u("CODEARB"), u("ACTIVITE")}, true)
                             .done());
 
-    sc.tables.push_back(Table(s("EQUIPE"))
-                            .text(s("EQUIPE"), kCrewWidth)
-                            .family(s("BUCHERON"), 1, 4, T::Text, kEmployeeWidth)
-                            .family(s("ACT_BUC"), 1, 4, T::Text, kActivityWidth)
-                            .family(s("PART_BUC"), 1, 4, T::Number)
-                            .text(s("DEBARD_H"), kEmployeeWidth)
-                            .text(s("DEBARD_M"), kEmployeeWidth)
-                            .text(s("ACT_DEBH"), kActivityWidth)
-                            .text(s("ACT_DEBM"), kActivityWidth)
-                            .number(s("PART_DEBH"))
-                            .number(s("PART_DEBM"))
-                            .dateTime(s("DATE_MAJ"))
-                            .index(s("EQUIPE"), {s("EQUIPE")}, true)
+    sc.tables.push_back(Table(u("EQUIPE"))
+                            .text(u("EQUIPE"), kCrewWidth)
+                            .family(u("BUCHERON"), 1, 4, T::Text, kEmployeeWidth)
+                            .family(u("ACT_BUC"), 1, 4, T::Text, kActivityWidth)
+                            .family(u("PART_BUC"), 1, 4, T::Number)
+                            .text(u("DEBARD_H"), kEmployeeWidth)
+                            .text(u("DEBARD_M"), kEmployeeWidth)
+                            .text(u("ACT_DEBH"), kActivityWidth)
+                            .text(u("ACT_DEBM"), kActivityWidth)
+                            .number(u("PART_DEBH"))
+                            .number(u("PART_DEBM"))
+                            .dateTime(u("DATE_MAJ"))
+                            .index(u("EQUIPE"), {u("EQUIPE")}, true)
                             .done());
 
-    sc.tables.push_back(Table(s("PROJET"))
-                            .integer(s("ID"))
-                            .text(s("PROJET"), kProjectWidth)
-                            .text(s("NOMPROJ"), 35)
-                            .text(s("NO_ACT"), 4)
-                            .text(s("CONTRAT"), kContractWidth)
-                            .text(s("ID_PROP"), 10)
-                            .text(s("REPORT_I"), 1)
-                            .text(s("ANCIEN_NOM"), kProjectWidth)
-                            .index(s("PROJET"), {s("PROJET")}, true)
+    sc.tables.push_back(Table(u("PROJET"))
+                            .integer(u("ID"))
+                            .text(u("PROJET"), kProjectWidth)
+                            .text(u("NOMPROJ"), 35)
+                            .text(u("NO_ACT"), 4)
+                            .text(u("CONTRAT"), kContractWidth)
+                            .text(u("ID_PROP"), 10)
+                            .text(u("REPORT_I"), 1)
+                            .text(u("ANCIEN_NOM"), kProjectWidth)
+                            .index(u("PROJET"), {u("PROJET")}, true)
                             .done());
 
-    sc.tables.push_back(Table(s("Droit_c"))
-                            .text(s("PROJET"), kProjectWidth)
-                            .text(s("CODEARB"), kSpeciesWidth)
-                            .number(s("PRIX"))
-                            .number(s("VOL_ESTIME"))
+    sc.tables.push_back(Table(u("Droit_c"))
+                            .text(u("PROJET"), kProjectWidth)
+                            .text(u("CODEARB"), kSpeciesWidth)
+                            .number(u("PRIX"))
+                            .number(u("VOL_ESTIME"))
                             .done());
 
-    sc.tables.push_back(Table(s("Usine"))
-                            .text(s("CODE"), kCodeWidth)
-                            .text(s("NOM"), kNameWidth)
-                            .text(s("NO_CLIENT"), kCodeWidth)
-                            .text(s("NO_GL"), kLedgerWidth)
-                            .yesNo(s("USINE_FACT"))
-                            .yesNo(s("TRANS_FACT"))
-                            .index(s("CODE"), {s("CODE")}, true)
+    sc.tables.push_back(Table(u("Usine"))
+                            .text(u("CODE"), kCodeWidth)
+                            .text(u("NOM"), kNameWidth)
+                            .text(u("NO_CLIENT"), kCodeWidth)
+                            .text(u("NO_GL"), kLedgerWidth)
+                            .yesNo(u("USINE_FACT"))
+                            .yesNo(u("TRANS_FACT"))
+                            .index(u("CODE"), {u("CODE")}, true)
                             .done());
 
-    sc.tables.push_back(Table(s("Camion"))
-                            .text(s("CODE"), kCodeWidth)
-                            .text(s("NOM"), kNameWidth)
-                            .text(s("NO_FOUNI"), kCodeWidth)
-                            .index(s("CODE"), {s("CODE")}, true)
+    sc.tables.push_back(Table(u("Camion"))
+                            .text(u("CODE"), kCodeWidth)
+                            .text(u("NOM"), kNameWidth)
+                            .text(u("NO_FOUNI"), kCodeWidth)
+                            .index(u("CODE"), {u("CODE")}, true)
                             .done());
 
-    sc.tables.push_back(Table(s("Taux_tr"))
-                            .text(s("USINE"), kCodeWidth)
-                            .text(s("CAMION"), kCodeWidth)
-                            .text(s("NO_MUNICIP"), kCodeWidth)
-                            .text(s("CODEARB"), kSpeciesWidth)
-                            .number(s("TAUX"))
+    sc.tables.push_back(Table(u("Taux_tr"))
+                            .text(u("USINE"), kCodeWidth)
+                            .text(u("CAMION"), kCodeWidth)
+                            .text(u("NO_MUNICIP"), kCodeWidth)
+                            .text(u("CODEARB"), kSpeciesWidth)
+                            .number(u("TAUX"))
                             .done());
 
     // Copies of AVANTAGE, every column as text, as wide as AVANTAGE's own fields
     // (no width of ours, so a wider field in a company's files still copies).
     // EPNAS is not in AVANTAGE's copy list but the vacation and advance lists
     // select E.EPNAS from this table.
-    sc.tables.push_back(Table(s("Employ"))
-                            .text(s("EPNUM"))
-                            .text(s("EPNOM"))
-                            .text(s("EPNOM2"))
-                            .text(s("EADR"))
-                            .text(s("EVIL"))
-                            .text(s("ECOD"))
-                            .text(s("EPOURVAC"))
-                            .text(s("EVAD"))
-                            .text(s("EACTIF"), 1)
-                            .text(s("EPNAS"))
-                            .index(s("EPNUM"), {s("EPNUM")})
+    sc.tables.push_back(Table(u("Employ"))
+                            .text(u("EPNUM"))
+                            .text(u("EPNOM"))
+                            .text(u("EPNOM2"))
+                            .text(u("EADR"))
+                            .text(u("EVIL"))
+                            .text(u("ECOD"))
+                            .text(u("EPOURVAC"))
+                            .text(u("EVAD"))
+                            .text(u("EACTIF"), 1)
+                            .text(u("EPNAS"))
+                            .index(u("EPNUM"), {u("EPNUM")})
                             .done());
 
-    sc.tables.push_back(Table(s("CONTRA"))
-                            .text(s("CONUM"), kContractWidth)
-                            .text(s("CONOM"))
-                            .index(s("CONUM"), {s("CONUM")})
+    sc.tables.push_back(Table(u("CONTRA"))
+                            .text(u("CONUM"), kContractWidth)
+                            .text(u("CONOM"))
+                            .index(u("CONUM"), {u("CONUM")})
                             .done());
 }
 
 void addPayTables(SchemaDef &sc)
 {
     Table app = sheet("Mesuapp");
-    app.number(s("LONGEUR"))
-        .family(s("PILE"), 1, 10, T::Text, kSheetWidth)
-        .family(s("LONG"), 1, 10, T::Number)
-        .family(s("HAUT"), 1, 10, T::Number)
-        .family(s("RED"), 1, 10, T::Number);
+    app.number(u("LONGEUR"))
+        .family(u("PILE"), 1, 10, T::Text, kSheetWidth)
+        .family(u("LONG"), 1, 10, T::Number)
+        .family(u("HAUT"), 1, 10, T::Number)
+        .family(u("RED"), 1, 10, T::Number);
     sc.tables.push_back(app.done());
 
     Table tig = sheet("Mesutig");
-    tig.family(s("TIGE"), 10, 96, T::Number, 0, 2).family(s("RED"), 10, 96, T::Number, 0, 2);
+    tig.family(u("TIGE"), 10, 96, T::Number, 0, 2).family(u("RED"), 10, 96, T::Number, 0, 2);
     sc.tables.push_back(tig.done());
 
     // TIGE_l_k: logs of l feet; suffix 18 holds 5 inches, 6 to 17 their own
     // diameter, 19 weighs nothing.
     Table pmp = sheet("Mesupmp");
     for (int length = 8; length <= 16; length += 2)
-        pmp.family(s("TIGE_") + QString::number(length) + QLatin1Char('_'), 6, 19, T::Number);
+        pmp.family(u("TIGE_") + QString::number(length) + QLatin1Char('_'), 6, 19, T::Number);
     sc.tables.push_back(pmp.done());
 
-    sc.tables.push_back(Table(s("Debardsc"))
-                            .text(s("NO_FEUILLE"), kSheetWidth)
-                            .dateTime(s("DATE_MESU"))
-                            .text(s("PROJET"), kProjectWidth)
-                            .text(s("CODEARB"), kSpeciesWidth)
-                            .text(s("EQUIPE"), kCrewWidth)
-                            .text(s("HOMME"), kEmployeeWidth)
-                            .text(s("MACHINE"), kEmployeeWidth)
-                            .text(s("ACT_H"), kActivityWidth)
-                            .text(s("ACT_M"), kActivityWidth)
-                            .number(s("TAUX_H"))
-                            .number(s("TAUX_M"))
-                            .number(s("VOLUME"))
-                            .number(s("VOL_COUPE"))
-                            .number(s("VOL_DEBARD"))
-                            .number(s("TOTAL_NET"))
-                            .yesNo(s("REPORT_I"))
-                            .index(s("NO_FEUILLE"), {s("NO_FEUILLE")})
+    sc.tables.push_back(Table(u("Debardsc"))
+                            .text(u("NO_FEUILLE"), kSheetWidth)
+                            .dateTime(u("DATE_MESU"))
+                            .text(u("PROJET"), kProjectWidth)
+                            .text(u("CODEARB"), kSpeciesWidth)
+                            .text(u("EQUIPE"), kCrewWidth)
+                            .text(u("HOMME"), kEmployeeWidth)
+                            .text(u("MACHINE"), kEmployeeWidth)
+                            .text(u("ACT_H"), kActivityWidth)
+                            .text(u("ACT_M"), kActivityWidth)
+                            .number(u("TAUX_H"))
+                            .number(u("TAUX_M"))
+                            .number(u("VOLUME"))
+                            .number(u("VOL_COUPE"))
+                            .number(u("VOL_DEBARD"))
+                            .number(u("TOTAL_NET"))
+                            .yesNo(u("REPORT_I"))
+                            .index(u("NO_FEUILLE"), {u("NO_FEUILLE")})
                             .done());
 
-    sc.tables.push_back(Table(s("Emp_pay"))
-                            .text(s("EPNUM"), kEmployeeWidth)
-                            .text(s("EPNOM"), 30)
-                            .text(s("EADR"), kNameWidth)
-                            .text(s("EVIL"), 30)
-                            .text(s("ECOD"), 10)
-                            .text(s("EPNAS"), kSinWidth)
-                            .number(s("EPOURVAC"))
-                            .text(s("EFLAGDED"), avantage::kOtherCount)
-                            .text(s("EFLAGREV"), avantage::kOtherCount)
-                            .number(s("TAUX"))
-                            .number(s("NB_SEMAINE"))
-                            .number(s("NB_HRS_ASS"))
-                            .number(s("VAC_ACC_PR"))
-                            .yesNo(s("TPS"))
-                            .yesNo(s("TVQ"))
-                            .text(s("MEMO_PAIE"))
-                            .family(s("EFIXREV"), 1, avantage::kOtherCount, T::Number)
-                            .family(s("EFIXEMP"), 1, avantage::kOtherCount, T::Number)
-                            .family(s("EPRCEMP"), 1, avantage::kOtherCount, T::Number)
-                            .index(s("EPNUM"), {s("EPNUM")})
-                            .index(s("EPNOM"), {s("EPNOM")})
+    sc.tables.push_back(Table(u("Emp_pay"))
+                            .text(u("EPNUM"), kEmployeeWidth)
+                            .text(u("EPNOM"), 30)
+                            .text(u("EADR"), kNameWidth)
+                            .text(u("EVIL"), 30)
+                            .text(u("ECOD"), 10)
+                            .text(u("EPNAS"), kSinWidth)
+                            .number(u("EPOURVAC"))
+                            .text(u("EFLAGDED"), avantage::kOtherCount)
+                            .text(u("EFLAGREV"), avantage::kOtherCount)
+                            .number(u("TAUX"))
+                            .number(u("NB_SEMAINE"))
+                            .number(u("NB_HRS_ASS"))
+                            .number(u("VAC_ACC_PR"))
+                            .yesNo(u("TPS"))
+                            .yesNo(u("TVQ"))
+                            .text(u("MEMO_PAIE"))
+                            .family(u("EFIXREV"), 1, avantage::kOtherCount, T::Number)
+                            .family(u("EFIXEMP"), 1, avantage::kOtherCount, T::Number)
+                            .family(u("EPRCEMP"), 1, avantage::kOtherCount, T::Number)
+                            .index(u("EPNUM"), {u("EPNUM")})
+                            .index(u("EPNOM"), {u("EPNOM")})
                             .done());
 
     sc.tables.push_back(workLines("Tra_real"));
@@ -384,112 +380,112 @@ void addPayTables(SchemaDef &sc)
     sc.tables.push_back(workLines("TRAV_PAY"));
     sc.tables.push_back(payRows("PAYEE", false));
 
-    sc.tables.push_back(Table(s("CUMULE"))
-                            .autoNumber(s("ID"))
-                            .text(s("EPNUM"), kEmployeeWidth)
-                            .text(s("NO_CONTRAT"), kContractWidth)
-                            .number(s("REV_BRUT_H"))
-                            .number(s("REV_BRUT_M"))
-                            .number(s("REV_BRUT_C"))
-                            .number(s("AVANCE_H"))
-                            .number(s("AVANCE_M"))
-                            .number(s("AVANCE_C"))
-                            .number(s("AV_PREC_H"))
-                            .number(s("AV_PREC_M"))
-                            .number(s("AV_PREC_C"))
-                            .number(s("VAC_ACC_C"))
-                            .number(s("VAC_PAYE_C"))
-                            .number(s("VAC_PAYE_P"))
-                            .family(s("C_REV_S"), 1, avantage::kOtherCount, T::Number)
-                            .family(s("C_DED_S"), 1, avantage::kOtherCount, T::Number)
-                            .number(s("TPS"))
-                            .number(s("TVQ"))
-                            .index(s("EPNUM"), {s("EPNUM"), s("NO_CONTRAT")})
+    sc.tables.push_back(Table(u("CUMULE"))
+                            .autoNumber(u("ID"))
+                            .text(u("EPNUM"), kEmployeeWidth)
+                            .text(u("NO_CONTRAT"), kContractWidth)
+                            .number(u("REV_BRUT_H"))
+                            .number(u("REV_BRUT_M"))
+                            .number(u("REV_BRUT_C"))
+                            .number(u("AVANCE_H"))
+                            .number(u("AVANCE_M"))
+                            .number(u("AVANCE_C"))
+                            .number(u("AV_PREC_H"))
+                            .number(u("AV_PREC_M"))
+                            .number(u("AV_PREC_C"))
+                            .number(u("VAC_ACC_C"))
+                            .number(u("VAC_PAYE_C"))
+                            .number(u("VAC_PAYE_P"))
+                            .family(u("C_REV_S"), 1, avantage::kOtherCount, T::Number)
+                            .family(u("C_DED_S"), 1, avantage::kOtherCount, T::Number)
+                            .number(u("TPS"))
+                            .number(u("TVQ"))
+                            .index(u("EPNUM"), {u("EPNUM"), u("NO_CONTRAT")})
                             .done());
 
     // Changes of the AVANTAGE vacation balance (EMPLOY.EVAD) decided by a committed
     // operation and not yet applied to the AVANTAGE file: committed with the pay
     // changes, applied, then cleared, so each balance changes exactly once.
-    sc.tables.push_back(Table(s("EVAD_JOURNAL"))
-                            .autoNumber(s("ID"))
-                            .text(s("EPNUM"), kEmployeeWidth)
-                            .number(s("EVAD_AVANT"))
-                            .number(s("EVAD_APRES"))
+    sc.tables.push_back(Table(u("EVAD_JOURNAL"))
+                            .autoNumber(u("ID"))
+                            .text(u("EPNUM"), kEmployeeWidth)
+                            .number(u("EVAD_AVANT"))
+                            .number(u("EVAD_APRES"))
                             .done());
 
     // Running totals of AVANTAGE suppliers (FOURNI.FACM, FACA, FACD) that a payable of
     // the pay transfer adds to: noted before the payable is posted, cleared once the
     // totals are written; a stopped transfer's notes are finished by the next one.
-    sc.tables.push_back(Table(s("FOURNI_JOURNAL"))
-                            .autoNumber(s("ID"))
-                            .text(s("FNUM"), 10)
-                            .text(s("PCOMPTE"), 10)
-                            .number(s("MONTANT"))
-                            .number(s("FACM_AVANT"))
-                            .number(s("FACA_AVANT"))
-                            .number(s("FACD_AVANT"))
+    sc.tables.push_back(Table(u("FOURNI_JOURNAL"))
+                            .autoNumber(u("ID"))
+                            .text(u("FNUM"), 10)
+                            .text(u("PCOMPTE"), 10)
+                            .number(u("MONTANT"))
+                            .number(u("FACM_AVANT"))
+                            .number(u("FACA_AVANT"))
+                            .number(u("FACD_AVANT"))
                             .done());
 
     // Closed periods whose pays were taken back out of the cumulatives: a period is
     // reversed once, so a second reversal would take its pays out twice.
-    sc.tables.push_back(Table(s("RENVERSEMENT"))
-                            .text(s("DATE_FIN"), kTextDateWidth)
-                            .dateTime(s("FAIT_LE"))
-                            .index(s("DATE_FIN"), {s("DATE_FIN")}, true)
+    sc.tables.push_back(Table(u("RENVERSEMENT"))
+                            .text(u("DATE_FIN"), kTextDateWidth)
+                            .dateTime(u("FAIT_LE"))
+                            .index(u("DATE_FIN"), {u("DATE_FIN")}, true)
                             .done());
 
     // What the copies of the AVANTAGE employees and contracts (Employ, CONTRA) were
     // taken from: the file's size, modification time (nanoseconds since 1970) and
     // record count. An opening copies again only when the file no longer matches.
-    sc.tables.push_back(Table(s("COPIE_AVANTAGE"))
-                            .text(s("FICHIER"), 12)
-                            .integer(s("TAILLE"))
-                            .integer(s("MODIFIE"))
-                            .integer(s("NB_ENREG"))
-                            .index(s("FICHIER"), {s("FICHIER")}, true)
+    sc.tables.push_back(Table(u("COPIE_AVANTAGE"))
+                            .text(u("FICHIER"), 12)
+                            .integer(u("TAILLE"))
+                            .integer(u("MODIFIE"))
+                            .integer(u("NB_ENREG"))
+                            .index(u("FICHIER"), {u("FICHIER")}, true)
                             .done());
 }
 
 void addTimesheetTables(SchemaDef &sc)
 {
-    sc.tables.push_back(Table(s("EMP_TECH"))
-                            .text(s("EPNUM"), kEmployeeWidth)
-                            .text(s("EPNOM"), 30)
-                            .text(s("EPNOM2"), 30)
-                            .text(s("EADR"), kNameWidth)
-                            .text(s("ACTIF"), 1)
-                            .text(s("MOT_PASSE"), 20)
-                            .yesNo(s("MODIF_HRE"))
-                            .number(s("NB_HRE_PER"))
-                            .family(s("MAX_REV"), 1, 10, T::Number)
-                            .family(s("AFF_REV"), 1, 10, T::YesNo)
-                            .family(s("REV_HRE"), 1, 10, T::YesNo)
-                            .number(s("MAX_DED1"))
-                            .number(s("MAX_DED2"))
-                            .index(s("EPNOM"), {s("EPNOM")})
+    sc.tables.push_back(Table(u("EMP_TECH"))
+                            .text(u("EPNUM"), kEmployeeWidth)
+                            .text(u("EPNOM"), 30)
+                            .text(u("EPNOM2"), 30)
+                            .text(u("EADR"), kNameWidth)
+                            .text(u("ACTIF"), 1)
+                            .text(u("MOT_PASSE"), 20)
+                            .yesNo(u("MODIF_HRE"))
+                            .number(u("NB_HRE_PER"))
+                            .family(u("MAX_REV"), 1, 10, T::Number)
+                            .family(u("AFF_REV"), 1, 10, T::YesNo)
+                            .family(u("REV_HRE"), 1, 10, T::YesNo)
+                            .number(u("MAX_DED1"))
+                            .number(u("MAX_DED2"))
+                            .index(u("EPNOM"), {u("EPNOM")})
                             .done());
 
-    sc.tables.push_back(Table(s("Feuille_t"))
-                            .text(s("ID"), 10)
-                            .text(s("EPNUM"), kEmployeeWidth)
-                            .text(s("Date_jour"), kTextDateWidth)
-                            .text(s("CODE_ACT"), kActivityWidth)
-                            .text(s("PROJET"), kProjectWidth)
-                            .text(s("CONTRAT"), kContractWidth)
-                            .text(s("TYPE_ACT"), 1)
-                            .number(s("QUANTITE"))
-                            .number(s("MONTANT"))
-                            .family(s("KM_CLASSE"), 1, 5, T::Number)
-                            .family(s("REV_SUP"), 1, 10, T::Number)
-                            .family(s("DED_SUP"), 1, 10, T::Number)
-                            .text(s("REMARQUE"))
-                            .integer(s("Couleur"))
-                            .yesNo(s("Trans_pay"))
-                            .index(s("EPNUM"), {s("EPNUM"), s("Date_jour")})
+    sc.tables.push_back(Table(u("Feuille_t"))
+                            .text(u("ID"), 10)
+                            .text(u("EPNUM"), kEmployeeWidth)
+                            .text(u("Date_jour"), kTextDateWidth)
+                            .text(u("CODE_ACT"), kActivityWidth)
+                            .text(u("PROJET"), kProjectWidth)
+                            .text(u("CONTRAT"), kContractWidth)
+                            .text(u("TYPE_ACT"), 1)
+                            .number(u("QUANTITE"))
+                            .number(u("MONTANT"))
+                            .family(u("KM_CLASSE"), 1, 5, T::Number)
+                            .family(u("REV_SUP"), 1, 10, T::Number)
+                            .family(u("DED_SUP"), 1, 10, T::Number)
+                            .text(u("REMARQUE"))
+                            .integer(u("Couleur"))
+                            .yesNo(u("Trans_pay"))
+                            .index(u("EPNUM"), {u("EPNUM"), u("Date_jour")})
                             .done());
 
     // One slot per half hour from 06:00 to 18:00: P holds the line's ID, C its colour.
-    Table day(s("Horaire_j"));
+    Table day(u("Horaire_j"));
     QStringList halfHours;
     for (int minutes = 6 * 60; minutes <= 18 * 60; minutes += 30)
         halfHours << QStringLiteral("%1%2").arg(minutes / 60, 2, 10, QLatin1Char('0'))
@@ -498,148 +494,148 @@ void addTimesheetTables(SchemaDef &sc)
         day.text(QLatin1Char('P') + hhmm, 10);
     for (const QString &hhmm : halfHours)
         day.number(QLatin1Char('C') + hhmm);
-    sc.tables.push_back(day.text(s("EPNUM"), 4)
-                            .dateTime(s("DATE_JOUR"))
-                            .autoNumber(s("ID"))
-                            .index(s("EPNUM"), {s("EPNUM"), s("DATE_JOUR")})
+    sc.tables.push_back(day.text(u("EPNUM"), 4)
+                            .dateTime(u("DATE_JOUR"))
+                            .autoNumber(u("ID"))
+                            .index(u("EPNUM"), {u("EPNUM"), u("DATE_JOUR")})
                             .done());
 
     // Originator settings of the deposit file; widths are those of its fields.
-    sc.tables.push_back(Table(s("VkAccesD"))
-                            .text(s("NO_CIE"), 10)
-                            .text(s("NOM_ORGAN"), 30)
-                            .text(s("NOM_ABREG"), 15)
-                            .text(s("NO_TRANSIT"), 9)
-                            .text(s("NO_COMPTE"), 10)
-                            .text(s("NO_FOLIO"), 12)
-                            .text(s("NO_SEQUENT"), 4)
+    sc.tables.push_back(Table(u("VkAccesD"))
+                            .text(u("NO_CIE"), 10)
+                            .text(u("NOM_ORGAN"), 30)
+                            .text(u("NOM_ABREG"), 15)
+                            .text(u("NO_TRANSIT"), 9)
+                            .text(u("NO_COMPTE"), 10)
+                            .text(u("NO_FOLIO"), 12)
+                            .text(u("NO_SEQUENT"), 4)
                             .done());
 
-    sc.tables.push_back(Table(s("VkAccesD_liste"))
-                            .integer(s("ID"))
-                            .text(s("NOM_EMPL"), 30)
-                            .text(s("TRANSIT"), 9)
-                            .text(s("FOLIO"), 12)
-                            .number(s("MONTANT"))
-                            .text(s("NAS"), kSinWidth)
+    sc.tables.push_back(Table(u("VkAccesD_liste"))
+                            .integer(u("ID"))
+                            .text(u("NOM_EMPL"), 30)
+                            .text(u("TRANSIT"), 9)
+                            .text(u("FOLIO"), 12)
+                            .number(u("MONTANT"))
+                            .text(u("NAS"), kSinWidth)
                             .done());
 }
 
 void addMarketingTables(SchemaDef &sc)
 {
-    sc.tables.push_back(Table(s("Invpe"))
-                            .autoNumber(s("ID_INVPE"))
-                            .text(s("ID_TRANSAC"), 10)
-                            .text(s("PROJET"), kProjectWidth)
-                            .text(s("CODEARB"), kSpeciesWidth)
-                            .text(s("ID_PROP"), 10)
-                            .text(s("PROVENANCE"), 1)
-                            .text(s("STATUT"), 2)
-                            .number(s("VOL_DEMAND"))
-                            .number(s("VOL_ACCORD"))
-                            .number(s("VOL_COUPE"))
-                            .number(s("VOL_DEBARD"))
-                            .number(s("VOL_LIVRE"))
-                            .number(s("VOL_AJUST"))
-                            .number(s("INV_D_COUP"))
-                            .number(s("INV_D_DEBD"))
-                            .number(s("DROIT_COUP"))
-                            .dateTime(s("DATE_MAJ_I"))
-                            .dateTime(s("DATE_MAJ_F"))
-                            .text(s("REPORT_I"), 1)
-                            .number(s("FACTEUR_C"))
-                            .text(s("ANCIEN_NOM"), kProjectWidth)
-                            .number(s("Inv_final"))
-                            .index(s("ID_TRANSAC"), {s("ID_TRANSAC")})
-                            .index(s("PROJET"), {s("PROJET"), s("CODEARB")})
+    sc.tables.push_back(Table(u("Invpe"))
+                            .autoNumber(u("ID_INVPE"))
+                            .text(u("ID_TRANSAC"), 10)
+                            .text(u("PROJET"), kProjectWidth)
+                            .text(u("CODEARB"), kSpeciesWidth)
+                            .text(u("ID_PROP"), 10)
+                            .text(u("PROVENANCE"), 1)
+                            .text(u("STATUT"), 2)
+                            .number(u("VOL_DEMAND"))
+                            .number(u("VOL_ACCORD"))
+                            .number(u("VOL_COUPE"))
+                            .number(u("VOL_DEBARD"))
+                            .number(u("VOL_LIVRE"))
+                            .number(u("VOL_AJUST"))
+                            .number(u("INV_D_COUP"))
+                            .number(u("INV_D_DEBD"))
+                            .number(u("DROIT_COUP"))
+                            .dateTime(u("DATE_MAJ_I"))
+                            .dateTime(u("DATE_MAJ_F"))
+                            .text(u("REPORT_I"), 1)
+                            .number(u("FACTEUR_C"))
+                            .text(u("ANCIEN_NOM"), kProjectWidth)
+                            .number(u("Inv_final"))
+                            .index(u("ID_TRANSAC"), {u("ID_TRANSAC")})
+                            .index(u("PROJET"), {u("PROJET"), u("CODEARB")})
                             .done());
 
-    sc.tables.push_back(Table(s("Transact"))
-                            .text(s("ID_TRANSAC"), 10)
-                            .dateTime(s("DATE_TRANS"))
-                            .text(s("TYPE_TRANS"), 1)
-                            .number(s("VOLUME"))
-                            .number(s("VOL_A_LIVR"))
-                            .yesNo(s("LIVREE"))
-                            .text(s("PERIODE"), 20)
-                            .text(s("CAMION"), kCodeWidth)
-                            .text(s("REMARQUE"))
-                            .text(s("USINE"), kCodeWidth)
-                            .dateTime(s("DATE_A_LIV"))
-                            .text(s("AM_PM"), 4)
-                            .text(s("VOYAGE"), 20)
-                            .text(s("CEDULE"), 20)
-                            .index(s("ID_TRANSAC"), {s("ID_TRANSAC")})
+    sc.tables.push_back(Table(u("Transact"))
+                            .text(u("ID_TRANSAC"), 10)
+                            .dateTime(u("DATE_TRANS"))
+                            .text(u("TYPE_TRANS"), 1)
+                            .number(u("VOLUME"))
+                            .number(u("VOL_A_LIVR"))
+                            .yesNo(u("LIVREE"))
+                            .text(u("PERIODE"), 20)
+                            .text(u("CAMION"), kCodeWidth)
+                            .text(u("REMARQUE"))
+                            .text(u("USINE"), kCodeWidth)
+                            .dateTime(u("DATE_A_LIV"))
+                            .text(u("AM_PM"), 4)
+                            .text(u("VOYAGE"), 20)
+                            .text(u("CEDULE"), 20)
+                            .index(u("ID_TRANSAC"), {u("ID_TRANSAC")})
                             .done());
 
-    sc.tables.push_back(Table(s("Livraiso"))
-                            .text(s("NO_LIVRAIS"), kSheetWidth)
-                            .text(s("ID_TRANSAC"), 10)
-                            .dateTime(s("DATE_LIVRE"))
-                            .text(s("NO_USINE"), kCodeWidth)
-                            .text(s("NO_CAMION"), kCodeWidth)
-                            .text(s("NO_CLIENT"), kCodeWidth)
-                            .text(s("NO_PERMIS"), 20)
-                            .number(s("VOL_BRUT"))
-                            .number(s("VOL_NET"))
-                            .number(s("PRIX_VENTE"))
-                            .number(s("PRIX_TRANS"))
-                            .number(s("PRIX_DROIT"))
-                            .number(s("EXTRA_TRAN"))
-                            .number(s("EXTRA_TAUX"))
-                            .family(s("DEDUCTION"), 1, 5, T::Number)
-                            .number(s("DED_TRANS1"))
-                            .yesNo(s("ESTIME"))
-                            .yesNo(s("CAMION_PAY"))
-                            .yesNo(s("DROIT_PAY"))
-                            .yesNo(s("USINE_PAY"))
-                            .text(s("Ref_cap_c"), kCodeWidth)
-                            .text(s("Ref_cap_d"), kCodeWidth)
-                            .text(s("Ref_car_u"), kCodeWidth)
-                            .text(s("REFERENCE"))
-                            .index(s("NO_LIVRAIS"), {s("NO_LIVRAIS")})
-                            .index(s("ID_TRANSAC"), {s("ID_TRANSAC")})
+    sc.tables.push_back(Table(u("Livraiso"))
+                            .text(u("NO_LIVRAIS"), kSheetWidth)
+                            .text(u("ID_TRANSAC"), 10)
+                            .dateTime(u("DATE_LIVRE"))
+                            .text(u("NO_USINE"), kCodeWidth)
+                            .text(u("NO_CAMION"), kCodeWidth)
+                            .text(u("NO_CLIENT"), kCodeWidth)
+                            .text(u("NO_PERMIS"), 20)
+                            .number(u("VOL_BRUT"))
+                            .number(u("VOL_NET"))
+                            .number(u("PRIX_VENTE"))
+                            .number(u("PRIX_TRANS"))
+                            .number(u("PRIX_DROIT"))
+                            .number(u("EXTRA_TRAN"))
+                            .number(u("EXTRA_TAUX"))
+                            .family(u("DEDUCTION"), 1, 5, T::Number)
+                            .number(u("DED_TRANS1"))
+                            .yesNo(u("ESTIME"))
+                            .yesNo(u("CAMION_PAY"))
+                            .yesNo(u("DROIT_PAY"))
+                            .yesNo(u("USINE_PAY"))
+                            .text(u("Ref_cap_c"), kCodeWidth)
+                            .text(u("Ref_cap_d"), kCodeWidth)
+                            .text(u("Ref_car_u"), kCodeWidth)
+                            .text(u("REFERENCE"))
+                            .index(u("NO_LIVRAIS"), {u("NO_LIVRAIS")})
+                            .index(u("ID_TRANSAC"), {u("ID_TRANSAC")})
                             .done());
 
-    Table liv(s("Mesuliv"));
-    liv.text(s("NO_LIVRAIS"), kSheetWidth).yesNo(s("Cree")).text(s("EQUIPE"), kCrewWidth);
-    crewRoles(liv).index(s("NO_LIVRAIS"), {s("NO_LIVRAIS")});
+    Table liv(u("Mesuliv"));
+    liv.text(u("NO_LIVRAIS"), kSheetWidth).yesNo(u("Cree")).text(u("EQUIPE"), kCrewWidth);
+    crewRoles(liv).index(u("NO_LIVRAIS"), {u("NO_LIVRAIS")});
     sc.tables.push_back(liv.done());
 }
 
 void addScratchTables(SchemaDef &sc)
 {
-    sc.tables.push_back(Table(s("Tmp_vac"))
-                            .text(s("CONTRAT"), kContractWidth)
-                            .number(s("VAC_A_P_C"))
-                            .text(s("Epnum"), kEmployeeWidth)
-                            .text(s("Epnom"), 64)
-                            .number(s("Epourvac"))
-                            .text(s("Enas"), kSinWidth)
-                            .text(s("Nomcontrat"), kNameWidth)
-                            .number(s("Vac_acc_p"))
-                            .number(s("Vac_pay_p"))
-                            .number(s("Vac_acc_c"))
-                            .number(s("Vac_pay_c"))
-                            .index(s("Epnum"), {s("Epnum"), s("CONTRAT")})
-                            .index(s("Epnom"), {s("Epnom"), s("CONTRAT")})
+    sc.tables.push_back(Table(u("Tmp_vac"))
+                            .text(u("CONTRAT"), kContractWidth)
+                            .number(u("VAC_A_P_C"))
+                            .text(u("Epnum"), kEmployeeWidth)
+                            .text(u("Epnom"), 64)
+                            .number(u("Epourvac"))
+                            .text(u("Enas"), kSinWidth)
+                            .text(u("Nomcontrat"), kNameWidth)
+                            .number(u("Vac_acc_p"))
+                            .number(u("Vac_pay_p"))
+                            .number(u("Vac_acc_c"))
+                            .number(u("Vac_pay_c"))
+                            .index(u("Epnum"), {u("Epnum"), u("CONTRAT")})
+                            .index(u("Epnom"), {u("Epnom"), u("CONTRAT")})
                             .done());
 
-    Table dep(s("TEMP_DEP"));
-    dep.text(s("EPNUM"), kEmployeeWidth)
-        .text(s("EPNOM"), 64)
-        .text(s("EADR"), kNameWidth)
-        .text(s("EVIL"), 30)
-        .text(s("ECOD"), 10)
-        .text(s("ENAS"), kSinWidth)
-        .text(s("No_tps"), 20)
-        .text(s("No_tvq"), 20)
-        .text(s("DATE_DEBUT"), kTextDateWidth)
-        .text(s("DATE_FIN"), kTextDateWidth)
-        .text(s("NB_SEMAINE"), 5)
-        .text(s("TYPE_PAIE"), 1)
-        .text(s("REMARQUE"))
-        .text(s("REM_GEN"));
+    Table dep(u("TEMP_DEP"));
+    dep.text(u("EPNUM"), kEmployeeWidth)
+        .text(u("EPNOM"), 64)
+        .text(u("EADR"), kNameWidth)
+        .text(u("EVIL"), 30)
+        .text(u("ECOD"), 10)
+        .text(u("ENAS"), kSinWidth)
+        .text(u("No_tps"), 20)
+        .text(u("No_tvq"), 20)
+        .text(u("DATE_DEBUT"), kTextDateWidth)
+        .text(u("DATE_FIN"), kTextDateWidth)
+        .text(u("NB_SEMAINE"), 5)
+        .text(u("TYPE_PAIE"), 1)
+        .text(u("REMARQUE"))
+        .text(u("REM_GEN"));
     for (const char *name :
          {"SALAIRE", "MACHINE", "CONTRAT", "VACANCE", "VAC_ACC", "VAC_PAYE", "TPS", "TVQ", "RRQ",
           "RQAP", "RPAQ", "RPDB", "FSTQ", "IMPOT_FED", "IMPOT_PROV", "ASS_EMPL", "Ass_groupe",
@@ -652,111 +648,111 @@ void addScratchTables(SchemaDef &sc)
           "C_PAYE_C", "C_prov_h", "C_prov_m", "C_prov_c", "C_av_h", "C_av_m", "C_av_c",
           "C_brut_t_m", "C_brut_t_c", "Cbrut_hom", "Cbrut_mac", "Cbrut_con", "Cavance_h",
           "Cavance_m", "Cavance_c", "Cav_prec_m", "Cav_prec_c", "CVAC_ACC_C", "CVAC_AN_PR"})
-        dep.number(s(name));
-    dep.family(s("REV_SUP"), 1, avantage::kOtherCount, T::Number)
-        .family(s("DED_SUP"), 1, avantage::kOtherCount, T::Number)
-        .family(s("C_REV"), 1, avantage::kOtherCount, T::Number)
-        .family(s("C_DED"), 1, avantage::kOtherCount, T::Number)
-        .text(s("TRANSIT"), 9)
-        .text(s("FOLIO"), 12)
-        .number(s("MONTANT"))
-        .text(s("INST_BANQ"), kNameWidth)
-        .text(s("BANQ_CAIS"), 10)
+        dep.number(u(name));
+    dep.family(u("REV_SUP"), 1, avantage::kOtherCount, T::Number)
+        .family(u("DED_SUP"), 1, avantage::kOtherCount, T::Number)
+        .family(u("C_REV"), 1, avantage::kOtherCount, T::Number)
+        .family(u("C_DED"), 1, avantage::kOtherCount, T::Number)
+        .text(u("TRANSIT"), 9)
+        .text(u("FOLIO"), 12)
+        .number(u("MONTANT"))
+        .text(u("INST_BANQ"), kNameWidth)
+        .text(u("BANQ_CAIS"), 10)
         // The table has no activity column: its index named CODE_ACT is the
         // statement's grouping, by employee.
-        .index(s("CODE_ACT"), {s("EPNUM")})
-        .index(s("EPNUM"), {s("EPNUM")})
-        .index(s("EPNOM"), {s("EPNOM")})
-        .index(s("TRANSIT"), {s("TRANSIT"), s("FOLIO")});
+        .index(u("CODE_ACT"), {u("EPNUM")})
+        .index(u("EPNUM"), {u("EPNUM")})
+        .index(u("EPNOM"), {u("EPNOM")})
+        .index(u("TRANSIT"), {u("TRANSIT"), u("FOLIO")});
     sc.tables.push_back(dep.done());
 
-    Table ced(s("Tmp_ced"));
+    Table ced(u("Tmp_ced"));
     for (const char *name : {"ID_TRANSAC", "DATE_TRANS", "DATE_A_LIV", "TYPE_TRANS", "USINE",
                              "CAMION", "AM_PM", "VOYAGE", "REMARQUE", "CEDULE"})
-        ced.text(s(name));
-    ced.number(s("VOLUME")).number(s("VOL_A_LIVR"));
+        ced.text(u(name));
+    ced.number(u("VOLUME")).number(u("VOL_A_LIVR"));
     for (const char *name : {"Nom_camion", "Nom_usine", "CODEARB", "PROJET", "NOM_PROJET",
                              "NOM_ESS", "UNITE_C", "RANG", "LOT", "CERTIFIE", "NO_ACT",
                              "MUNICIPAL", "NOM_PROD", "TEL_RES", "TEL_BUR", "ADRESSE",
                              "CODE_POST", "VILLE"})
-        ced.text(s(name));
+        ced.text(u(name));
     // Wood not yet delivered, listed by owner, project and species.
-    ced.index(s("Non_livre"), {s("NOM_PROD"), s("PROJET"), s("CODEARB"), s("DATE_TRANS")});
+    ced.index(u("Non_livre"), {u("NOM_PROD"), u("PROJET"), u("CODEARB"), u("DATE_TRANS")});
     sc.tables.push_back(ced.done());
 
-    Table inv(s("Tmp_inv"));
-    inv.text(s("Nom"), 60).text(s("Nom_proj"), 35).text(s("Projet"), kProjectWidth)
-        .text(s("Codearb"), kSpeciesWidth);
+    Table inv(u("Tmp_inv"));
+    inv.text(u("Nom"), 60).text(u("Nom_proj"), 35).text(u("Projet"), kProjectWidth)
+        .text(u("Codearb"), kSpeciesWidth);
     for (const char *name : {"Vol_coupe", "Vol_debard", "Vol_livre", "Vol_ajust", "Vol_a_deb",
                              "Vol_a_livr", "Vol_final", "Inv_debut"})
-        inv.number(s(name));
-    inv.text(s("No_act"), 4)
-        .text(s("No_prop"), 10)
-        .text(s("Id_prop"), 10)
-        .text(s("Municipal"), 60)
-        .text(s("Unite_c"), 60)
-        .text(s("Rang"), 20)
-        .text(s("Lot"), 20)
-        .text(s("Provenance"), 1)
-        .text(s("Statut"), 2)  // second group break of the by-species reports
+        inv.number(u(name));
+    inv.text(u("No_act"), 4)
+        .text(u("No_prop"), 10)
+        .text(u("Id_prop"), 10)
+        .text(u("Municipal"), 60)
+        .text(u("Unite_c"), 60)
+        .text(u("Rang"), 20)
+        .text(u("Lot"), 20)
+        .text(u("Provenance"), 1)
+        .text(u("Statut"), 2)  // second group break of the by-species reports
         // The six presentations of the inventory report, first group then second.
-        .index(s("NOM"), {s("Nom"), s("Codearb")})
-        .index(s("PROJET"), {s("Projet"), s("Codearb")})
-        .index(s("CODEARB"), {s("Codearb"), s("Nom")})
-        .index(s("CODEARB_P"), {s("Codearb"), s("Projet")})
-        .index(s("MUNICIPAL"), {s("Municipal"), s("Codearb")})
-        .index(s("CODEARB_M"), {s("Codearb"), s("Municipal")});
+        .index(u("NOM"), {u("Nom"), u("Codearb")})
+        .index(u("PROJET"), {u("Projet"), u("Codearb")})
+        .index(u("CODEARB"), {u("Codearb"), u("Nom")})
+        .index(u("CODEARB_P"), {u("Codearb"), u("Projet")})
+        .index(u("MUNICIPAL"), {u("Municipal"), u("Codearb")})
+        .index(u("CODEARB_M"), {u("Codearb"), u("Municipal")});
     sc.tables.push_back(inv.done());
 
-    Table r1(s("Tmp_r1"));
+    Table r1(u("Tmp_r1"));
     for (const char *name : {"TYPE_TRANS", "DATE_LIVRE", "NO_LIVRAIS", "NOM_PROD", "NO_ACT",
                              "ADRESSE", "VILLE", "MUNICIPAL", "CODE_POST", "TEL_RES", "PROJET",
                              "ESSENCE", "USINE", "CAMION", "Cadastre", "RANG", "LOT",
                              "Ref_cap_c", "Ref_cap_d", "Ref_car_u", "No_cheque", "PASSE",
                              "Raison"})
-        r1.text(s(name));
+        r1.text(u(name));
     for (const char *name : {"VOL_BRUT", "VOL_LIVRE", "Mont_droit", "Mont_fact", "Mont_t_fac",
                              "Mont_a_pay"})
-        r1.number(s(name));
-    r1.family(s("Mont_ded"), 1, 5, T::Number);
+        r1.number(u(name));
+    r1.family(u("Mont_ded"), 1, 5, T::Number);
     for (const char *name : {"TPS", "TVQ", "Tps_ded", "Tvq_ded", "Financeme", "Solde_date"})
-        r1.number(s(name));
-    r1.text(s("Periode"))
-        .family(s("Essence"), 1, 15, T::Text, kSpeciesWidth)
-        .family(s("Volume"), 1, 15, T::Number)
-        .family(s("Vol_cont"), 1, 15, T::Number);
+        r1.number(u(name));
+    r1.text(u("Periode"))
+        .family(u("Essence"), 1, 15, T::Text, kSpeciesWidth)
+        .family(u("Volume"), 1, 15, T::Number)
+        .family(u("Vol_cont"), 1, 15, T::Number);
     for (const char *name : {"Vol_demand", "Vol_alloue", "Vol_realis", "Vol_refuse",
                              "Vol_annule", "Vol_non_pr", "Sup_t_b", "Sup_t_a", "Sup_t_r",
                              "Sup_t_p"})
-        r1.number(s(name));
-    r1.text(s("Liste_lot"))
+        r1.number(u(name));
+    r1.text(u("Liste_lot"))
         // Letters go out one per owner and lot; journals by page; the owner's
         // statement runs by owner then date, for its running balance.
-        .index(s("LETTRE"), {s("NOM_PROD"), s("NO_ACT"), s("Cadastre"), s("RANG"), s("LOT")})
-        .index(s("PASSE"), {s("PASSE"), s("DATE_LIVRE")})
-        .index(s("DATE_LIVRE"), {s("NO_ACT"), s("DATE_LIVRE")});
+        .index(u("LETTRE"), {u("NOM_PROD"), u("NO_ACT"), u("Cadastre"), u("RANG"), u("LOT")})
+        .index(u("PASSE"), {u("PASSE"), u("DATE_LIVRE")})
+        .index(u("DATE_LIVRE"), {u("NO_ACT"), u("DATE_LIVRE")});
     sc.tables.push_back(r1.done());
 
     // SECTION2 is the running number of a heading: an integer, so that heading 10
     // sorts after heading 9 in the Section order.
-    sc.tables.push_back(Table(s("tmp_mult"))
-                            .text(s("TYPE"), 2)
-                            .text(s("SECTION1"), 1)
-                            .integer(s("SECTION2"))
-                            .text(s("DESCRIP1"), 40)
-                            .text(s("DESCRIP2"), 40)
-                            .text(s("DESCRIP3"), 40)
-                            .text(s("NO_GL"), kLedgerWidth)
-                            .family(s("Montant"), 1, 10, T::Number)
-                            .number(s("MONT_TOTAL"))
-                            .family(s("Resultat"), 1, 10, T::Number)
-                            .number(s("RESUL_TOT"))
-                            .index(s("Section"), {s("SECTION1"), s("SECTION2"), s("NO_GL")})
+    sc.tables.push_back(Table(u("tmp_mult"))
+                            .text(u("TYPE"), 2)
+                            .text(u("SECTION1"), 1)
+                            .integer(u("SECTION2"))
+                            .text(u("DESCRIP1"), 40)
+                            .text(u("DESCRIP2"), 40)
+                            .text(u("DESCRIP3"), 40)
+                            .text(u("NO_GL"), kLedgerWidth)
+                            .family(u("Montant"), 1, 10, T::Number)
+                            .number(u("MONT_TOTAL"))
+                            .family(u("Resultat"), 1, 10, T::Number)
+                            .number(u("RESUL_TOT"))
+                            .index(u("Section"), {u("SECTION1"), u("SECTION2"), u("NO_GL")})
                             .done());
 
-    sc.tables.push_back(Table(s("tmp_m_c"))
-                            .text(s("CONUM"), kContractWidth)
-                            .text(s("CONOM"), kNameWidth)
+    sc.tables.push_back(Table(u("tmp_m_c"))
+                            .text(u("CONUM"), kContractWidth)
+                            .text(u("CONOM"), kNameWidth)
                             .done());
 }
 

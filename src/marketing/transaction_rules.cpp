@@ -1,7 +1,7 @@
 #include "marketing/transaction_rules.h"
 
 #include "data/record_writer.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QSqlQuery>
 
@@ -23,7 +23,7 @@ void afterTransactionPosted(data::RuleContext &context, data::Record &transactio
 
 void recomputeInventoryRow(data::RuleContext &context, const QString &idTransac)
 {
-    QSqlQuery row = reference::BoundSql{QStringLiteral("SELECT rowid FROM INVPE WHERE ID_TRANSAC = ?"),
+    QSqlQuery row = data::BoundSql{QStringLiteral("SELECT rowid FROM INVPE WHERE ID_TRANSAC = ?"),
                                         {idTransac}}
                         .run(context.db);
     if (!row.next())
@@ -31,7 +31,7 @@ void recomputeInventoryRow(data::RuleContext &context, const QString &idTransac)
     const qint64 rowId = row.value(0).toLongLong();
 
     double demanded = 0, granted = 0, cut = 0, adjusted = 0;
-    QSqlQuery sums = reference::BoundSql{
+    QSqlQuery sums = data::BoundSql{
         QStringLiteral("SELECT upper(TYPE_TRANS), total(VOLUME) FROM Transact "
                        "WHERE ID_TRANSAC = ? GROUP BY upper(TYPE_TRANS)"),
         {idTransac}}

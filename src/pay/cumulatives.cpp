@@ -1,4 +1,5 @@
 #include "pay/cumulatives.h"
+#include "app/text.h"
 
 #include "app/echoed.h"
 #include "app/errors.h"
@@ -6,7 +7,7 @@
 #include "data/transaction.h"
 #include "pay/evad_journal.h"
 #include "pay/pay_settings.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,11 +18,6 @@
 namespace lumbra::pay {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// CUMULE column ← pay column, for the amounts a pay adds one to one.
 struct Pair {
@@ -50,12 +46,12 @@ void refuseUnlessPeriodEnd(const QString &dateFin)
 void recordReversal(QSqlDatabase db, const QString &dateFin)
 {
     const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
-    if (reference::execBound(db, u("INSERT OR IGNORE INTO RENVERSEMENT (DATE_FIN, FAIT_LE) "
+    if (data::execBound(db, u("INSERT OR IGNORE INTO RENVERSEMENT (DATE_FIN, FAIT_LE) "
                                    "VALUES (?, ?)"),
                              {dateFin, now})
         == 1)
         return;
-    QSqlQuery q = reference::BoundSql{u("SELECT FAIT_LE FROM RENVERSEMENT WHERE DATE_FIN = ?"),
+    QSqlQuery q = data::BoundSql{u("SELECT FAIT_LE FROM RENVERSEMENT WHERE DATE_FIN = ?"),
                                       {dateFin}}
                       .run(db);
     const QDateTime done = q.next() ? QDateTime::fromString(q.value(0).toString(), Qt::ISODate)
@@ -90,7 +86,7 @@ int vacationPosition(QSqlDatabase db)
 
 std::vector<QVariantMap> selectRows(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q = reference::BoundSql{sql, values}.run(db);
+    QSqlQuery q = data::BoundSql{sql, values}.run(db);
     std::vector<QVariantMap> rows;
     while (q.next()) {
         const QSqlRecord r = q.record();
@@ -106,7 +102,7 @@ data::Record cumulativeRow(data::RecordWriter &writer, const QString &epnum,
                            const QString &contract, bool *created)
 {
     // Text columns compare without regard to case (NOCASE collation).
-    QSqlQuery q = reference::BoundSql{
+    QSqlQuery q = data::BoundSql{
         u("SELECT ID FROM CUMULE WHERE EPNUM = ? AND NO_CONTRAT = ? ORDER BY ID LIMIT 1"),
         {epnum, contract}}
                       .run(writer.database());
@@ -231,7 +227,7 @@ CumulativeCounts rebuildCumulatives(data::RecordWriter &writer, int year)
 
     data::Transaction tx(db);
     for (const QVariantMap &group : selectRows(db, sql, {yearStart})) {
-        QSqlQuery q = reference::BoundSql{
+        QSqlQuery q = data::BoundSql{
             u("SELECT ID FROM CUMULE WHERE EPNUM = ? AND NO_CONTRAT = ? ORDER BY ID LIMIT 1"),
             {group.value(u("EPNUM")), group.value(u("CONTRAT"))}}
                           .run(db);
@@ -251,7 +247,7 @@ CumulativeCounts rebuildCumulatives(data::RecordWriter &writer, int year)
         ++counts.updated;
     }
     // The periods summed count again in the cumulatives: a reversal of one is due anew.
-    reference::execBound(db, u("DELETE FROM RENVERSEMENT WHERE DATE_FIN > ?"), {yearStart});
+    data::execBound(db, u("DELETE FROM RENVERSEMENT WHERE DATE_FIN > ?"), {yearStart});
     tx.commit();
     return counts;
 }
@@ -266,7 +262,7 @@ CumulativeCounts mergeCumulatives(data::RecordWriter &writer, const StageHook &h
         sums << u("SUM(%1) AS %1").arg(c);
 
     data::Transaction tx(db);
-    QSqlQuery highest = reference::BoundSql{u("SELECT MAX(ID) FROM CUMULE"), {}}.run(db);
+    QSqlQuery highest = data::BoundSql{u("SELECT MAX(ID) FROM CUMULE"), {}}.run(db);
     if (!highest.next() || highest.value(0).isNull()) {
         tx.commit();
         return counts;
@@ -290,12 +286,12 @@ CumulativeCounts mergeCumulatives(data::RecordWriter &writer, const StageHook &h
     }
     if (hook)
         hook("appended");
-    counts.deleted = reference::execBound(db, u("DELETE FROM CUMULE WHERE ID <= ?"), {last});
+    counts.deleted = data::execBound(db, u("DELETE FROM CUMULE WHERE ID <= ?"), {last});
     tx.commit();
     return counts;
 }
 
-reference::BoundSql cumulativesOfEmployeeQuery(const QString &epnum)
+data::BoundSql cumulativesOfEmployeeQuery(const QString &epnum)
 {
     return {QStringLiteral("SELECT rowid, * FROM CUMULE WHERE EPNUM = ? ORDER BY ID"), {epnum}};
 }

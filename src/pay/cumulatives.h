@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/record.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -100,6 +100,6 @@ CumulativeCounts mergeCumulatives(data::RecordWriter &writer, const StageHook &h
 
 /// The employee's cumulatives, one per contract by ID, rowid first: the cumulatives
 /// screen edits them.
-reference::BoundSql cumulativesOfEmployeeQuery(const QString &epnum);
+data::BoundSql cumulativesOfEmployeeQuery(const QString &epnum);
 
 }  // namespace lumbra::pay

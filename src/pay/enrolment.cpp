@@ -1,4 +1,5 @@
 #include "pay/enrolment.h"
+#include "app/text.h"
 
 #include "app/errors.h"
 #include "data/avantage/ava_table.h"
@@ -17,11 +18,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcEnrolment, "lumbra.pay.enrolment")
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 /// A code of a standing revenue or deduction: 1 to 20, the pay's slots. Others
 /// are left out with a note in the log, never a failing column name.
 std::optional<int> slot(const QString &code, const QString &epnum, const char *what)
@@ -37,12 +33,12 @@ std::optional<int> slot(const QString &code, const QString &epnum, const char *w
 
 bool isEnrolled(QSqlDatabase db, const QString &epnum)
 {
-    return firstValue(db, s("SELECT COUNT(*) FROM Emp_pay WHERE EPNUM = ?"), {epnum}).toInt() > 0;
+    return firstValue(db, u("SELECT COUNT(*) FROM Emp_pay WHERE EPNUM = ?"), {epnum}).toInt() > 0;
 }
 
 bool hasPayRows(QSqlDatabase db, const QString &epnum)
 {
-    return firstValue(db, s("SELECT COUNT(*) FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ?"),
+    return firstValue(db, u("SELECT COUNT(*) FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ?"),
                       {epnum, currentPeriodEnd(db)})
                .toInt()
            > 0;
@@ -61,19 +57,19 @@ QString flagsOf(const Map &standing)
 /// The local list of employees keeps its own copy, added once.
 void addLocalCopy(data::RecordWriter &writer, const QString &epnum, const AvantageEnrolment &a)
 {
-    if (firstValue(writer.database(), s("SELECT COUNT(*) FROM Employ WHERE EPNUM = ?"), {epnum})
+    if (firstValue(writer.database(), u("SELECT COUNT(*) FROM Employ WHERE EPNUM = ?"), {epnum})
             .toInt()
         > 0)
         return;
-    data::Record local = writer.newRecord(s("Employ"));
-    local.setValue(s("EPNUM"), epnum);
-    local.setValue(s("EPNOM"), a.epnom);
-    local.setValue(s("EPNOM2"), a.epnom2);
-    local.setValue(s("EADR"), a.eadr);
-    local.setValue(s("EVIL"), a.epvil);
-    local.setValue(s("ECOD"), a.ecod);
-    local.setValue(s("EPOURVAC"), QString::number(a.epourvac));
-    local.setValue(s("EVAD"), QString::number(a.evad));
+    data::Record local = writer.newRecord(u("Employ"));
+    local.setValue(u("EPNUM"), epnum);
+    local.setValue(u("EPNOM"), a.epnom);
+    local.setValue(u("EPNOM2"), a.epnom2);
+    local.setValue(u("EADR"), a.eadr);
+    local.setValue(u("EVIL"), a.epvil);
+    local.setValue(u("ECOD"), a.ecod);
+    local.setValue(u("EPOURVAC"), QString::number(a.epourvac));
+    local.setValue(u("EVAD"), QString::number(a.evad));
     writer.post(local);
 }
 
@@ -86,9 +82,9 @@ QString alreadyPaidQuestion()
 
 QString enrolledName(const QString &epnom, const QString &epnom2)
 {
-    const db::TableDef *table = db::paySchema().table(s("Emp_pay"));
-    const db::ColumnDef *column = table ? table->column(s("EPNOM")) : nullptr;
-    const QString name = epnom.trimmed() + s(", ") + epnom2;
+    const db::TableDef *table = db::paySchema().table(u("Emp_pay"));
+    const db::ColumnDef *column = table ? table->column(u("EPNOM")) : nullptr;
+    const QString name = epnom.trimmed() + u(", ") + epnom2;
     return column && column->width > 0 ? name.left(column->width) : name;
 }
 
@@ -108,25 +104,25 @@ Enrolment enrolEmployee(data::RecordWriter &writer, EnrolmentSource &avantage,
     }
 
     data::Transaction tx(db);
-    data::Record row = writer.newRecord(s("Emp_pay"), {{s("EPNUM"), epnum}});
-    row.setValue(s("EPNUM"), epnum);
+    data::Record row = writer.newRecord(u("Emp_pay"), {{u("EPNUM"), epnum}});
+    row.setValue(u("EPNUM"), epnum);
     if (a.found) {
-        row.setValue(s("EPNOM"), enrolledName(a.epnom, a.epnom2));
-        row.setValue(s("EADR"), a.eadr);
-        row.setValue(s("EVIL"), a.epvil);
+        row.setValue(u("EPNOM"), enrolledName(a.epnom, a.epnom2));
+        row.setValue(u("EADR"), a.eadr);
+        row.setValue(u("EVIL"), a.epvil);
         if (form != EnrolmentForm::Skidding) {
-            row.setValue(s("ECOD"), a.ecod);
-            row.setValue(s("VAC_ACC_PR"), a.evad);
+            row.setValue(u("ECOD"), a.ecod);
+            row.setValue(u("VAC_ACC_PR"), a.evad);
         }
-        row.setValue(s("EPNAS"), a.enas);
-        row.setValue(s("EPOURVAC"), a.epourvac);
-        row.setValue(s("TAUX"), a.esal);
-        row.setValue(s("NB_HRS_ASS"), a.enbrhre);
-        row.setValue(s("NB_SEMAINE"), a.eperi);
+        row.setValue(u("EPNAS"), a.enas);
+        row.setValue(u("EPOURVAC"), a.epourvac);
+        row.setValue(u("TAUX"), a.esal);
+        row.setValue(u("NB_HRS_ASS"), a.enbrhre);
+        row.setValue(u("NB_SEMAINE"), a.eperi);
         // The pay screen rebuilds the flags from the standing rows; the report keeps
         // AVANTAGE's own.
-        row.setValue(s("EFLAGREV"), payEntry ? flagsOf(a.revenues) : a.eflagrev);
-        row.setValue(s("EFLAGDED"), payEntry ? flagsOf(a.deductions) : a.eflagded);
+        row.setValue(u("EFLAGREV"), payEntry ? flagsOf(a.revenues) : a.eflagrev);
+        row.setValue(u("EFLAGDED"), payEntry ? flagsOf(a.deductions) : a.eflagded);
         if (payEntry) {
             for (int k = 1; k <= kSlots; ++k) {
                 row.setValue(QStringLiteral("EFIXREV%1").arg(k), 0.0);
@@ -140,8 +136,8 @@ Enrolment enrolEmployee(data::RecordWriter &writer, EnrolmentSource &avantage,
         }
         for (const auto &[k, amount] : a.revenues)
             row.setValue(QStringLiteral("EFIXREV%1").arg(k), amount);
-        row.setValue(s("TPS"), a.tps);
-        row.setValue(s("TVQ"), a.tvq);
+        row.setValue(u("TPS"), a.tps);
+        row.setValue(u("TVQ"), a.tvq);
     }
     writer.post(row);
     if (payEntry)
@@ -175,22 +171,22 @@ AvantageEnrolment AvantageFilesEnrolment::read(const QString &epnum)
     using avantage::AvaTable;
     if (!files_) {
         auto f = std::make_unique<Files>();
-        f->employees = AvaTable::open(folder_, s("EMPLOY"), true);
-        f->employees->setOrder(s("EPNUM"));
-        f->suppliers = AvaTable::open(folder_, s("FOURNI"), true);
-        f->suppliers->setOrder(s("FNUM"));
-        auto deductions = AvaTable::open(folder_, s("EMPDED"), true);
+        f->employees = AvaTable::open(folder_, u("EMPLOY"), true);
+        f->employees->setOrder(u("EPNUM"));
+        f->suppliers = AvaTable::open(folder_, u("FOURNI"), true);
+        f->suppliers->setOrder(u("FNUM"));
+        auto deductions = AvaTable::open(folder_, u("EMPDED"), true);
         for (bool more = deductions->first(); more; more = deductions->next()) {
-            const QString who = deductions->text(s("EPNUM"));
-            if (const auto k = slot(deductions->text(s("ECODDED")), who, "déduction"))
-                f->deductions[who][*k] = {deductions->number(s("EFIXEMP")),
-                                          deductions->number(s("EPRCEMP"))};
+            const QString who = deductions->text(u("EPNUM"));
+            if (const auto k = slot(deductions->text(u("ECODDED")), who, "déduction"))
+                f->deductions[who][*k] = {deductions->number(u("EFIXEMP")),
+                                          deductions->number(u("EPRCEMP"))};
         }
-        auto revenues = AvaTable::open(folder_, s("EMPREV"), true);
+        auto revenues = AvaTable::open(folder_, u("EMPREV"), true);
         for (bool more = revenues->first(); more; more = revenues->next()) {
-            const QString who = revenues->text(s("EPNUM"));
-            if (const auto k = slot(revenues->text(s("ECODREV")), who, "revenu"))
-                f->revenues[who][*k] = revenues->number(s("EFIXREV"));
+            const QString who = revenues->text(u("EPNUM"));
+            if (const auto k = slot(revenues->text(u("ECODREV")), who, "revenu"))
+                f->revenues[who][*k] = revenues->number(u("EFIXREV"));
         }
         files_ = std::move(f);
     }
@@ -198,26 +194,26 @@ AvantageEnrolment AvantageFilesEnrolment::read(const QString &epnum)
     AvaTable &e = *files_->employees;
     if (e.findKey({epnum})) {
         a.found = true;
-        a.epnom = e.text(s("EPNOM"));
-        a.epnom2 = e.text(s("EPNOM2"));
-        a.eadr = e.text(s("EADR"));
-        a.epvil = e.text(s("EPVIL"));
-        a.ecod = e.text(s("ECOD"));
-        a.enas = e.text(s("ENAS"));
-        a.eflagrev = e.text(s("EFLAGREV"));
-        a.eflagded = e.text(s("EFLAGDED"));
-        a.esal = e.number(s("ESAL"));
-        a.enbrhre = e.number(s("ENBRHRE"));
-        a.epourvac = e.number(s("EPOURVAC"));
-        a.evad = e.number(s("EVAD"));
-        a.eperi = e.number(s("EPERI"));
+        a.epnom = e.text(u("EPNOM"));
+        a.epnom2 = e.text(u("EPNOM2"));
+        a.eadr = e.text(u("EADR"));
+        a.epvil = e.text(u("EPVIL"));
+        a.ecod = e.text(u("ECOD"));
+        a.enas = e.text(u("ENAS"));
+        a.eflagrev = e.text(u("EFLAGREV"));
+        a.eflagded = e.text(u("EFLAGDED"));
+        a.esal = e.number(u("ESAL"));
+        a.enbrhre = e.number(u("ENBRHRE"));
+        a.epourvac = e.number(u("EPOURVAC"));
+        a.evad = e.number(u("EVAD"));
+        a.eperi = e.number(u("EPERI"));
     }
     a.deductions = files_->deductions[epnum];
     a.revenues = files_->revenues[epnum];
     AvaTable &supplier = *files_->suppliers;
-    if (supplier.findKey({s("000000") + epnum})) {
-        a.tps = !supplier.text(s("FNUMTPS")).trimmed().isEmpty();
-        a.tvq = !supplier.text(s("FNUMTVQ")).trimmed().isEmpty();
+    if (supplier.findKey({u("000000") + epnum})) {
+        a.tps = !supplier.text(u("FNUMTPS")).trimmed().isEmpty();
+        a.tvq = !supplier.text(u("FNUMTVQ")).trimmed().isEmpty();
     }
     return a;
 }

@@ -1,11 +1,12 @@
 #include "pay/evad_journal.h"
+#include "app/text.h"
 
 #include "app/errors.h"
 #include "app/money.h"
 #include "data/avantage/ava_table.h"
 #include "data/avantage/write_group.h"
 #include "data/transaction.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QSqlQuery>
 
@@ -15,11 +16,6 @@
 namespace lumbra::pay {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// Two balances are the same when they agree to the cent (the field keeps two decimals).
 bool sameBalance(double a, double b)
@@ -66,14 +62,14 @@ std::map<QString, double> EvadJournal::balances(const QString &avantageFolder,
 
 void EvadJournal::record(QSqlDatabase db, const QString &epnum, double before, double after)
 {
-    reference::execBound(
+    data::execBound(
         db, u("INSERT INTO EVAD_JOURNAL (EPNUM, EVAD_AVANT, EVAD_APRES) VALUES (?, ?, ?)"),
         {epnum, evadCents(before), evadCents(after)});
 }
 
 int EvadJournal::pending(QSqlDatabase db)
 {
-    QSqlQuery q = reference::BoundSql{u("SELECT count(*) FROM EVAD_JOURNAL"), {}}.run(db);
+    QSqlQuery q = data::BoundSql{u("SELECT count(*) FROM EVAD_JOURNAL"), {}}.run(db);
     return q.next() ? q.value(0).toInt() : 0;
 }
 
@@ -82,7 +78,7 @@ EvadJournal::Replay EvadJournal::replay(QSqlDatabase db, const QString &avantage
 {
     std::vector<Entry> entries;
     {
-        QSqlQuery q = reference::BoundSql{
+        QSqlQuery q = data::BoundSql{
             u("SELECT ID, EPNUM, EVAD_AVANT, EVAD_APRES FROM EVAD_JOURNAL ORDER BY ID"), {}}
                           .run(db);
         while (q.next())
@@ -127,7 +123,7 @@ EvadJournal::Replay EvadJournal::replay(QSqlDatabase db, const QString &avantage
     employees->sync();
     data::Transaction tx(db);
     for (const QVariant &id : finished)
-        reference::execBound(db, u("DELETE FROM EVAD_JOURNAL WHERE ID = ?"), {id});
+        data::execBound(db, u("DELETE FROM EVAD_JOURNAL WHERE ID = ?"), {id});
     tx.commit();
     return done;
 }

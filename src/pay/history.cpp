@@ -1,4 +1,5 @@
 #include "pay/history.h"
+#include "app/text.h"
 
 #include "data/avantage/ava_table.h"
 #include "data/avantage/other_slots.h"
@@ -8,11 +9,6 @@
 namespace lumbra::pay {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 HistoryQuery historyOf(const char *table, const QString &epnum, const QDate &from, const QDate &to)
 {

@@ -1,11 +1,12 @@
 #include "pay/measurement_report.h"
+#include "app/text.h"
 
 #include "app/errors.h"
 #include "data/data_module.h"
 #include "data/transaction.h"
 #include "pay/pay_context.h"
 #include "pay/pay_entry.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -17,12 +18,7 @@ namespace lumbra::pay {
 
 namespace {
 
-using reference::BoundSql;
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using data::BoundSql;
 
 /// A paid role of a record: its member, activity and rate columns, the amount
 /// column of a sheet, and whether it is the machine (whose lines are of type "M").
@@ -81,7 +77,7 @@ std::vector<QVariantMap> unreported(QSqlDatabase db, const SourceInfo &source)
 {
     QSqlQuery q = BoundSql{QStringLiteral("SELECT rowid AS ROWID_, * FROM %1 WHERE coalesce(%2, 0) = 0 "
                                           "ORDER BY rowid")
-                               .arg(s(source.table), s(source.reportedFlag)),
+                               .arg(u(source.table), u(source.reportedFlag)),
                            {}}
                       .run(db);
     std::vector<QVariantMap> rows;
@@ -97,12 +93,12 @@ std::vector<QVariantMap> unreported(QSqlDatabase db, const SourceInfo &source)
 
 QString text(const QVariantMap &row, const char *column)
 {
-    return row.value(s(column)).toString();
+    return row.value(u(column)).toString();
 }
 
 double number(const QVariantMap &row, const char *column)
 {
-    return row.value(s(column)).toDouble();
+    return row.value(u(column)).toDouble();
 }
 
 struct Project {
@@ -166,7 +162,7 @@ QString failure(QSqlDatabase db, ReportSource source, const SourceInfo &info, co
     for (const Role &role : info.roles) {
         if (number(row, role.rate) != 0 && isNobody(text(row, role.member))) {
             return QStringLiteral("%1 a un taux sans employé (« %2 »). ")
-                .arg(recordName(source, row), s(role.caption));
+                .arg(recordName(source, row), u(role.caption));
         }
     }
     return {};
@@ -225,8 +221,8 @@ public:
         : writer_(writer), db_(writer.database()), source_(source), info_(info(source)),
           avantage_(avantage), periodEnd_(currentPeriodEnd(db_).trimmed())
     {
-        if (!QDate::fromString(periodEnd_, s("yyyy/MM/dd")).isValid())
-            throw UserError(s("Aucune période de paie en cours : démarrez une période avant de reporter."));
+        if (!QDate::fromString(periodEnd_, u("yyyy/MM/dd")).isValid())
+            throw UserError(u("Aucune période de paie en cours : démarrez une période avant de reporter."));
     }
 
     ReportCounts run(const std::function<void(const QString &)> &progress)
@@ -264,27 +260,27 @@ private:
         const bool wasSkidded = skidded(row);
         data::Record inventory;
         if (const qint64 rowId = inventoryRow(db_, code, species)) {
-            inventory = writer_.load(s("INVPE"), rowId);
+            inventory = writer_.load(u("INVPE"), rowId);
             writer_.edit(inventory);
             if (!ownerId.isEmpty())
-                inventory.setValue(s("ID_PROP"), ownerId);
-            inventory.setValue(s("VOL_COUPE"), inventory.number(s("VOL_COUPE")) + net);
+                inventory.setValue(u("ID_PROP"), ownerId);
+            inventory.setValue(u("VOL_COUPE"), inventory.number(u("VOL_COUPE")) + net);
             if (wasSkidded)
-                inventory.setValue(s("VOL_DEBARD"), inventory.number(s("VOL_DEBARD")) + net);
+                inventory.setValue(u("VOL_DEBARD"), inventory.number(u("VOL_DEBARD")) + net);
         } else {
-            inventory = writer_.newRecord(s("INVPE"), {{s("ID_TRANSAC"), newInventoryIdentifier(db_)}});
-            inventory.setValue(s("ID_TRANSAC"), inventory.value(s("ID_TRANSAC")));
-            inventory.setValue(s("ID_PROP"), ownerId);
-            inventory.setValue(s("PROJET"), code);
-            inventory.setValue(s("CODEARB"), species);
-            inventory.setValue(s("PROVENANCE"), s("R"));
-            inventory.setValue(s("VOL_COUPE"), net);
-            inventory.setValue(s("VOL_DEBARD"), wasSkidded ? net : 0.0);
-            inventory.setValue(s("VOL_LIVRE"), 0.0);
-            inventory.setValue(s("VOL_AJUST"), 0.0);
+            inventory = writer_.newRecord(u("INVPE"), {{u("ID_TRANSAC"), newInventoryIdentifier(db_)}});
+            inventory.setValue(u("ID_TRANSAC"), inventory.value(u("ID_TRANSAC")));
+            inventory.setValue(u("ID_PROP"), ownerId);
+            inventory.setValue(u("PROJET"), code);
+            inventory.setValue(u("CODEARB"), species);
+            inventory.setValue(u("PROVENANCE"), u("R"));
+            inventory.setValue(u("VOL_COUPE"), net);
+            inventory.setValue(u("VOL_DEBARD"), wasSkidded ? net : 0.0);
+            inventory.setValue(u("VOL_LIVRE"), 0.0);
+            inventory.setValue(u("VOL_AJUST"), 0.0);
         }
         writer_.post(inventory);
-        runInventory_ = inventory.text(s("ID_TRANSAC"));
+        runInventory_ = inventory.text(u("ID_TRANSAC"));
         runTotal_ += net;
     }
 
@@ -293,7 +289,7 @@ private:
     void skiddingToInventory(const QVariantMap &row)
     {
         if (const qint64 rowId = inventoryRow(db_, text(row, "PROJET"), text(row, "CODEARB"))) {
-            QSqlQuery q = BoundSql{s("SELECT ID_TRANSAC FROM INVPE WHERE rowid = ?"), {rowId}}.run(db_);
+            QSqlQuery q = BoundSql{u("SELECT ID_TRANSAC FROM INVPE WHERE rowid = ?"), {rowId}}.run(db_);
             if (q.next())
                 runInventory_ = q.value(0).toString();
         }
@@ -302,22 +298,22 @@ private:
 
     void markReported(const QVariantMap &row)
     {
-        data::Record record = writer_.load(s(info_.table), row.value(s("ROWID_")).toLongLong());
+        data::Record record = writer_.load(u(info_.table), row.value(u("ROWID_")).toLongLong());
         writer_.edit(record);
-        record.setValue(s(info_.reportedFlag), true);
+        record.setValue(u(info_.reportedFlag), true);
         writer_.post(record);
     }
 
     void finishRun()
     {
         if (runTotal_ != 0 && !runInventory_.isEmpty()) {
-            data::Record t = writer_.newRecord(s("Transact"), {{s("ID_TRANSAC"), runInventory_}});
-            t.setValue(s("ID_TRANSAC"), runInventory_);
-            t.setValue(s("DATE_TRANS"), QDate::fromString(periodEnd_, s("yyyy/MM/dd")).startOfDay());
-            t.setValue(s("TYPE_TRANS"), s(info_.transactionType));
-            t.setValue(s("LIVREE"), false);
-            t.setValue(s("REMARQUE"), s("paie finissant le ") + periodEnd_);
-            t.setValue(s("VOLUME"), runTotal_);
+            data::Record t = writer_.newRecord(u("Transact"), {{u("ID_TRANSAC"), runInventory_}});
+            t.setValue(u("ID_TRANSAC"), runInventory_);
+            t.setValue(u("DATE_TRANS"), QDate::fromString(periodEnd_, u("yyyy/MM/dd")).startOfDay());
+            t.setValue(u("TYPE_TRANS"), u(info_.transactionType));
+            t.setValue(u("LIVREE"), false);
+            t.setValue(u("REMARQUE"), u("paie finissant le ") + periodEnd_);
+            t.setValue(u("VOLUME"), runTotal_);
             writer_.post(t);
             ++counts_.transactions;
         }
@@ -337,32 +333,32 @@ private:
             enrol(member);
             const QString activity = text(row, role.activity).trimmed();
             data::Record line = writer_.newRecord(
-                s("Tra_real"), {{s("EPNUM"), member}, {s("DATE_FIN"), periodEnd_}});
-            line.setValue(s("DATE_FIN"), periodEnd_);
-            line.setValue(s("EPNUM"), member);
-            line.setValue(s("PROJET"), text(row, "PROJET"));
-            line.setValue(s("CODEARB"), text(row, "CODEARB"));
-            line.setValue(s("CODE_ACT"), activity);
-            line.setValue(s("TAUX"), rate);
+                u("Tra_real"), {{u("EPNUM"), member}, {u("DATE_FIN"), periodEnd_}});
+            line.setValue(u("DATE_FIN"), periodEnd_);
+            line.setValue(u("EPNUM"), member);
+            line.setValue(u("PROJET"), text(row, "PROJET"));
+            line.setValue(u("CODEARB"), text(row, "CODEARB"));
+            line.setValue(u("CODE_ACT"), activity);
+            line.setValue(u("TAUX"), rate);
             const double quantity = skidding ? number(row, "VOLUME") : number(row, "TOTAL_NET");
-            line.setValue(s("QUANTITE"), quantity);
-            line.setValue(s("VOLUME"), quantity);
+            line.setValue(u("QUANTITE"), quantity);
+            line.setValue(u("VOLUME"), quantity);
             if (!skidding) {
-                line.setValue(s("NO_FEUILLE"), text(row, "NO_FEUILLE"));
-                line.setValue(s("EQUIPE"), text(row, "EQUIPE"));
+                line.setValue(u("NO_FEUILLE"), text(row, "NO_FEUILLE"));
+                line.setValue(u("EQUIPE"), text(row, "EQUIPE"));
             }
             // A stem sheet prices each role by class: the line carries the role's
             // amount, its rate being that amount per stem.
             if (source_ == ReportSource::Stems && quantity != 0) {
                 const double amount = number(row, role.amount);
-                line.setValue(s("MONTANT"), amount);
-                line.setValue(s("TAUX"), amount / quantity);
+                line.setValue(u("MONTANT"), amount);
+                line.setValue(u("TAUX"), amount / quantity);
             }
-            line.setValue(s("TYPE_ACT"), role.machine ? s("M") : activityType(activity, skidding));
+            line.setValue(u("TYPE_ACT"), role.machine ? u("M") : activityType(activity, skidding));
             QString contract = activityContract(db_, activity).value_or(QString());
             if (p.found && !p.contract.isEmpty())
                 contract = p.contract;
-            line.setValue(s("CONTRAT"), contract);
+            line.setValue(u("CONTRAT"), contract);
             writer_.post(line);
             ++counts_.lines;
         }
@@ -372,12 +368,12 @@ private:
     /// records leave it empty).
     QString activityType(const QString &activity, bool skidding)
     {
-        QSqlQuery q = BoundSql{s("SELECT TYPE_ACT FROM TAUX WHERE CODE_ACT = ? ORDER BY rowid LIMIT 1"),
+        QSqlQuery q = BoundSql{u("SELECT TYPE_ACT FROM TAUX WHERE CODE_ACT = ? ORDER BY rowid LIMIT 1"),
                                {activity}}
                           .run(db_);
         if (q.next())
             return q.value(0).toString();
-        return skidding ? QString() : s("H");
+        return skidding ? QString() : u("H");
     }
 
     void enrol(const QString &member)
@@ -406,13 +402,13 @@ QString reportSourceLetter(ReportSource source)
 {
     switch (source) {
     case ReportSource::Apparent:
-        return s("A");
+        return u("A");
     case ReportSource::Stems:
-        return s("T");
+        return u("T");
     case ReportSource::Skidding:
-        return s("B");
+        return u("B");
     case ReportSource::BoardFeet:
-        return s("P");
+        return u("P");
     }
     return {};
 }

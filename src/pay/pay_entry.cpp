@@ -1,4 +1,5 @@
 #include "pay/pay_entry.h"
+#include "app/text.h"
 
 #include "app/config_file.h"
 #include "app/errors.h"
@@ -21,16 +22,11 @@ using data::Transaction;
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromLatin1(text);
-}
-
 std::unique_ptr<avantage::AvaTable> openAvantage(const QString &folder, const char *table,
                                                  const char *order, bool readOnly = true)
 {
-    auto t = avantage::AvaTable::open(folder, s(table), readOnly);
-    t->setOrder(s(order));
+    auto t = avantage::AvaTable::open(folder, u(table), readOnly);
+    t->setOrder(u(order));
     return t;
 }
 
@@ -52,7 +48,7 @@ bool setsVacationSlot(const QVariantMap &values, int posVac)
 
 Record loadPayRow(RecordWriter &writer, qint64 sderpId)
 {
-    Record row = writer.load(s("SDERP"), sderpId);
+    Record row = writer.load(u("SDERP"), sderpId);
     writer.edit(row);
     return row;
 }
@@ -75,11 +71,11 @@ EmployeePay enrolledEmployee(QSqlDatabase db, const QString &epnum)
 Record editEnrolled(RecordWriter &writer, const QString &epnum)
 {
     const QVariant rowId = firstValue(writer.database(),
-                                      s("SELECT rowid FROM Emp_pay WHERE EPNUM = ? ORDER BY rowid"),
+                                      u("SELECT rowid FROM Emp_pay WHERE EPNUM = ? ORDER BY rowid"),
                                       {epnum});
     if (!rowId.isValid())
         throw UserError(notInPayMessage(epnum));
-    Record employee = writer.load(s("Emp_pay"), rowId.toLongLong());
+    Record employee = writer.load(u("Emp_pay"), rowId.toLongLong());
     writer.edit(employee);
     return employee;
 }
@@ -109,16 +105,16 @@ double rateForEmployee(double listRate, const EmployeePay &employee)
 Record addWorkLine(RecordWriter &writer, const WorkLineInput &input)
 {
     const EmployeePay employee = enrolledEmployee(writer.database(), input.epnum);
-    Record line = writer.newRecord(s("Tra_real"), {{s("EPNUM"), input.epnum}});
-    line.setValue(s("CONTRAT"), input.contrat);
-    line.setValue(s("CODE_ACT"), input.codeAct);
-    line.setValue(s("PROJET"), input.projet);
-    line.setValue(s("TYPE_ACT"), input.typeAct);
-    line.setValue(s("CLASSE"), input.classe);
-    line.setValue(s("QUANTITE"), input.quantite);
-    line.setValue(s("TAUX"), rateForEmployee(input.taux, employee));
-    line.setValue(s("RETARDE"), input.retarde);
-    line.setValue(s("PAYE"), input.paye);
+    Record line = writer.newRecord(u("Tra_real"), {{u("EPNUM"), input.epnum}});
+    line.setValue(u("CONTRAT"), input.contrat);
+    line.setValue(u("CODE_ACT"), input.codeAct);
+    line.setValue(u("PROJET"), input.projet);
+    line.setValue(u("TYPE_ACT"), input.typeAct);
+    line.setValue(u("CLASSE"), input.classe);
+    line.setValue(u("QUANTITE"), input.quantite);
+    line.setValue(u("TAUX"), rateForEmployee(input.taux, employee));
+    line.setValue(u("RETARDE"), input.retarde);
+    line.setValue(u("PAYE"), input.paye);
     writer.post(line);
     return line;
 }
@@ -126,10 +122,10 @@ Record addWorkLine(RecordWriter &writer, const WorkLineInput &input)
 Record loadWorkLine(RecordWriter &writer, qint64 id)
 {
     const QVariant rowId =
-        firstValue(writer.database(), s("SELECT rowid FROM Tra_real WHERE ID = ?"), {id});
+        firstValue(writer.database(), u("SELECT rowid FROM Tra_real WHERE ID = ?"), {id});
     if (!rowId.isValid())
         throw UserError(QStringLiteral("La ligne de travail %1 n'existe pas.").arg(id));
-    return writer.load(s("Tra_real"), rowId.toLongLong());
+    return writer.load(u("Tra_real"), rowId.toLongLong());
 }
 
 void deleteWorkLine(RecordWriter &writer, qint64 id)
@@ -141,9 +137,9 @@ void deleteWorkLine(RecordWriter &writer, qint64 id)
 Record duplicateWorkLine(RecordWriter &writer, qint64 id)
 {
     const Record from = loadWorkLine(writer, id);
-    Record line = writer.newRecord(s("Tra_real"), {{s("EPNUM"), from.text(s("EPNUM"))}});
+    Record line = writer.newRecord(u("Tra_real"), {{u("EPNUM"), from.text(u("EPNUM"))}});
     for (const char *c : {"PROJET", "CODE_ACT", "CONTRAT"})
-        line.setValue(s(c), from.value(s(c)));
+        line.setValue(u(c), from.value(u(c)));
     writer.post(line);
     return line;
 }
@@ -152,15 +148,15 @@ bool pickRate(RecordWriter &writer, qint64 lineId, const QString &descrip, doubl
               const QString &typeAct)
 {
     Record line = loadWorkLine(writer, lineId);
-    if (!line.text(s("NO_FEUILLE")).trimmed().isEmpty())
+    if (!line.text(u("NO_FEUILLE")).trimmed().isEmpty())
         return false;
     const EmployeePay employee =
-        loadEmployeePay(writer.database(), line.text(s("EPNUM"))).value_or(EmployeePay{});
+        loadEmployeePay(writer.database(), line.text(u("EPNUM"))).value_or(EmployeePay{});
     writer.edit(line);
-    line.setValue(s("TAUX"), typeAct == QLatin1String("A") ? 0.0
+    line.setValue(u("TAUX"), typeAct == QLatin1String("A") ? 0.0
                                                            : rateForEmployee(tauxClas, employee));
-    line.setValue(s("CLASSE"), descrip);
-    line.setValue(s("TYPE_ACT"), typeAct);
+    line.setValue(u("CLASSE"), descrip);
+    line.setValue(u("TYPE_ACT"), typeAct);
     writer.post(line);
     return true;
 }
@@ -168,7 +164,7 @@ bool pickRate(RecordWriter &writer, qint64 lineId, const QString &descrip, doubl
 QList<qint64> payRowsOf(QSqlDatabase db, const QString &epnum)
 {
     QList<qint64> ids;
-    QSqlQuery q = runSql(db, s("SELECT ID FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ? ORDER BY ID"),
+    QSqlQuery q = runSql(db, u("SELECT ID FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ? ORDER BY ID"),
                          {epnum, currentPeriodEnd(db)});
     while (q.next())
         ids << q.value(0).toLongLong();
@@ -199,8 +195,8 @@ int recomputeEmployee(RecordWriter &writer, const QString &epnum)
 bool isEnteredPayColumn(const QString &column)
 {
     const QString c = column.toUpper();
-    static const QStringList plain = {s("AVANCE_H"), s("AVANCE_M"), s("AVANCE_C"), s("VACPAY"),
-                                      s("VACPAY_P")};
+    static const QStringList plain = {u("AVANCE_H"), u("AVANCE_M"), u("AVANCE_C"), u("VACPAY"),
+                                      u("VACPAY_P")};
     if (plain.contains(c))
         return true;
     for (int k = 1; k <= kSlots; ++k) {
@@ -224,7 +220,7 @@ bool setPayRowEntries(RecordWriter &writer, qint64 sderpId, const QVariantMap &v
     Transaction tx(db);
     Record row = loadPayRow(writer, sderpId);
     const EmployeePay employee =
-        loadEmployeePay(db, row.text(s("EPNUM"))).value_or(EmployeePay{});
+        loadEmployeePay(db, row.text(u("EPNUM"))).value_or(EmployeePay{});
     bool capped = false;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const QString c = it.key().toUpper();
@@ -268,7 +264,7 @@ int emptyVacation(RecordWriter &writer, const QString &epnum)
     const EmployeePay employee = loadEmployeePay(db, epnum).value_or(EmployeePay{});
     QList<QPair<QString, double>> accrued;
     QSqlQuery q = runSql(db,
-                         s("SELECT NO_CONTRAT, VAC_ACC_C FROM CUMULE WHERE EPNUM = ? "
+                         u("SELECT NO_CONTRAT, VAC_ACC_C FROM CUMULE WHERE EPNUM = ? "
                            "AND (AVANCE_H <> 0 OR AVANCE_M <> 0 OR AVANCE_C <> 0 OR VAC_ACC_C <> 0) "
                            "AND VAC_ACC_C > 0 ORDER BY ID"),
                          {epnum});
@@ -298,12 +294,12 @@ void setInsuredHours(RecordWriter &writer, const QString &epnum, double hours)
     QSqlDatabase db = writer.database();
     Transaction tx(db);
     Record employee = editEnrolled(writer, epnum);
-    employee.setValue(s("NB_HRS_ASS"), hours);
+    employee.setValue(u("NB_HRS_ASS"), hours);
     writer.post(employee);
     if (!payContext(writer).hoursOption) {
         for (qint64 id : payRowsOf(db, epnum)) {
             Record row = loadPayRow(writer, id);
-            row.setValue(s("NB_HRE_CHO"), hours);
+            row.setValue(u("NB_HRE_CHO"), hours);
             writer.post(row);
         }
     }
@@ -315,27 +311,27 @@ bool deleteEmployee(RecordWriter &writer, const QString &epnum)
     QSqlDatabase db = writer.database();
     Transaction tx(db);
     QList<qint64> employees;
-    QSqlQuery q = runSql(db, s("SELECT rowid FROM Emp_pay WHERE EPNUM = ?"), {epnum});
+    QSqlQuery q = runSql(db, u("SELECT rowid FROM Emp_pay WHERE EPNUM = ?"), {epnum});
     while (q.next())
         employees << q.value(0).toLongLong();
     if (employees.isEmpty())
         return false;
     // Pay rows first: the lines deleted after them find no row to recompute.
     for (qint64 id : payRowsOf(db, epnum)) {
-        Record row = writer.load(s("SDERP"), id);
+        Record row = writer.load(u("SDERP"), id);
         writer.remove(row);
     }
     QList<qint64> lines;
-    q = runSql(db, s("SELECT rowid FROM Tra_real WHERE EPNUM = ? AND DATE_FIN = ?"),
+    q = runSql(db, u("SELECT rowid FROM Tra_real WHERE EPNUM = ? AND DATE_FIN = ?"),
                {epnum, currentPeriodEnd(db)});
     while (q.next())
         lines << q.value(0).toLongLong();
     for (qint64 id : lines) {
-        Record line = writer.load(s("Tra_real"), id);
+        Record line = writer.load(u("Tra_real"), id);
         writer.remove(line);
     }
     for (qint64 id : employees) {
-        Record row = writer.load(s("Emp_pay"), id);
+        Record row = writer.load(u("Emp_pay"), id);
         writer.remove(row);
     }
     tx.commit();
@@ -344,16 +340,16 @@ bool deleteEmployee(RecordWriter &writer, const QString &epnum)
 
 int payCount(QSqlDatabase db)
 {
-    return firstValue(db, s("SELECT COUNT(*) FROM Emp_pay")).toInt();
+    return firstValue(db, u("SELECT COUNT(*) FROM Emp_pay")).toInt();
 }
 
 PayFooter payFooter(QSqlDatabase db, const QString &epnum, const PayContext &context)
 {
-    QString sql = s("SELECT SUM(GBRUTHOM), SUM(GBRUTMAC), SUM(GBRUTCON), SUM(CUM_AV_H), "
+    QString sql = u("SELECT SUM(GBRUTHOM), SUM(GBRUTMAC), SUM(GBRUTCON), SUM(CUM_AV_H), "
                     "SUM(CUM_AV_M), SUM(CUM_AV_C), SUM(AVANCE_H), SUM(AVANCE_M), SUM(AVANCE_C)");
     for (int k = 1; k <= kSlots; ++k)
         sql += QStringLiteral(", SUM(AUTRD%1)").arg(k);
-    sql += s(" FROM SDERP WHERE EPNUM = ?");
+    sql += u(" FROM SDERP WHERE EPNUM = ?");
     QSqlQuery q = runSql(db, sql, {epnum});
     PayFooter f;
     if (!q.next())
@@ -378,11 +374,11 @@ void setWeeks(RecordWriter &writer, const QString &avantageFolder, const QString
     QSqlDatabase db = writer.database();
     {
         Transaction tx(db);
-        QSqlQuery q = runSql(db, s("SELECT rowid FROM Emp_pay WHERE EPNUM = ?"), {epnum});
+        QSqlQuery q = runSql(db, u("SELECT rowid FROM Emp_pay WHERE EPNUM = ?"), {epnum});
         while (q.next()) {
-            Record employee = writer.load(s("Emp_pay"), q.value(0).toLongLong());
+            Record employee = writer.load(u("Emp_pay"), q.value(0).toLongLong());
             writer.edit(employee);
-            employee.setValue(s("NB_SEMAINE"), weeks);
+            employee.setValue(u("NB_SEMAINE"), weeks);
             writer.post(employee);
         }
         tx.commit();
@@ -392,14 +388,14 @@ void setWeeks(RecordWriter &writer, const QString &avantageFolder, const QString
     if (!findEmployee(*employ, epnum))
         throw UserError(unknownEmployeeMessage());
     employ->edit();
-    employ->setValue(s("EPERI"), weeks);
+    employ->setValue(u("EPERI"), weeks);
     employ->post();
 }
 
 void setLedgerAccount(const QString &avantageFolder, const QString &epnum, const QString &field,
                       const QString &account)
 {
-    static const QStringList fields = {s("EGLS"), s("EGLB"), s("EGLV")};
+    static const QStringList fields = {u("EGLS"), u("EGLB"), u("EGLV")};
     if (!fields.contains(field.toUpper()))
         throw UserError(QStringLiteral("Le champ %1 n'est pas un compte de l'employé.").arg(field));
     auto employ = openAvantage(avantageFolder, "EMPLOY", "EPNUM", false);
@@ -416,7 +412,7 @@ QVariantMap employeeAccounts(const QString &avantageFolder, const QString &epnum
     auto employ = openAvantage(avantageFolder, "EMPLOY", "EPNUM");
     if (findEmployee(*employ, epnum)) {
         for (const char *field : {"EGLS", "EGLB", "EGLV", "Eunion"})
-            accounts.insert(s(field), employ->text(s(field)));
+            accounts.insert(u(field), employ->text(u(field)));
     }
     return accounts;
 }
@@ -427,13 +423,13 @@ void setMachine(const QString &avantageFolder, const QString &epnum, const QStri
     if (!findEmployee(*employ, machine) || !findEmployee(*employ, epnum))
         throw UserError(unknownEmployeeMessage());
     employ->edit();
-    employ->setValue(s("Eunion"), machine);
+    employ->setValue(u("Eunion"), machine);
     employ->post();
 }
 
 std::optional<QString> activityContract(QSqlDatabase db, const QString &codeAct)
 {
-    QSqlQuery q = runSql(db, s("SELECT CONTRAT FROM ACTIVITE WHERE CODE_ACT = ? "
+    QSqlQuery q = runSql(db, u("SELECT CONTRAT FROM ACTIVITE WHERE CODE_ACT = ? "
                                "ORDER BY rowid LIMIT 1"),
                          {codeAct});
     if (!q.next())
@@ -452,7 +448,7 @@ QString contractForChosenActivity(QSqlDatabase db, const QString &lineContract,
 void setPayMemo(RecordWriter &writer, const QString &epnum, const QString &memo)
 {
     Record employee = editEnrolled(writer, epnum);
-    employee.setValue(s("MEMO_PAIE"), memo);
+    employee.setValue(u("MEMO_PAIE"), memo);
     writer.post(employee);
 }
 
@@ -463,29 +459,29 @@ void applyRepayment(RecordWriter &writer, qint64 sderpId, int k, double typed,
     setPayRowEntries(writer, sderpId, {{deductionColumn(k), typed + repaid.amount}});
     // An installation with "vk.ini" keeps the employee's memo as the clerk typed it.
     if (!InstallationSwitches(dataFolder).inDataPath(SwitchFile::VkIni)) {
-        const QString epnum = writer.load(s("SDERP"), sderpId).text(s("EPNUM"));
+        const QString epnum = writer.load(u("SDERP"), sderpId).text(u("EPNUM"));
         Record employee = editEnrolled(writer, epnum);
-        employee.setValue(s("MEMO_PAIE"), employee.text(s("MEMO_PAIE")) + s(" ") + repaid.text);
+        employee.setValue(u("MEMO_PAIE"), employee.text(u("MEMO_PAIE")) + u(" ") + repaid.text);
         writer.post(employee);
     }
     tx.commit();
 }
 
-reference::BoundSql workLinesQuery(const QString &epnum, const QString &periodEnd)
+data::BoundSql workLinesQuery(const QString &epnum, const QString &periodEnd)
 {
-    return {s("SELECT rowid, * FROM Tra_real WHERE EPNUM = ? AND DATE_FIN = ? ORDER BY ID"),
+    return {u("SELECT rowid, * FROM Tra_real WHERE EPNUM = ? AND DATE_FIN = ? ORDER BY ID"),
             {epnum, periodEnd}};
 }
 
-reference::BoundSql payRowsQuery(const QString &epnum, const QString &periodEnd)
+data::BoundSql payRowsQuery(const QString &epnum, const QString &periodEnd)
 {
-    return {s("SELECT * FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ? ORDER BY ID"),
+    return {u("SELECT * FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ? ORDER BY ID"),
             {epnum, periodEnd}};
 }
 
-reference::BoundSql advanceCumulativesQuery(const QString &epnum)
+data::BoundSql advanceCumulativesQuery(const QString &epnum)
 {
-    return {s("SELECT * FROM CUMULE WHERE EPNUM = ? AND (AVANCE_H <> 0 OR AVANCE_M <> 0 "
+    return {u("SELECT * FROM CUMULE WHERE EPNUM = ? AND (AVANCE_H <> 0 OR AVANCE_M <> 0 "
               "OR AVANCE_C <> 0 OR VAC_ACC_C <> 0) ORDER BY ID"),
             {epnum}};
 }

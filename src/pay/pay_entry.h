@@ -9,7 +9,7 @@
 #include "data/record_writer.h"
 #include "pay/enrolment.h"
 #include "pay/pay_computation.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -143,8 +143,8 @@ void applyRepayment(data::RecordWriter &writer, qint64 sderpId, int k, double ty
 /// What the pay screen shows, values bound: the employee's work lines of the period
 /// (rowid first: the grid edits them), his pay rows of the period, and the
 /// cumulatives of "Avance" (those with an advance or vacation accrued).
-reference::BoundSql workLinesQuery(const QString &epnum, const QString &periodEnd);
-reference::BoundSql payRowsQuery(const QString &epnum, const QString &periodEnd);
-reference::BoundSql advanceCumulativesQuery(const QString &epnum);
+data::BoundSql workLinesQuery(const QString &epnum, const QString &periodEnd);
+data::BoundSql payRowsQuery(const QString &epnum, const QString &periodEnd);
+data::BoundSql advanceCumulativesQuery(const QString &epnum);
 
 }  // namespace lumbra::pay

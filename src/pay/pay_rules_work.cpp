@@ -1,4 +1,5 @@
 #include "pay/pay_rules_work.h"
+#include "app/text.h"
 
 #include "pay/pay_context.h"
 #include "pay/pay_sql.h"
@@ -13,11 +14,6 @@ using data::RuleContext;
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromLatin1(text);
-}
-
 /// Algorithm 1 then SderpMaj on the pay row of (epnum, contract); appends it when
 /// missing and `create` holds.
 bool refreshPayRow(RecordWriter &writer, const QString &epnum, const QString &contract,
@@ -28,13 +24,13 @@ bool refreshPayRow(RecordWriter &writer, const QString &epnum, const QString &co
     const qint64 id = findPayRow(db, epnum, context.periodEnd, contract);
     Record row;
     if (id != 0) {
-        row = writer.load(s("SDERP"), id);
+        row = writer.load(u("SDERP"), id);
         writer.edit(row);
     } else if (!create) {
         return false;
     } else {
         try {
-            row = writer.newRecord(s("SDERP"), {{s("EPNUM"), epnum}, {s("CONTRAT"), contract}});
+            row = writer.newRecord(u("SDERP"), {{u("EPNUM"), epnum}, {u("CONTRAT"), contract}});
         } catch (const PayRowRefused &) {
             return false;  // no contract: the line stays saved without a pay row
         }
@@ -64,10 +60,10 @@ namespace rules {
 
 void newWorkLine(RuleContext &context, Record &line)
 {
-    line.setValue(s("ID"), nextWorkLineId(context.db));
-    line.setValue(s("DATE_FIN"), currentPeriodEnd(context.db));
-    line.setValue(s("RETARDE"), false);
-    line.setValue(s("PAYE"), false);
+    line.setValue(u("ID"), nextWorkLineId(context.db));
+    line.setValue(u("DATE_FIN"), currentPeriodEnd(context.db));
+    line.setValue(u("RETARDE"), false);
+    line.setValue(u("PAYE"), false);
 }
 
 void workLineBeforePost(RuleContext &context, Record &line)
@@ -75,26 +71,26 @@ void workLineBeforePost(RuleContext &context, Record &line)
     if (line.isNew()) {
         // Two lines started before either was saved would share an ID: the one saved
         // second takes the next free one.
-        const QVariant id = line.value(s("ID"));
+        const QVariant id = line.value(u("ID"));
         if (id.isNull() || !id.isValid()
-            || firstValue(context.db, s("SELECT COUNT(*) FROM Tra_real WHERE ID = ?"), {id})
+            || firstValue(context.db, u("SELECT COUNT(*) FROM Tra_real WHERE ID = ?"), {id})
                        .toInt()
                    > 0)
-            line.setValue(s("ID"), nextWorkLineId(context.db));
+            line.setValue(u("ID"), nextWorkLineId(context.db));
     }
-    line.setValue(s("MONTANT"),
-                  workLineAmount(line.number(s("QUANTITE")), line.number(s("TAUX"))));
+    line.setValue(u("MONTANT"),
+                  workLineAmount(line.number(u("QUANTITE")), line.number(u("TAUX"))));
 }
 
 void workLineAfterPost(RuleContext &context, Record &line)
 {
-    const QString epnum = line.text(s("EPNUM"));
-    const QString contract = line.text(s("CONTRAT"));
+    const QString epnum = line.text(u("EPNUM"));
+    const QString contract = line.text(u("CONTRAT"));
     if (!epnum.isEmpty())
         refreshPayRow(context.writer, epnum, contract, true);
     // The row the line left (another contract or employee) loses its amount too.
-    const QVariant oldEpnum = line.oldValue(s("EPNUM"));
-    const QVariant oldContract = line.oldValue(s("CONTRAT"));
+    const QVariant oldEpnum = line.oldValue(u("EPNUM"));
+    const QVariant oldContract = line.oldValue(u("CONTRAT"));
     if (oldEpnum.isValid() && !oldEpnum.toString().isEmpty()
         && (!sameText(oldEpnum, epnum) || !sameText(oldContract, contract)))
         refreshPayRow(context.writer, oldEpnum.toString(), oldContract.toString(), false);
@@ -102,26 +98,26 @@ void workLineAfterPost(RuleContext &context, Record &line)
 
 void workLineAfterDelete(RuleContext &context, Record &line)
 {
-    const QString epnum = line.text(s("EPNUM"));
+    const QString epnum = line.text(u("EPNUM"));
     if (!epnum.isEmpty())
-        refreshPayRow(context.writer, epnum, line.text(s("CONTRAT")), false);
+        refreshPayRow(context.writer, epnum, line.text(u("CONTRAT")), false);
 }
 
 void newPayRow(RuleContext &context, Record &row)
 {
     if (!context.importMode
-        && (row.text(s("CONTRAT")).trimmed().isEmpty() || row.text(s("EPNUM")).trimmed().isEmpty()))
+        && (row.text(u("CONTRAT")).trimmed().isEmpty() || row.text(u("EPNUM")).trimmed().isEmpty()))
         throw PayRowRefused();
-    row.setValue(s("DATE_FIN"), currentPeriodEnd(context.db));
-    row.setValue(s("TRANS_PAIE"), false);
-    row.setValue(s("IMPRIME"), false);
+    row.setValue(u("DATE_FIN"), currentPeriodEnd(context.db));
+    row.setValue(u("TRANS_PAIE"), false);
+    row.setValue(u("IMPRIME"), false);
     for (const char *c : {"GBRUTHOM", "GBRUTMAC", "GBRUTCON", "TPS", "TVQ", "VACACC",
                           "NB_HRE_CHO", "CUM_AV_H", "CUM_AV_M", "CUM_AV_C", "CUM_VAC_AC",
                           "CUM_VAC_PR",
                           // Not named by the rule; kept at 0 rather than empty so that
                           // sums and reports read a number.
                           "AVANCE_H", "AVANCE_M", "AVANCE_C", "VACPAY", "VACPAY_P"})
-        row.setValue(s(c), 0.0);
+        row.setValue(u(c), 0.0);
     for (int k = 1; k <= kSlots; ++k) {
         row.setValue(revenueColumn(k), 0.0);
         row.setValue(deductionColumn(k), 0.0);
@@ -131,16 +127,16 @@ void newPayRow(RuleContext &context, Record &row)
 void payRowInserted(RuleContext &context, Record &row)
 {
     QSqlQuery q = runSql(context.db,
-                         s("SELECT AVANCE_H, AVANCE_M, AVANCE_C, VAC_ACC_C, VAC_PAYE_C FROM CUMULE "
+                         u("SELECT AVANCE_H, AVANCE_M, AVANCE_C, VAC_ACC_C, VAC_PAYE_C FROM CUMULE "
                            "WHERE EPNUM = ? AND NO_CONTRAT = ? ORDER BY ID LIMIT 1"),
-                         {row.text(s("EPNUM")), row.text(s("CONTRAT"))});
+                         {row.text(u("EPNUM")), row.text(u("CONTRAT"))});
     if (!q.next())
         return;
-    row.setValue(s("CUM_AV_H"), q.value(0).toDouble());
-    row.setValue(s("CUM_AV_M"), q.value(1).toDouble());
-    row.setValue(s("CUM_AV_C"), q.value(2).toDouble());
-    row.setValue(s("CUM_VAC_AC"), q.value(3).toDouble() - q.value(4).toDouble());
-    row.setValue(s("CUM_VAC_PR"), 0.0);
+    row.setValue(u("CUM_AV_H"), q.value(0).toDouble());
+    row.setValue(u("CUM_AV_M"), q.value(1).toDouble());
+    row.setValue(u("CUM_AV_C"), q.value(2).toDouble());
+    row.setValue(u("CUM_VAC_AC"), q.value(3).toDouble() - q.value(4).toDouble());
+    row.setValue(u("CUM_VAC_PR"), 0.0);
 }
 
 void newCumulative(RuleContext &, Record &row)
@@ -148,7 +144,7 @@ void newCumulative(RuleContext &, Record &row)
     for (const char *c : {"REV_BRUT_H", "REV_BRUT_M", "REV_BRUT_C", "AVANCE_H", "AVANCE_M",
                           "AVANCE_C", "AV_PREC_H", "AV_PREC_M", "AV_PREC_C", "VAC_ACC_C",
                           "VAC_PAYE_C", "VAC_PAYE_P", "TPS", "TVQ"})
-        row.setValue(s(c), 0.0);
+        row.setValue(u(c), 0.0);
     for (int k = 1; k <= kSlots; ++k) {
         row.setValue(QStringLiteral("C_REV_S%1").arg(k), 0.0);
         row.setValue(QStringLiteral("C_DED_S%1").arg(k), 0.0);
@@ -162,7 +158,7 @@ void newCumulative(RuleContext &, Record &row)
 qint64 nextWorkLineId(QSqlDatabase db)
 {
     // The archive keeps the IDs it was given: a new line never takes one of them.
-    return firstValue(db, s("SELECT MAX(IFNULL((SELECT MAX(ID) FROM Tra_real), 0), "
+    return firstValue(db, u("SELECT MAX(IFNULL((SELECT MAX(ID) FROM Tra_real), 0), "
                             "IFNULL((SELECT MAX(ID) FROM TRAV_PAY), 0)) + 1"))
         .toLongLong();
 }
@@ -175,12 +171,12 @@ bool updatePayRowAfterLine(RecordWriter &writer, const QString &epnum, const QSt
 bool SderpMaj(RecordWriter &writer, qint64 sderpId)
 {
     QSqlDatabase db = writer.database();
-    Record row = writer.load(s("SDERP"), sderpId);
+    Record row = writer.load(u("SDERP"), sderpId);
     const PayContext context = payContext(writer);
-    const QString epnum = row.text(s("EPNUM"));
+    const QString epnum = row.text(u("EPNUM"));
     EmployeePay employee = loadEmployeePay(db, epnum).value_or(EmployeePay{});
     employee.epnum = epnum;
-    const Gross gross = grossOfContract(db, epnum, context.periodEnd, row.text(s("CONTRAT")));
+    const Gross gross = grossOfContract(db, epnum, context.periodEnd, row.text(u("CONTRAT")));
     const bool firstRow = firstPayRow(db, epnum, context.periodEnd) == row.rowId();
     PayRowValues values = payRowValues(row);
     recomputePayRow(values, gross, employee, context, firstRow);
@@ -193,19 +189,19 @@ bool SderpMaj(RecordWriter &writer, qint64 sderpId)
 
 void registerPayComputationRules(data::RecordRules &registry)
 {
-    registry.add(s("Tra_real"), RecordEvent::NewRecord, s("nouvelle ligne de travail"),
+    registry.add(u("Tra_real"), RecordEvent::NewRecord, u("nouvelle ligne de travail"),
                  rules::newWorkLine);
-    registry.add(s("Tra_real"), RecordEvent::BeforePost, s("montant de la ligne au cent"),
+    registry.add(u("Tra_real"), RecordEvent::BeforePost, u("montant de la ligne au cent"),
                  rules::workLineBeforePost);
-    registry.add(s("Tra_real"), RecordEvent::AfterPost, s("mise à jour de la paie du contrat"),
+    registry.add(u("Tra_real"), RecordEvent::AfterPost, u("mise à jour de la paie du contrat"),
                  rules::workLineAfterPost);
-    registry.add(s("Tra_real"), RecordEvent::AfterDelete, s("paie du contrat sans la ligne"),
+    registry.add(u("Tra_real"), RecordEvent::AfterDelete, u("paie du contrat sans la ligne"),
                  rules::workLineAfterDelete);
-    registry.add(s("SDERP"), RecordEvent::NewRecord, s("nouvelle ligne de paie"),
+    registry.add(u("SDERP"), RecordEvent::NewRecord, u("nouvelle ligne de paie"),
                  rules::newPayRow);
-    registry.add(s("SDERP"), RecordEvent::AfterInsert, s("cumulatifs au début de la paie"),
+    registry.add(u("SDERP"), RecordEvent::AfterInsert, u("cumulatifs au début de la paie"),
                  rules::payRowInserted);
-    registry.add(s("CUMULE"), RecordEvent::NewRecord, s("nouveau cumulatif à zéro"),
+    registry.add(u("CUMULE"), RecordEvent::NewRecord, u("nouveau cumulatif à zéro"),
                  rules::newCumulative);
 }
 

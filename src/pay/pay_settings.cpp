@@ -1,4 +1,5 @@
 #include "pay/pay_settings.h"
+#include "app/text.h"
 
 #include "app/errors.h"
 #include "data/record_writer.h"
@@ -8,13 +9,6 @@
 #include <QSqlRecord>
 
 namespace lumbra::pay {
-
-namespace {
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-}  // namespace
 
 PaySettings readPaySettings(QSqlDatabase db)
 {

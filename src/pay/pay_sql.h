@@ -3,14 +3,14 @@
 // The pay's SQL goes through the bound statements of the reference layer: every
 // value is bound, never spliced into the text.
 
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 namespace lumbra::pay {
 
 /// Runs a statement with its values bound; throws UserError (French) on failure.
 inline QSqlQuery runSql(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
 {
-    return reference::BoundSql{sql, values}.run(db);
+    return data::BoundSql{sql, values}.run(db);
 }
 
 /// First value of the first row, invalid when there is no row.

@@ -1,4 +1,5 @@
 #include "pay/pay_store.h"
+#include "app/text.h"
 
 #include "pay/pay_sql.h"
 
@@ -7,11 +8,6 @@
 namespace lumbra::pay {
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromLatin1(text);
-}
 
 // The columns of PayRowValues and their SDERP names, slots aside.
 struct Field {
@@ -58,11 +54,11 @@ QString deductionColumn(int k)
 
 std::optional<EmployeePay> loadEmployeePay(QSqlDatabase db, const QString &epnum)
 {
-    QString sql = s("SELECT EPNUM, EPOURVAC, TAUX, TPS, TVQ, NB_HRS_ASS, VAC_ACC_PR, EFLAGREV, "
+    QString sql = u("SELECT EPNUM, EPOURVAC, TAUX, TPS, TVQ, NB_HRS_ASS, VAC_ACC_PR, EFLAGREV, "
                     "EFLAGDED");
     for (int k = 1; k <= kSlots; ++k)
         sql += QStringLiteral(", EFIXREV%1, EFIXEMP%1, EPRCEMP%1").arg(k);
-    sql += s(" FROM Emp_pay WHERE EPNUM = ? ORDER BY rowid LIMIT 1");
+    sql += u(" FROM Emp_pay WHERE EPNUM = ? ORDER BY rowid LIMIT 1");
     QSqlQuery q = runSql(db, sql, {epnum});
     if (!q.next())
         return std::nullopt;
@@ -90,7 +86,7 @@ Gross grossOfContract(QSqlDatabase db, const QString &epnum, const QString &peri
 {
     Gross gross;
     QSqlQuery q = runSql(db,
-                         s("SELECT TYPE_ACT, MONTANT, RETARDE FROM Tra_real "
+                         u("SELECT TYPE_ACT, MONTANT, RETARDE FROM Tra_real "
                            "WHERE EPNUM = ? AND DATE_FIN = ? AND IFNULL(CONTRAT, '') = ? "
                            "ORDER BY rowid"),
                          {epnum, periodEnd, contract});
@@ -103,7 +99,7 @@ qint64 findPayRow(QSqlDatabase db, const QString &epnum, const QString &periodEn
                   const QString &contract)
 {
     return firstValue(db,
-                      s("SELECT ID FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ? "
+                      u("SELECT ID FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ? "
                         "AND IFNULL(CONTRAT, '') = ? ORDER BY ID LIMIT 1"),
                       {epnum, periodEnd, contract})
         .toLongLong();
@@ -111,7 +107,7 @@ qint64 findPayRow(QSqlDatabase db, const QString &epnum, const QString &periodEn
 
 qint64 firstPayRow(QSqlDatabase db, const QString &epnum, const QString &periodEnd)
 {
-    return firstValue(db, s("SELECT MIN(ID) FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ?"),
+    return firstValue(db, u("SELECT MIN(ID) FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ?"),
                       {epnum, periodEnd})
         .toLongLong();
 }
@@ -120,7 +116,7 @@ PayRowValues payRowValues(const data::Record &row)
 {
     PayRowValues v;
     for (const Field &f : kFields)
-        v.*f.member = row.number(s(f.column));
+        v.*f.member = row.number(u(f.column));
     for (int k = 1; k <= kSlots; ++k) {
         v.revenue(k) = row.number(revenueColumn(k));
         v.deduction(k) = row.number(deductionColumn(k));
@@ -132,7 +128,7 @@ bool setPayRowValues(data::Record &row, const PayRowValues &values)
 {
     bool any = false;
     for (const Field &f : kFields)
-        any = setIfChanged(row, s(f.column), values.*f.member) || any;
+        any = setIfChanged(row, u(f.column), values.*f.member) || any;
     for (int k = 1; k <= kSlots; ++k) {
         any = setIfChanged(row, revenueColumn(k), values.revenue(k)) || any;
         any = setIfChanged(row, deductionColumn(k), values.autd[k - 1]) || any;

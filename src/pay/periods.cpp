@@ -1,4 +1,5 @@
 #include "pay/periods.h"
+#include "app/text.h"
 
 #include "app/errors.h"
 #include "data/avantage/ava_table.h"
@@ -6,7 +7,7 @@
 #include "data/transaction.h"
 #include "pay/evad_journal.h"
 #include "pay/pay_settings.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -15,14 +16,9 @@ namespace lumbra::pay {
 
 namespace {
 
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 int countOf(QSqlDatabase db, const QString &sql)
 {
-    QSqlQuery q = reference::BoundSql{sql, {}}.run(db);
+    QSqlQuery q = data::BoundSql{sql, {}}.run(db);
     return q.next() ? q.value(0).toInt() : 0;
 }
 
@@ -170,7 +166,7 @@ PeriodStartCounts startPeriod(data::RecordWriter &writer, const QString &avantag
     stage("pay-history");
 
     // A line is paid when its employee has a pay of the line's period.
-    reference::execBound(db, u("UPDATE Tra_real SET TRANS_PAY = EXISTS (SELECT 1 FROM SDERP "
+    data::execBound(db, u("UPDATE Tra_real SET TRANS_PAY = EXISTS (SELECT 1 FROM SDERP "
                                "WHERE SDERP.EPNUM = Tra_real.EPNUM "
                                "AND SDERP.DATE_FIN = Tra_real.DATE_FIN)"));
     stage("paid-flags");
@@ -183,9 +179,9 @@ PeriodStartCounts startPeriod(data::RecordWriter &writer, const QString &avantag
 
     // Postponed and repeating lines stay for the next period.
     counts.linesDeleted =
-        reference::execBound(db, u("DELETE FROM Tra_real WHERE RETARDE = 0 AND PAYE = 0"));
-    reference::execBound(db, u("DELETE FROM SDERP"));
-    reference::execBound(db, u("DELETE FROM Emp_pay"));
+        data::execBound(db, u("DELETE FROM Tra_real WHERE RETARDE = 0 AND PAYE = 0"));
+    data::execBound(db, u("DELETE FROM SDERP"));
+    data::execBound(db, u("DELETE FROM Emp_pay"));
     counts.linesKept = countOf(db, u("SELECT count(*) FROM Tra_real"));
     stage("emptied");
 
@@ -193,7 +189,7 @@ PeriodStartCounts startPeriod(data::RecordWriter &writer, const QString &avantag
     constant.setValue(u("DATE_DEBUT"), periodDateText(start));
     constant.setValue(u("DATE_FIN"), end);
     savePaySettings(writer, constant);
-    reference::execBound(db, u("UPDATE Tra_real SET DATE_FIN = ? WHERE DATE_FIN IS NOT ?"),
+    data::execBound(db, u("UPDATE Tra_real SET DATE_FIN = ? WHERE DATE_FIN IS NOT ?"),
                          {end, end});
     stage("dated");
 

@@ -1,18 +1,10 @@
 #include "pay/sheet_entry_context.h"
+#include "app/text.h"
 
 #include "data/schema.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 namespace lumbra::pay {
-
-namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-}  // namespace
 
 SheetEntryContext::SheetEntryContext(data::Interaction &inner)
     : inner_(&inner), memory_(std::make_shared<RememberedHeading>())
@@ -42,10 +34,10 @@ void SheetEntryContext::rememberHeading(const data::Record &sheet)
 {
     RememberedHeading &h = *memory_;
     h.set = true;
-    h.date = sheet.value(s("DATE_MESU"));
-    h.species = sheet.text(s("CODEARB"));
-    h.project = sheet.text(s("PROJET"));
-    h.crew = sheet.text(s("EQUIPE"));
+    h.date = sheet.value(u("DATE_MESU"));
+    h.species = sheet.text(u("CODEARB"));
+    h.project = sheet.text(u("PROJET"));
+    h.crew = sheet.text(u("EQUIPE"));
 }
 
 std::optional<data::Record> SheetEntryContext::currentSheet(QSqlDatabase db, SheetKind kind) const
@@ -53,7 +45,7 @@ std::optional<data::Record> SheetEntryContext::currentSheet(QSqlDatabase db, She
     if (current_)
         return current_();
     const QString table = sheetTable(kind);
-    QSqlQuery q = reference::BoundSql{QStringLiteral("SELECT * FROM %1 ORDER BY rowid DESC LIMIT 1")
+    QSqlQuery q = data::BoundSql{QStringLiteral("SELECT * FROM %1 ORDER BY rowid DESC LIMIT 1")
                                           .arg(db::quotedName(table)),
                                       {}}
                       .run(db);
@@ -68,10 +60,10 @@ QString SheetEntryContext::askNumber(QSqlDatabase db, SheetKind kind)
         return answer.trimmed();
     }
     if (!prompt_)
-        throw data::RuleRefusal(s("Aucun numéro de feuille n'a été donné."));
+        throw data::RuleRefusal(u("Aucun numéro de feuille n'a été donné."));
     const std::optional<data::Record> current = currentSheet(db, kind);
     const QString proposal = proposeSheetNumber(
-        kind, current ? std::optional<QString>(current->text(s("NO_FEUILLE"))) : std::nullopt);
+        kind, current ? std::optional<QString>(current->text(u("NO_FEUILLE"))) : std::nullopt);
     const std::optional<QString> answer = prompt_(kind, proposal);
     if (!answer)
         throw SheetInsertCancelled();
@@ -94,7 +86,7 @@ bool SheetEntryContext::chooseCrew(QSqlDatabase db, data::Record &sheet,
     const std::optional<data::Record> row = findCrew(db, crew);
     if (!row)
         return false;
-    sheet.setValue(s("EQUIPE"), row->text(s("EQUIPE")));
+    sheet.setValue(u("EQUIPE"), row->text(u("EQUIPE")));
     for (const SheetRole &r : sheetRoles()) {
         sheet.setValue(r.employee, row->text(r.employee));
         sheet.setValue(r.activity, row->text(r.activity));
@@ -111,8 +103,8 @@ bool SheetEntryContext::chooseCrew(QSqlDatabase db, data::Record &sheet,
 void SheetEntryContext::chooseSpecies(QSqlDatabase db, data::Record &sheet,
                                       const QString &species) const
 {
-    sheet.setValue(s("CODEARB"), species);
-    chooseCrew(db, sheet, sheet.text(s("EQUIPE")));
+    sheet.setValue(u("CODEARB"), species);
+    chooseCrew(db, sheet, sheet.text(u("EQUIPE")));
 }
 
 }  // namespace lumbra::pay

@@ -4,7 +4,7 @@
 #include "data/record_writer.h"
 #include "data/schema.h"
 #include "pay/pay_settings.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QSqlQuery>
 
@@ -24,7 +24,7 @@ QString nextSheetNumber(QSqlDatabase db, SheetKind kind, const std::optional<QSt
 
 qint64 findSheet(QSqlDatabase db, SheetKind kind, const QString &number)
 {
-    QSqlQuery q = reference::BoundSql{QStringLiteral("SELECT rowid FROM %1 WHERE NO_FEUILLE = ? "
+    QSqlQuery q = data::BoundSql{QStringLiteral("SELECT rowid FROM %1 WHERE NO_FEUILLE = ? "
                                                      "COLLATE NOCASE ORDER BY rowid LIMIT 1")
                                           .arg(db::quotedName(sheetTable(kind))),
                                       {number}}

@@ -1,4 +1,5 @@
 #include "pay/sheet_rules.h"
+#include "app/text.h"
 
 #include "app/errors.h"
 #include "app/money.h"
@@ -6,7 +7,7 @@
 #include "data/schema.h"
 #include "pay/pay_settings.h"
 #include "pay/sheet_entry_context.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,11 +15,6 @@
 namespace lumbra::pay {
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString kNumber = QStringLiteral("NO_FEUILLE");
 const QString kReported = QStringLiteral("REPORT_C");
@@ -65,9 +61,9 @@ std::optional<data::Record> firstRecord(QSqlQuery &q, const QString &table)
 QString sheetLetter(SheetKind kind)
 {
     switch (kind) {
-    case SheetKind::Apparent: return s("A");
-    case SheetKind::Stems: return s("T");
-    case SheetKind::BoardFeet: return s("P");
+    case SheetKind::Apparent: return u("A");
+    case SheetKind::Stems: return u("T");
+    case SheetKind::BoardFeet: return u("P");
     }
     return {};
 }
@@ -84,9 +80,9 @@ std::optional<SheetKind> sheetKindOfLetter(const QString &letter)
 QString sheetTable(SheetKind kind)
 {
     switch (kind) {
-    case SheetKind::Apparent: return s("Mesuapp");
-    case SheetKind::Stems: return s("Mesutig");
-    case SheetKind::BoardFeet: return s("Mesupmp");
+    case SheetKind::Apparent: return u("Mesuapp");
+    case SheetKind::Stems: return u("Mesutig");
+    case SheetKind::BoardFeet: return u("Mesupmp");
     }
     return {};
 }
@@ -103,35 +99,35 @@ std::optional<SheetKind> sheetKindOfTable(const QString &table)
 const std::array<SheetRole, kRoleCount> &sheetRoles()
 {
     static const std::array<SheetRole, kRoleCount> roles = {{
-        {s("Déb. h"), s("DEBARD_H"), s("ACT_DEBH"), s("PRIX_DEBH"), s("MONT_D_H"), s("DEBARD_H"),
-         s("DEBARD"), s("PART_DEBH")},
-        {s("Déb.m"), s("DEBARD_M"), s("ACT_DEBM"), s("PRIX_DEBM"), s("MONT_D_M"), s("DEBARD_M"),
-         s("DEBARD"), s("PART_DEBM")},
-        {s("Coupe 1"), s("BUCHERON1"), s("ACT_BUC1"), s("PRIX_BUC1"), s("MONT_C_1"), s("COUPE"),
-         s("COUPE"), s("PART_BUC1")},
-        {s("Coupe 2"), s("BUCHERON2"), s("ACT_BUC2"), s("PRIX_BUC2"), s("MONT_C_2"), s("COUPE"),
-         s("COUPE"), s("PART_BUC2")},
-        {s("Coupe 3"), s("BUCHERON3"), s("ACT_BUC3"), s("PRIX_BUC3"), s("MONT_C_3"), s("COUPE"),
-         s("COUPE"), s("PART_BUC3")},
-        {s("Coupe 4"), s("BUCHERON4"), s("ACT_BUC4"), s("PRIX_BUC4"), s("MONT_C_4"), s("COUPE"),
-         s("COUPE"), s("PART_BUC4")},
+        {u("Déb. h"), u("DEBARD_H"), u("ACT_DEBH"), u("PRIX_DEBH"), u("MONT_D_H"), u("DEBARD_H"),
+         u("DEBARD"), u("PART_DEBH")},
+        {u("Déb.m"), u("DEBARD_M"), u("ACT_DEBM"), u("PRIX_DEBM"), u("MONT_D_M"), u("DEBARD_M"),
+         u("DEBARD"), u("PART_DEBM")},
+        {u("Coupe 1"), u("BUCHERON1"), u("ACT_BUC1"), u("PRIX_BUC1"), u("MONT_C_1"), u("COUPE"),
+         u("COUPE"), u("PART_BUC1")},
+        {u("Coupe 2"), u("BUCHERON2"), u("ACT_BUC2"), u("PRIX_BUC2"), u("MONT_C_2"), u("COUPE"),
+         u("COUPE"), u("PART_BUC2")},
+        {u("Coupe 3"), u("BUCHERON3"), u("ACT_BUC3"), u("PRIX_BUC3"), u("MONT_C_3"), u("COUPE"),
+         u("COUPE"), u("PART_BUC3")},
+        {u("Coupe 4"), u("BUCHERON4"), u("ACT_BUC4"), u("PRIX_BUC4"), u("MONT_C_4"), u("COUPE"),
+         u("COUPE"), u("PART_BUC4")},
     }};
     return roles;
 }
 
 QString duplicateNumberMessage()
 {
-    return s("No de feuille existante !!!!");
+    return u("No de feuille existante !!!!");
 }
 
 QString lockedEditMessage()
 {
-    return s("Impossible de modifier, feuille reportée !!");
+    return u("Impossible de modifier, feuille reportée !!");
 }
 
 QString lockedDeleteMessage()
 {
-    return s("Impossible de détruire, feuille reportée !!");
+    return u("Impossible de détruire, feuille reportée !!");
 }
 
 // --- Numbering ---------------------------------------------------------------------
@@ -139,22 +135,22 @@ QString lockedDeleteMessage()
 QString proposeSheetNumber(SheetKind kind, const std::optional<QString> &current)
 {
     if (kind == SheetKind::Stems || !current)
-        return s("0");
+        return u("0");
     if (kind == SheetKind::Apparent) {
         const QString number = current->trimmed();
         // Nothing to follow: the first number again rather than a failure.
         if (number.isEmpty())
-            return s("0");
+            return u("0");
         if (isDigit(number.back()))
             return nextAfterDigit(number);
-        return number.left(number.size() - 1) + s("0");
+        return number.left(number.size() - 1) + u("0");
     }
     const qsizetype blank = current->indexOf(QLatin1Char(' '));
     const QString w = blank < 0 ? *current : current->left(blank);
     if (w.isEmpty())
-        return s("0");
+        return u("0");
     if (!isDigit(w.back())) {
-        throw data::RuleRefusal(s("Impossible de proposer le numéro de la feuille suivante : "
+        throw data::RuleRefusal(u("Impossible de proposer le numéro de la feuille suivante : "
                                   "« %1 » ne se termine pas par un chiffre.")
                                     .arg(w));
     }
@@ -164,7 +160,7 @@ QString proposeSheetNumber(SheetKind kind, const std::optional<QString> &current
 bool sheetNumberExists(QSqlDatabase db, SheetKind kind, const QString &number, qint64 exceptRowId)
 {
     // The program's NOCASE folds every letter, accented ones included.
-    QSqlQuery q = reference::BoundSql{s("SELECT count(*) FROM %1 WHERE NO_FEUILLE = ? "
+    QSqlQuery q = data::BoundSql{u("SELECT count(*) FROM %1 WHERE NO_FEUILLE = ? "
                                         "COLLATE NOCASE AND rowid <> ?")
                                           .arg(db::quotedName(sheetTable(kind))),
                                       {number, exceptRowId}}
@@ -177,12 +173,12 @@ bool sheetNumberExists(QSqlDatabase db, SheetKind kind, const QString &number, q
 SpeciesRateLookup speciesRates(QSqlDatabase db)
 {
     return [db](const QString &species, const QString &activity) {
-        QSqlQuery q = reference::BoundSql{s("SELECT * FROM Taux_cd WHERE CODEARB = ? COLLATE "
+        QSqlQuery q = data::BoundSql{u("SELECT * FROM Taux_cd WHERE CODEARB = ? COLLATE "
                                             "NOCASE AND ACTIVITE = ? COLLATE NOCASE "
                                             "ORDER BY rowid LIMIT 1"),
                                           {species, activity}}
                           .run(db);
-        return firstRecord(q, s("Taux_cd"));
+        return firstRecord(q, u("Taux_cd"));
     };
 }
 
@@ -190,11 +186,11 @@ std::optional<data::Record> findCrew(QSqlDatabase db, const QString &crew)
 {
     if (crew.trimmed().isEmpty())
         return std::nullopt;
-    QSqlQuery q = reference::BoundSql{s("SELECT * FROM EQUIPE WHERE EQUIPE = ? COLLATE NOCASE "
+    QSqlQuery q = data::BoundSql{u("SELECT * FROM EQUIPE WHERE EQUIPE = ? COLLATE NOCASE "
                                         "ORDER BY rowid LIMIT 1"),
                                       {crew}}
                       .run(db);
-    return firstRecord(q, s("EQUIPE"));
+    return firstRecord(q, u("EQUIPE"));
 }
 
 SheetSettings readSheetSettings(QSqlDatabase db)
@@ -228,9 +224,9 @@ PileVolume pileVolume(const data::Record &sheet, int pile, double divisor)
 {
     const QString n = QString::number(pile);
     PileVolume v;
-    v.before = numberOf(sheet, s("HAUT") + n)
-        * (numberOf(sheet, s("LONGEUR")) * numberOf(sheet, s("LONG") + n)) / divisor;
-    v.after = v.before - numberOf(sheet, s("RED") + n);
+    v.before = numberOf(sheet, u("HAUT") + n)
+        * (numberOf(sheet, u("LONGEUR")) * numberOf(sheet, u("LONG") + n)) / divisor;
+    v.after = v.before - numberOf(sheet, u("RED") + n);
     return v;
 }
 
@@ -240,7 +236,7 @@ SheetTotals apparentTotals(const data::Record &sheet, double divisor)
     for (int n = 1; n <= kPileCount; ++n) {
         const PileVolume v = pileVolume(sheet, n, divisor);
         t.gross += v.before;
-        t.reduction += numberOf(sheet, s("RED") + QString::number(n));
+        t.reduction += numberOf(sheet, u("RED") + QString::number(n));
         t.net += v.after;
     }
     return t;
@@ -249,7 +245,7 @@ SheetTotals apparentTotals(const data::Record &sheet, double divisor)
 std::array<double, kRoleCount> apparentAmounts(const data::Record &sheet)
 {
     std::array<double, kRoleCount> amounts{};
-    const double net = numberOf(sheet, s("TOTAL_NET"));
+    const double net = numberOf(sheet, u("TOTAL_NET"));
     for (int role = 0; role < kRoleCount; ++role) {
         // Apparent sheets: the "%.2f" round trip, the same cents on every desktop.
         amounts[role] =
@@ -273,7 +269,7 @@ std::array<double, kRoleCount> stemAmounts(const data::Record &sheet,
                                            const SpeciesRateLookup &rates, bool paidByVolume)
 {
     std::array<double, kRoleCount> amounts{};
-    const QString species = sheet.text(s("CODEARB"));
+    const QString species = sheet.text(u("CODEARB"));
     for (int role = 0; role < kRoleCount; ++role) {
         const SheetRole &r = sheetRoles()[role];
         const std::optional<data::Record> row = rates(species, sheet.text(r.activity));
@@ -312,7 +308,7 @@ std::array<double, kRoleCount> boardFeetAmounts(const data::Record &sheet,
                                                 const SpeciesRateLookup &rates, LogRule rule)
 {
     std::array<double, kRoleCount> amounts{};
-    const QString species = sheet.text(s("CODEARB"));
+    const QString species = sheet.text(u("CODEARB"));
     for (int role = 0; role < kRoleCount; ++role) {
         const SheetRole &r = sheetRoles()[role];
         if (!rates(species, sheet.text(r.activity)))
@@ -337,16 +333,16 @@ void applyRoleRate(QSqlDatabase db, data::Record &sheet, int role)
 {
     const SheetRole &r = sheetRoles().at(role);
     const std::optional<data::Record> rateRow =
-        speciesRates(db)(sheet.text(s("CODEARB")), sheet.text(r.activity));
-    sheet.setValue(r.rate, roleRate(sheet, role, rateRow, findCrew(db, sheet.text(s("EQUIPE")))));
+        speciesRates(db)(sheet.text(u("CODEARB")), sheet.text(r.activity));
+    sheet.setValue(r.rate, roleRate(sheet, role, rateRow, findCrew(db, sheet.text(u("EQUIPE")))));
 }
 
 void applyApparentQuantities(data::Record &sheet, double divisor)
 {
     const SheetTotals t = apparentTotals(sheet, divisor);
-    sheet.setValue(s("TOTAL_BRUT"), t.gross);
-    sheet.setValue(s("TOTAL_RED"), t.reduction);
-    sheet.setValue(s("TOTAL_NET"), t.net);
+    sheet.setValue(u("TOTAL_BRUT"), t.gross);
+    sheet.setValue(u("TOTAL_RED"), t.reduction);
+    sheet.setValue(u("TOTAL_NET"), t.net);
     const std::array<double, kRoleCount> amounts = apparentAmounts(sheet);
     for (int role = 0; role < kRoleCount; ++role)
         sheet.setValue(sheetRoles()[role].amount, amounts[role]);
@@ -355,9 +351,9 @@ void applyApparentQuantities(data::Record &sheet, double divisor)
 void applyStemTotals(data::Record &sheet)
 {
     const SheetTotals t = stemTotals(sheet);
-    sheet.setValue(s("TOTAL_BRUT"), t.gross);
-    sheet.setValue(s("TOTAL_RED"), t.reduction);
-    sheet.setValue(s("TOTAL_NET"), t.net);
+    sheet.setValue(u("TOTAL_BRUT"), t.gross);
+    sheet.setValue(u("TOTAL_RED"), t.reduction);
+    sheet.setValue(u("TOTAL_NET"), t.net);
 }
 
 void applyStemAmounts(QSqlDatabase db, data::Record &sheet)
@@ -376,7 +372,7 @@ void applyBoardFeet(QSqlDatabase db, data::Record &sheet, LogRule rule)
     applyEmptyMembers(sheet);
     const double total = boardFeetTotal(sheet, rule);
     for (const char *column : {"TOTAL_BRUT", "TOTAL_RED", "TOTAL_NET"})
-        sheet.setValue(s(column), total);
+        sheet.setValue(u(column), total);
 }
 
 void applyEmptyMembers(data::Record &sheet)
@@ -424,7 +420,7 @@ void beforeInsert(data::RuleContext &context, data::Record &sheet)
             number = entry->askNumber(context.db, kind);
     }
     if (number.isEmpty())
-        throw data::RuleRefusal(s("Aucun numéro de feuille n'a été donné."));
+        throw data::RuleRefusal(u("Aucun numéro de feuille n'a été donné."));
     if (sheetNumberExists(context.db, kind, number))
         throw data::RuleRefusal(duplicateNumberMessage());
     if (entry)
@@ -440,8 +436,8 @@ void newRecord(data::RuleContext &context, data::Record &sheet)
     if (const SheetEntryContext *entry = SheetEntryContext::of(context))
         sheet.setValue(kNumber, entry->enteredNumber());
     if (kind == SheetKind::Apparent) {
-        sheet.setValue(s("LONG1"), 1.0);
-        sheet.setValue(s("LONGEUR"), 1.0);
+        sheet.setValue(u("LONG1"), 1.0);
+        sheet.setValue(u("LONGEUR"), 1.0);
     }
     sheet.setValue(kReported, false);
 }
@@ -452,12 +448,12 @@ void afterInsert(data::RuleContext &context, data::Record &sheet)
     if (!entry || !entry->remembered().set)
         return;
     const RememberedHeading &h = entry->remembered();
-    sheet.setValue(s("DATE_MESU"), h.date);
-    sheet.setValue(s("PROJET"), h.project);
-    sheet.setValue(s("EQUIPE"), h.crew);
+    sheet.setValue(u("DATE_MESU"), h.date);
+    sheet.setValue(u("PROJET"), h.project);
+    sheet.setValue(u("EQUIPE"), h.crew);
     // An apparent sheet does not carry the species.
     if (kindOf(sheet) != SheetKind::Apparent)
-        sheet.setValue(s("CODEARB"), h.species);
+        sheet.setValue(u("CODEARB"), h.species);
 }
 
 void refuseEditOfReported(data::RuleContext &, data::Record &sheet)
@@ -496,16 +492,16 @@ void registerSheetRules(data::RecordRules &rules)
 {
     for (SheetKind kind : {SheetKind::Apparent, SheetKind::Stems, SheetKind::BoardFeet}) {
         const QString table = sheetTable(kind);
-        rules.add(table, data::RecordEvent::BeforeInsert, s("numéro de la feuille"), beforeInsert);
-        rules.add(table, data::RecordEvent::NewRecord, s("feuille : valeurs initiales"),
+        rules.add(table, data::RecordEvent::BeforeInsert, u("numéro de la feuille"), beforeInsert);
+        rules.add(table, data::RecordEvent::NewRecord, u("feuille : valeurs initiales"),
                   newRecord);
-        rules.add(table, data::RecordEvent::AfterInsert, s("feuille : en-tête reporté"),
+        rules.add(table, data::RecordEvent::AfterInsert, u("feuille : en-tête reporté"),
                   afterInsert);
-        rules.add(table, data::RecordEvent::BeforeEdit, s("feuille reportée : modification"),
+        rules.add(table, data::RecordEvent::BeforeEdit, u("feuille reportée : modification"),
                   refuseEditOfReported);
-        rules.add(table, data::RecordEvent::BeforeDelete, s("feuille reportée : destruction"),
+        rules.add(table, data::RecordEvent::BeforeDelete, u("feuille reportée : destruction"),
                   refuseDeleteOfReported);
-        rules.add(table, data::RecordEvent::BeforePost, s("feuille : montants et membres"),
+        rules.add(table, data::RecordEvent::BeforePost, u("feuille : montants et membres"),
                   beforePost);
     }
 }

@@ -1,23 +1,15 @@
 #include "pay/year_closing.h"
+#include "app/text.h"
 
 #include "data/record_writer.h"
 #include "data/transaction.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QSqlQuery>
 
 #include <algorithm>
 
 namespace lumbra::pay {
-
-namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-}  // namespace
 
 int yearToClose(const QDate &today)
 {
@@ -29,7 +21,7 @@ YearClosingCheck checkYearToClose(QSqlDatabase db, int year)
     YearClosingCheck check;
     check.year = year;
     const QString yearEnd = QStringLiteral("%1/12/31").arg(year, 4, 10, QLatin1Char('0'));
-    QSqlQuery q = reference::BoundSql{
+    QSqlQuery q = data::BoundSql{
         u("SELECT COUNT(DISTINCT DATE_FIN), MAX(DATE_FIN) FROM PAYEE WHERE DATE_FIN > ?"),
         {yearEnd}}.run(db);
     if (q.next()) {

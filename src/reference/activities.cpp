@@ -52,12 +52,12 @@ QStringList editableRateColumns()
     return out;
 }
 
-BoundSql activitiesQuery()
+data::BoundSql activitiesQuery()
 {
     return {QStringLiteral("SELECT rowid, * FROM ACTIVITE ORDER BY CODE_ACT"), {}};
 }
 
-BoundSql ratesOfActivityQuery(const QString &codeAct)
+data::BoundSql ratesOfActivityQuery(const QString &codeAct)
 {
     return {QStringLiteral("SELECT rowid, * FROM TAUX WHERE CODE_ACT = ? ORDER BY rowid"),
             {codeAct}};
@@ -67,7 +67,7 @@ int deleteActivity(data::RecordWriter &writer, const QString &codeAct)
 {
     QSqlDatabase db = writer.database();
     data::Transaction tx(db);
-    QSqlQuery found = BoundSql{QStringLiteral("SELECT rowid FROM ACTIVITE WHERE CODE_ACT = ? "
+    QSqlQuery found = data::BoundSql{QStringLiteral("SELECT rowid FROM ACTIVITE WHERE CODE_ACT = ? "
                                               "ORDER BY rowid LIMIT 1"),
                                {codeAct}}
                           .run(db);
@@ -76,7 +76,7 @@ int deleteActivity(data::RecordWriter &writer, const QString &codeAct)
     const qint64 rowId = found.value(0).toLongLong();
     found.finish();
 
-    QSqlQuery counted = BoundSql{QStringLiteral("SELECT count(*) FROM TAUX WHERE CODE_ACT = ?"),
+    QSqlQuery counted = data::BoundSql{QStringLiteral("SELECT count(*) FROM TAUX WHERE CODE_ACT = ?"),
                                  {codeAct}}
                             .run(db);
     const int rates = counted.next() ? counted.value(0).toInt() : 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/record_writer.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,10 +31,10 @@ QStringList rateTypeCaptions();
 QStringList editableRateColumns();
 
 /// The activities in code order (the `CODE_ACT` index), with their rowid first.
-BoundSql activitiesQuery();
+data::BoundSql activitiesQuery();
 
 /// The rates of one activity in stored order, with their rowid first.
-BoundSql ratesOfActivityQuery(const QString &codeAct);
+data::BoundSql ratesOfActivityQuery(const QString &codeAct);
 
 /// "Supprimer" on the activities grid: deletes the activity whose code is
 /// codeAct and, before it, every rate of that activity (the `ACTIVITE` rule),

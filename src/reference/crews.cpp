@@ -50,7 +50,7 @@ QString toggleCrewRole(data::RecordWriter &writer, data::Record &crew, CrewRole 
     return next;
 }
 
-BoundSql crewsQuery()
+data::BoundSql crewsQuery()
 {
     return {QStringLiteral("SELECT rowid, * FROM EQUIPE ORDER BY EQUIPE"), {}};
 }

@@ -2,7 +2,7 @@
 
 #include "data/record.h"
 #include "data/record_writer.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QList>
 #include <QString>
@@ -35,6 +35,6 @@ QString toggleCrewRole(data::RecordWriter &writer, data::Record &crew, CrewRole 
                        const QString &selectedEpnum);
 
 /// The crews in crew-number order, with their rowid first.
-BoundSql crewsQuery();
+data::BoundSql crewsQuery();
 
 }  // namespace lumbra::reference

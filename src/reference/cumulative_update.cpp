@@ -1,7 +1,7 @@
 #include "reference/cumulative_update.h"
 
 #include "data/transaction.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 #include "reference/constant_settings.h"
 
 #include <QSqlQuery>
@@ -13,7 +13,7 @@ namespace {
 /// The first inventory row of an inventory key, 0 when none.
 qint64 inventoryRow(QSqlDatabase db, const QString &idTransac)
 {
-    QSqlQuery q = BoundSql{QStringLiteral("SELECT rowid FROM Invpe WHERE ID_TRANSAC = ? "
+    QSqlQuery q = data::BoundSql{QStringLiteral("SELECT rowid FROM Invpe WHERE ID_TRANSAC = ? "
                                           "ORDER BY rowid LIMIT 1"),
                            {idTransac}}
                       .run(db);
@@ -37,7 +37,7 @@ struct Movement {
 QList<Movement> movements(QSqlDatabase db, const QString &sql, const QDate &from, const QDate &to)
 {
     const QString isoDay = QStringLiteral("yyyy-MM-dd");
-    QSqlQuery q = BoundSql{sql, {from.toString(isoDay), to.toString(isoDay)}}.run(db);
+    QSqlQuery q = data::BoundSql{sql, {from.toString(isoDay), to.toString(isoDay)}}.run(db);
     QList<Movement> out;
     while (q.next())
         out.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble()});

@@ -2,22 +2,22 @@
 
 namespace lumbra::reference {
 
-BoundSql millsQuery()
+data::BoundSql millsQuery()
 {
     return {QStringLiteral("SELECT rowid, * FROM Usine ORDER BY CODE"), {}};
 }
 
-BoundSql trucksQuery()
+data::BoundSql trucksQuery()
 {
     return {QStringLiteral("SELECT rowid, * FROM Camion ORDER BY CODE"), {}};
 }
 
-BoundSql municipalitiesQuery()
+data::BoundSql municipalitiesQuery()
 {
     return {QStringLiteral("SELECT CODE_MUNIC, NOM_MUNIC FROM Municipa ORDER BY CODE_MUNIC"), {}};
 }
 
-BoundSql cadastresQuery()
+data::BoundSql cadastresQuery()
 {
     return {QStringLiteral("SELECT Code_cadas, Nom_cadas FROM U_cadast ORDER BY Code_cadas"), {}};
 }

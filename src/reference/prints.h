@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QList>
 #include <QString>
@@ -22,7 +22,7 @@ struct PrintColumn {
 struct PrintSource {
     QString title;
     QString templateName;
-    BoundSql query;
+    data::BoundSql query;
     QString groupColumn;
     QList<PrintColumn> groupColumns;  ///< printed in the group header
     QList<PrintColumn> columns;       ///< printed per detail line

@@ -18,7 +18,7 @@ QString ownerNameForProject(const QString &ownerName)
 
 QList<qint64> rowIds(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q = BoundSql{sql, values}.run(db);
+    QSqlQuery q = data::BoundSql{sql, values}.run(db);
     QList<qint64> out;
     while (q.next())
         out << q.value(0).toLongLong();
@@ -27,7 +27,7 @@ QList<qint64> rowIds(QSqlDatabase db, const QString &sql, const QVariantList &va
 
 }  // namespace
 
-BoundSql projectsQuery(bool onlyWithoutContract)
+data::BoundSql projectsQuery(bool onlyWithoutContract)
 {
     if (!onlyWithoutContract)
         return {QStringLiteral("SELECT rowid, * FROM PROJET ORDER BY PROJET"), {}};
@@ -36,25 +36,25 @@ BoundSql projectsQuery(bool onlyWithoutContract)
             {QString(QLatin1String(""))}};
 }
 
-BoundSql cuttingRightsQuery(const QString &project)
+data::BoundSql cuttingRightsQuery(const QString &project)
 {
     return {QStringLiteral("SELECT rowid, * FROM Droit_c WHERE PROJET = ? ORDER BY CODEARB"),
             {project}};
 }
 
-BoundSql ownersQuery()
+data::BoundSql ownersQuery()
 {
     return {QStringLiteral("SELECT * FROM Inf_prod ORDER BY NOM_PROD"), {}};
 }
 
-BoundSql propertiesOfOwnerQuery(const QString &noAct)
+data::BoundSql propertiesOfOwnerQuery(const QString &noAct)
 {
     return {QStringLiteral("SELECT * FROM Inf_prop WHERE NO_ACT = ? "
                            "ORDER BY NO_PROP, Unite_c, RANG, LOT"),
             {noAct}};
 }
 
-BoundSql prescriptionsQuery(const QString &idProp)
+data::BoundSql prescriptionsQuery(const QString &idProp)
 {
     return {QStringLiteral("SELECT * FROM Inf_pres WHERE id_prop = ? ORDER BY No_presc"),
             {idProp}};
@@ -122,7 +122,7 @@ bool transferProject(data::RecordWriter &writer, const QString &project, const Q
     return true;
 }
 
-QList<BoundSql> projectDeletionStatements(const QString &project)
+QList<data::BoundSql> projectDeletionStatements(const QString &project)
 {
     // An inventory row without key would otherwise take with it every
     // transaction and delivery that has no key either, whatever their project.
@@ -148,7 +148,7 @@ bool deleteProjectCompletely(data::RecordWriter &writer, const QString &project)
         return false;
     QSqlDatabase db = writer.database();
     data::Transaction tx(db);
-    for (const BoundSql &statement : projectDeletionStatements(project))
+    for (const data::BoundSql &statement : projectDeletionStatements(project))
         statement.run(db);
     tx.commit();
     writer.interaction().inform(project_texts::kDeleteDone);

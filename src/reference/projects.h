@@ -2,7 +2,7 @@
 
 #include "data/record.h"
 #include "data/record_writer.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,17 +28,17 @@ inline constexpr int kProjectNameWidth = 35;
 /// The projects in code order (the `PROJET` index), rowid first. With
 /// onlyWithoutContract ("Afficher seulement les projets sans contrat" ticked),
 /// only projects whose `CONTRAT` is empty or null.
-BoundSql projectsQuery(bool onlyWithoutContract);
+data::BoundSql projectsQuery(bool onlyWithoutContract);
 
 /// The cutting rights of one project, by species (`wwDroit_c`'s reload).
-BoundSql cuttingRightsQuery(const QString &project);
+data::BoundSql cuttingRightsQuery(const QString &project);
 
 /// Geomatics owners by name (the owner drop-down).
-BoundSql ownersQuery();
+data::BoundSql ownersQuery();
 /// The properties of one owner (`NO_ACT`), by property, unit, range and lot.
-BoundSql propertiesOfOwnerQuery(const QString &noAct);
+data::BoundSql propertiesOfOwnerQuery(const QString &noAct);
 /// The prescriptions of one property, by prescription number.
-BoundSql prescriptionsQuery(const QString &idProp);
+data::BoundSql prescriptionsQuery(const QString &idProp);
 /// One line of the project-code drop-down: `No_presc`, two spaces, `Plot1`,
 /// two spaces, `Plot2`.
 QString prescriptionLine(const QString &noPresc, const QString &plot1, const QString &plot2);
@@ -67,7 +67,7 @@ bool transferProject(data::RecordWriter &writer, const QString &project, const Q
 /// skidding-without-cutting sheets, transactions and deliveries of the
 /// project's inventory rows, the inventory rows; then the project row.
 /// Board-feet sheets (`Mesupmp`) are kept, as the office has always had it.
-QList<BoundSql> projectDeletionStatements(const QString &project);
+QList<data::BoundSql> projectDeletionStatements(const QString &project);
 
 /// "Élimination complète du projet": asks kDeleteQuestion through the writer's
 /// interaction; on Yes, runs projectDeletionStatements() in one transaction (a

@@ -1,7 +1,7 @@
 #include "reference/reference_rules.h"
 
 #include "data/record_writer.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QSqlQuery>
 
@@ -18,7 +18,7 @@ void deleteRatesOfActivity(RuleContext &context, Record &activity)
     const QString code = activity.text(QStringLiteral("CODE_ACT"));
     // One rate at a time through the write path, so rules of TAUX deletions hold.
     QList<qint64> rowIds;
-    QSqlQuery q = BoundSql{QStringLiteral("SELECT rowid FROM TAUX WHERE CODE_ACT = ? "
+    QSqlQuery q = data::BoundSql{QStringLiteral("SELECT rowid FROM TAUX WHERE CODE_ACT = ? "
                                           "ORDER BY rowid"),
                            {code}}
                       .run(context.db);

@@ -32,19 +32,19 @@ bool renameSpecies(data::RecordWriter &writer, const QString &oldCode, const QSt
     data::Transaction tx(db);
     // Table names come from the fixed list above; the codes are bound.
     for (const QString &table : speciesRenameTables()) {
-        execBound(db, QStringLiteral("UPDATE %1 SET CODEARB = ? WHERE CODEARB = ?").arg(table),
+        data::execBound(db, QStringLiteral("UPDATE %1 SET CODEARB = ? WHERE CODEARB = ?").arg(table),
                   {code, oldCode});
     }
     tx.commit();
     return true;
 }
 
-BoundSql speciesQuery()
+data::BoundSql speciesQuery()
 {
     return {QStringLiteral("SELECT rowid, * FROM Ess_inv ORDER BY CODEARB"), {}};
 }
 
-BoundSql speciesRatesQuery(const QString &codeArb)
+data::BoundSql speciesRatesQuery(const QString &codeArb)
 {
     return {QStringLiteral("SELECT rowid, * FROM Taux_cd WHERE CODEARB = ? ORDER BY ACTIVITE"),
             {codeArb}};

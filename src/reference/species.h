@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/record_writer.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QList>
 #include <QString>
@@ -24,10 +24,10 @@ QStringList speciesRenameTables();
 bool renameSpecies(data::RecordWriter &writer, const QString &oldCode, const QString &newCode);
 
 /// The species in code order (the `CODEARB` index), with their rowid first.
-BoundSql speciesQuery();
+data::BoundSql speciesQuery();
 
 /// The measurement rates of one species, by activity (`wwTaux_cd`'s reload).
-BoundSql speciesRatesQuery(const QString &codeArb);
+data::BoundSql speciesRatesQuery(const QString &codeArb);
 
 /// Diameter classes of the "Taux à la tige" tab: 10, 12 … 98 (45 classes).
 QList<int> stemDiameterClasses();

@@ -27,7 +27,7 @@ QVariantMap TransportRateCursor::newRateValues() const
             {QStringLiteral("NO_MUNICIP"), place()}};
 }
 
-BoundSql TransportRateCursor::ratesQuery() const
+data::BoundSql TransportRateCursor::ratesQuery() const
 {
     return {QStringLiteral("SELECT rowid, * FROM Taux_tr WHERE Usine = ? AND Camion = ? "
                            "AND No_municip = ? ORDER BY Codearb"),

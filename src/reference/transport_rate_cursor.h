@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -40,7 +40,7 @@ public:
     QVariantMap newRateValues() const;
 
     /// The transport rates of the current mill, truck and place, by species.
-    BoundSql ratesQuery() const;
+    data::BoundSql ratesQuery() const;
 
 private:
     QString mill_;

@@ -13,7 +13,7 @@ namespace lumbra::ui {
 /// storing the value of one of them, the key column.
 ///
 ///     auto *activities = new RecordTableModel(writer, this);
-///     const reference::BoundSql query = reference::activitiesQuery();  // the subsystem's
+///     const data::BoundSql query = reference::activitiesQuery();  // the subsystem's
 ///     activities->setQuery(query.sql, query.values);
 ///     activities->setColumns({{"CODE_ACT", "Code act."}, {"NOM_ACT", "Nom"}});
 ///     activities->select();

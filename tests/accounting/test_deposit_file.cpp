@@ -286,7 +286,7 @@ TEST_F(DepositDb, SalaryFileFromNetPayAndTransferPayments)
               QDir(dir_.path()).entryList({u("Depot*")}, QDir::Files));
 
     // The detail, read back from the file.
-    QSqlQuery q = lumbra::reference::BoundSql{
+    QSqlQuery q = lumbra::data::BoundSql{
         u("SELECT ID, NOM_EMPL, TRANSIT, FOLIO, MONTANT, NAS FROM VkAccesD_liste ORDER BY ID"),
         {}}.run(db_);
     ASSERT_TRUE(q.next());

@@ -323,7 +323,7 @@ TEST_F(Transfer, ChequeNumberAlreadyGivenIsRefused)
 
 TEST_F(Transfer, LongNamesAreCutToTheirFields)
 {
-    reference::execBound(db_, u("DELETE FROM SDERP WHERE EPNUM <> ?"), {u("0002")});
+    data::execBound(db_, u("DELETE FROM SDERP WHERE EPNUM <> ?"), {u("0002")});
     {
         auto t = avantage::AvaTable::open(folder_, u("EMPLOY"));
         t->setOrder(u("EPNUM"));

@@ -78,7 +78,7 @@ public:
     /// Runs a statement on the pay database, values bound.
     void exec(const QString &sql, const QVariantList &values = {})
     {
-        reference::execBound(db_, sql, values);
+        data::execBound(db_, sql, values);
     }
 
     void company()
@@ -234,7 +234,7 @@ public:
     {
         QString all;
         for (const char *t : {"SDERP", "CONSTANT"}) {
-            QSqlQuery q = reference::BoundSql{u("SELECT * FROM %1 ORDER BY rowid").arg(u(t)), {}}.run(db_);
+            QSqlQuery q = data::BoundSql{u("SELECT * FROM %1 ORDER BY rowid").arg(u(t)), {}}.run(db_);
             while (q.next()) {
                 for (int i = 0; i < q.record().count(); ++i)
                     all += q.value(i).toString() + u("|");

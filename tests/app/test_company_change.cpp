@@ -7,7 +7,7 @@
 #include "app/ui/start_up.h"
 #include "reference/ui/gest_essence.h"
 #include "data/data_module.h"
-#include "data/demo/demo_installation.h"
+#include "demo/demo_installation.h"
 #include "widgets/data_grid.h"
 #include "widgets/lookup_combo.h"
 #include "widgets/messages.h"

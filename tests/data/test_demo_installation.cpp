@@ -1,4 +1,4 @@
-#include "data/demo/demo_installation.h"
+#include "demo/demo_installation.h"
 
 #include "app/config_file.h"
 #include "app/money.h"

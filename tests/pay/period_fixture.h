@@ -145,7 +145,7 @@ protected:
     /// sums that come back to their start compare equal.
     QString rowsText(const QString &sql)
     {
-        QSqlQuery q = reference::BoundSql{sql, {}}.run(db_);
+        QSqlQuery q = data::BoundSql{sql, {}}.run(db_);
         QString all;
         while (q.next()) {
             QStringList values;

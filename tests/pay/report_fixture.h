@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/demo/demo_installation.h"
+#include "demo/demo_installation.h"
 #include "marketing/transaction_rules.h"
 #include "pay/measurement_report.h"
 #include "reference/reference_fixture.h"

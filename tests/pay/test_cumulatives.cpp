@@ -132,7 +132,7 @@ TEST_F(PeriodDb, MergeLeavesOneRowPerContractWithEverySumAndANewId)
 {
     for (int id = 1; id <= 7; ++id)
         insert(u("CUMULE"), {{u("ID"), id}, {u("EPNUM"), u("9%1").arg(id)}, {u("NO_CONTRAT"), u("X")}});
-    reference::execBound(db_, u("DELETE FROM CUMULE WHERE ID IN (3, 7)"));
+    data::execBound(db_, u("DELETE FROM CUMULE WHERE ID IN (3, 7)"));
     insert(u("CUMULE"), {{u("ID"), 3}, {u("EPNUM"), u("0001")}, {u("NO_CONTRAT"), u("C-100")},
                          {u("REV_BRUT_H"), 10.0}, {u("AV_PREC_M"), 2.0}, {u("C_DED_S20"), 1.5}});
     insert(u("CUMULE"), {{u("ID"), 7}, {u("EPNUM"), u("0001")}, {u("NO_CONTRAT"), u("C-100")},

@@ -35,7 +35,7 @@ TEST_F(MeasurementReport, ARunOfSheetsMakesOneInventoryRowAndOneTransaction)
     EXPECT_EQ(single(u("SELECT ID_PROP FROM INVPE WHERE CODEARB = 'SAB'")).toString(), u("PROP1"));
     EXPECT_EQ(single(u("SELECT PROVENANCE FROM INVPE WHERE CODEARB = 'SAB'")).toString(), u("R"));
     // The first run's transaction carries the run's sum, dated at the period end.
-    QSqlQuery t = reference::BoundSql{u("SELECT TYPE_TRANS, VOLUME, REMARQUE, DATE_TRANS, LIVREE "
+    QSqlQuery t = data::BoundSql{u("SELECT TYPE_TRANS, VOLUME, REMARQUE, DATE_TRANS, LIVREE "
                                         "FROM Transact ORDER BY rowid"),
                                       {}}
                       .run(db_);
@@ -60,7 +60,7 @@ TEST_F(MeasurementReport, WorkLinesAndEnrolmentFollowTheSheet)
 
     // The cutter's line: rate and quantity from the sheet, type from the activity's
     // first rate, contract of the project (it replaces the activity's).
-    QSqlQuery l = reference::BoundSql{u("SELECT EPNUM, DATE_FIN, PROJET, NO_FEUILLE, EQUIPE, CODEARB, "
+    QSqlQuery l = data::BoundSql{u("SELECT EPNUM, DATE_FIN, PROJET, NO_FEUILLE, EQUIPE, CODEARB, "
                                         "CODE_ACT, TAUX, QUANTITE, VOLUME, TYPE_ACT, CONTRAT "
                                         "FROM Tra_real WHERE EPNUM = '0101'"),
                                       {}}
@@ -87,7 +87,7 @@ TEST_F(MeasurementReport, WorkLinesAndEnrolmentFollowTheSheet)
 
     // The enrolment copies AVANTAGE: name, address, rates, standing deductions and
     // revenues in their slots, and the supplier's tax numbers.
-    QSqlQuery e = reference::BoundSql{u("SELECT EPNOM, EADR, EVIL, ECOD, EPOURVAC, EPNAS, TAUX, "
+    QSqlQuery e = data::BoundSql{u("SELECT EPNOM, EADR, EVIL, ECOD, EPOURVAC, EPNAS, TAUX, "
                                         "EFLAGREV, EFLAGDED, NB_HRS_ASS, NB_SEMAINE, VAC_ACC_PR, "
                                         "EFIXEMP2, EPRCEMP2, EFIXREV5, TPS, TVQ "
                                         "FROM Emp_pay WHERE EPNUM = '0101'"),
@@ -183,7 +183,7 @@ TEST_F(MeasurementReport, AFailureHalfWayLeavesEverythingAsItWas)
     sheet(u("Mesuapp"), u("F-1"), u("P1"), u("SAB"), 10);
     sheet(u("Mesuapp"), u("F-2"), u("P1"), u("EPN"), 4);
     // The second run's transaction fails, after the first run was written.
-    reference::execBound(db_, u("CREATE TRIGGER casse BEFORE INSERT ON Transact "
+    data::execBound(db_, u("CREATE TRIGGER casse BEFORE INSERT ON Transact "
                                 "WHEN NEW.VOLUME = 4 BEGIN SELECT RAISE(ABORT, 'panne'); END"));
     const QString before = dump();
     EXPECT_THROW(report(ReportSource::Apparent), UserError);
@@ -229,7 +229,7 @@ TEST_F(MeasurementReport, SkiddingWithoutCutting)
     EXPECT_EQ(count(u("Debardsc"), u("REPORT_I"), 1), 1);
     EXPECT_EQ(single(u("SELECT TYPE_TRANS FROM Transact ORDER BY rowid DESC")).toString(), u("B"));
     EXPECT_DOUBLE_EQ(single(u("SELECT VOL_COUPE FROM INVPE")).toDouble(), 10);
-    QSqlQuery l = reference::BoundSql{u("SELECT TYPE_ACT, QUANTITE, VOLUME, NO_FEUILLE FROM Tra_real "
+    QSqlQuery l = data::BoundSql{u("SELECT TYPE_ACT, QUANTITE, VOLUME, NO_FEUILLE FROM Tra_real "
                                         "WHERE CODE_ACT = 'DEBM' AND EPNUM = '0102' ORDER BY rowid DESC"),
                                       {}}
                       .run(db_);

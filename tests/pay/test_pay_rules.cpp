@@ -6,7 +6,7 @@
 #include "pay_fixture.h"
 
 #include "data/avantage/ava_table.h"
-#include "data/demo/demo_avantage.h"
+#include "demo/demo_avantage.h"
 
 #include <QDir>
 

@@ -40,7 +40,7 @@ TEST_F(PaySettingsTest, FirstRowTrimmedAndVacationSlotBounded)
 
     // A slot the twenty revenues do not have is no slot at all.
     for (const char *stored : {"0", "21", "-1", "quatre", ""}) {
-        reference::BoundSql{u("UPDATE CONSTANT SET POS_VAC = ?"), {u(stored)}}.run(db_);
+        data::BoundSql{u("UPDATE CONSTANT SET POS_VAC = ?"), {u(stored)}}.run(db_);
         EXPECT_EQ(pay::readPaySettings(db_).posVac, 0) << stored;
     }
 }

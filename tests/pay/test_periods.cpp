@@ -107,7 +107,7 @@ TEST_F(PeriodStart, PaysGoToCumulativesAndArchiveAndVacationIsDrawnFromAvantage)
 
 TEST_F(PeriodStart, NewDatesAreWrittenWithLeadingZeros)
 {
-    reference::execBound(db_, u("UPDATE CONSTANT SET DATE_DEBUT = ?, DATE_FIN = ?"),
+    data::execBound(db_, u("UPDATE CONSTANT SET DATE_DEBUT = ?, DATE_FIN = ?"),
                          {u("2024/02/25"), u("2024/03/02")});
     EXPECT_EQ(pay::nextPeriodStart(db_), QDate(2024, 3, 3));
     pay::startPeriod(writer(), folder_, QDate(2024, 3, 3), u("2024/03/09"));
@@ -162,9 +162,9 @@ TEST_F(PeriodStart, RefusalsChangeNoFile)
     workLine(1, "0001", false, false, 10);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        reference::execBound(db_, u("DELETE FROM SDERP"));
+        data::execBound(db_, u("DELETE FROM SDERP"));
         payRow("0001", "C-100", 100, 30, c.transferred);
-        reference::execBound(db_, u("UPDATE CONSTANT SET POS_VAC = ?"), {u(c.posVac)});
+        data::execBound(db_, u("UPDATE CONSTANT SET POS_VAC = ?"), {u(c.posVac)});
         const QString file = db_.databaseName();
         const QByteArray payBefore = fileBytes(file);
         const QByteArray employeesBefore = fileBytes(QDir(folder_).filePath(u("EMPLOY.DBF")));

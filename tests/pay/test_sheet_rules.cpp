@@ -262,7 +262,7 @@ TEST_F(SheetRules, ApparentVolumesInCubicMetresOrCords)
         EXPECT_EQ(pay::apparentTotals(sheet, c.divisor).gross, c.volume);
     }
     // APP_CORDE = "O" makes the entry context count in cords.
-    reference::execBound(db_, u("UPDATE CONSTANT SET APP_CORDE = ?"), {u("O")});
+    data::execBound(db_, u("UPDATE CONSTANT SET APP_CORDE = ?"), {u("O")});
     entry_->initialise(db_);
     EXPECT_EQ(entry_->divisor(), 32.0);
 }
@@ -411,7 +411,7 @@ TEST_F(SheetRules, RecomputeRefusesReportedSheetsAndWritesNothing)
     EXPECT_EQ(done.number(u("PRIX_BUC1")), 6.0);   // 12.00 × share 0.5 of EQ01
     EXPECT_EQ(done.number(u("MONT_C_1")), 18.0);   // 3 m3 × 6.00
 
-    reference::execBound(db_, u("UPDATE Mesuapp SET REPORT_C = 1, HAUT1 = 5"), {});
+    data::execBound(db_, u("UPDATE Mesuapp SET REPORT_C = 1, HAUT1 = 5"), {});
     EXPECT_THROW(pay::recomputeSheet(db_, *entry_, SheetKind::Apparent, u("A-1"), true, rules_),
                  data::RuleRefusal);
     EXPECT_EQ(single(u("SELECT MONT_C_1 FROM Mesuapp")).toDouble(), 18.0);

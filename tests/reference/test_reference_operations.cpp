@@ -108,7 +108,7 @@ TEST_F(ProjectOperations, CompleteDeletionRemovesTheProjectAndWhatHangsOnIt)
 
     // The statement order: transactions and deliveries before the inventory.
     QStringList order;
-    for (const reference::BoundSql &s : reference::projectDeletionStatements(u("X")))
+    for (const data::BoundSql &s : reference::projectDeletionStatements(u("X")))
         order << s.sql.section(u(" "), 2, 2);
     EXPECT_EQ(order, (QStringList{u("Tra_real"), u("Trav_pay"), u("Mesuapp"), u("Mesutig"),
                                   u("Debardsc"), u("Transact"), u("Livraiso"), u("Invpe"),
@@ -117,7 +117,7 @@ TEST_F(ProjectOperations, CompleteDeletionRemovesTheProjectAndWhatHangsOnIt)
 
 TEST_F(ProjectOperations, AFailingStatementUndoesTheWholeDeletion)
 {
-    reference::execBound(db_, u("CREATE TRIGGER keep_inv BEFORE DELETE ON Invpe "
+    data::execBound(db_, u("CREATE TRIGGER keep_inv BEFORE DELETE ON Invpe "
                                 "BEGIN SELECT RAISE(ABORT, 'inventaire verrouillé'); END"));
     EXPECT_THROW(reference::deleteProjectCompletely(writer(), u("P'1")), UserError);
     EXPECT_TRUE(interaction_.shown.isEmpty());
@@ -153,7 +153,7 @@ TEST_F(ProjectOperations, TransferMovesInventoryAndProjectToTheNewOwner)
 
 TEST_F(ProjectOperations, FilterShowsOnlyProjectsWithoutContract)
 {
-    reference::execBound(db_, u("UPDATE PROJET SET CONTRAT = ? WHERE PROJET = ?"), {u("C-10"), u("P2")});
+    data::execBound(db_, u("UPDATE PROJET SET CONTRAT = ? WHERE PROJET = ?"), {u("C-10"), u("P2")});
     insert(u("PROJET"), {{u("PROJET"), u("P3")}, {u("CONTRAT"), u("")}});  // empty, not null
 
     auto listed = [this](bool only) {

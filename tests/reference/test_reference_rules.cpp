@@ -75,7 +75,7 @@ TEST_F(ReferenceRules, ActivityDeletedByAnImportCascadesToo)
 TEST_F(ReferenceRules, ActivityDeletionIsUndoneWhenTheActivityCannotGo)
 {
     addActivityWithRates(u("ABAT"), 3);
-    ASSERT_NO_THROW(reference::execBound(
+    ASSERT_NO_THROW(data::execBound(
         db_, u("CREATE TRIGGER keep_act BEFORE DELETE ON ACTIVITE "
                "BEGIN SELECT RAISE(ABORT, 'activité protégée'); END")));
     EXPECT_THROW(reference::deleteActivity(writer(), u("ABAT")), UserError);

@@ -88,7 +88,7 @@ TEST_F(CumulativeUpdate, AFailingPostLeavesTheInventoryAsItWas)
 {
     transaction("INVP", "D", 10, "2024-03-01T00:00:00");
     delivery("INVP", 7, "2024-03-02T00:00:00");
-    reference::execBound(db_, u("CREATE TRIGGER no_delivery BEFORE UPDATE OF VOL_LIVRE ON Invpe "
+    data::execBound(db_, u("CREATE TRIGGER no_delivery BEFORE UPDATE OF VOL_LIVRE ON Invpe "
                                 "BEGIN SELECT RAISE(ABORT, 'refus'); END"));
     EXPECT_THROW(reference::updateCumulatives(writer(), QDate(2024, 3, 1), QDate(2024, 3, 31)),
                  UserError);

@@ -12,7 +12,7 @@
 #include "data/avantage/ava_table.h"
 #include "data/avantage/stand_in.h"
 #include "pay/pay_sql.h"
-#include "reports/pay_statements.h"
+#include "pay/statements/pay_statements.h"
 #include "support/scratch_pay_db.h"
 
 #include <QDir>
@@ -36,7 +36,7 @@ protected:
         fillAvantage();
     }
 
-    reports::StatementSources sources() const { return {db_, avantage_, data_}; }
+    pay::StatementSources sources() const { return {db_, avantage_, data_}; }
 
     using Fields = std::initializer_list<std::pair<const char *, QVariant>>;
     void append(const QString &table, Fields fields)

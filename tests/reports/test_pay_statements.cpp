@@ -10,8 +10,8 @@
 namespace lumbra::testing {
 namespace {
 
-using reports::EmployeeSelection;
-using reports::PayList;
+using pay::EmployeeSelection;
+using pay::PayList;
 
 void touch(const QString &file)
 {
@@ -23,7 +23,7 @@ class PayLists : public PayStatementsTest {};
 
 TEST_F(PayLists, DepositListHasTheNetPayThenEachMachineOrContractPayment)
 {
-    EXPECT_EQ(reports::fillPayList(sources(), PayList::Deposits, EmployeeSelection::everyone()), 3);
+    EXPECT_EQ(pay::fillPayList(sources(), PayList::Deposits, EmployeeSelection::everyone()), 3);
     QSqlQuery q = pay::runSql(db_, u("SELECT EPNUM, EPNOM, ENAS, INST_BANQ, BANQ_CAIS, TRANSIT, "
                                      "FOLIO, MONTANT, DATE_FIN, TYPE_PAIE FROM TEMP_DEP "
                                      "ORDER BY rowid"));
@@ -41,7 +41,7 @@ TEST_F(PayLists, DepositListHasTheNetPayThenEachMachineOrContractPayment)
 
 TEST_F(PayLists, ChequeListHasOnlyTheEmployeesWithoutAnAccount)
 {
-    EXPECT_EQ(reports::fillPayList(sources(), PayList::Cheques, EmployeeSelection::everyone()), 2);
+    EXPECT_EQ(pay::fillPayList(sources(), PayList::Cheques, EmployeeSelection::everyone()), 2);
     EXPECT_EQ(rows(u("WHERE EPNUM = ?"), {u("1234")}), 0);
     EXPECT_EQ(pay::firstValue(db_, u("SELECT group_concat(MONTANT, ';') FROM TEMP_DEP")).toString(),
               u("80.0;50.0"));
@@ -52,14 +52,14 @@ TEST_F(PayLists, ChequeListHasOnlyTheEmployeesWithoutAnAccount)
 // its text.
 TEST_F(PayLists, SelectionTakesWholeNumbersOnly)
 {
-    reports::fillPayList(sources(), PayList::Cheques, EmployeeSelection::only({u("12")}));
+    pay::fillPayList(sources(), PayList::Cheques, EmployeeSelection::only({u("12")}));
     EXPECT_EQ(rows(), 2);
-    reports::fillPayList(sources(), PayList::Deposits, EmployeeSelection::only({u("12")}));
+    pay::fillPayList(sources(), PayList::Deposits, EmployeeSelection::only({u("12")}));
     EXPECT_EQ(rows(), 0);
     // "Choix dans la liste" with nothing chosen: an empty list.
-    reports::fillStatements(sources(), EmployeeSelection::only({}), {});
+    pay::fillStatements(sources(), EmployeeSelection::only({}), {});
     EXPECT_EQ(rows(), 0);
-    reports::fillStatements(sources(), EmployeeSelection::only({u(" 12 ")}), {});
+    pay::fillStatements(sources(), EmployeeSelection::only({u(" 12 ")}), {});
     EXPECT_EQ(pay::firstValue(db_, u("SELECT group_concat(EPNUM) FROM TEMP_DEP")).toString(),
               u("12"));
 }
@@ -68,7 +68,7 @@ class Statements : public PayStatementsTest {
 protected:
     void run(const QString &remark = {})
     {
-        ASSERT_EQ(reports::fillStatements(sources(), EmployeeSelection::everyone(), remark), 2);
+        ASSERT_EQ(pay::fillStatements(sources(), EmployeeSelection::everyone(), remark), 2);
     }
     double of1234(const char *name) { return column(u("1234"), u(name)).toDouble(); }
 };
@@ -219,13 +219,13 @@ TEST_F(Statements, SwitchFilesChangeVacationAndContracts)
 // the previous list whole.
 TEST_F(Statements, StoppedRunKeepsThePreviousRows)
 {
-    reports::fillPayList(sources(), PayList::Deposits, EmployeeSelection::everyone());
+    pay::fillPayList(sources(), PayList::Deposits, EmployeeSelection::everyone());
     pay::runSql(db_, u("UPDATE CONSTANT SET Date_e_chq = ?"), {u("2027/01/02")});
-    EXPECT_THROW(reports::fillStatements(sources(), EmployeeSelection::everyone(), {}), UserError);
+    EXPECT_THROW(pay::fillStatements(sources(), EmployeeSelection::everyone(), {}), UserError);
     EXPECT_EQ(rows(), 3);
     pay::runSql(db_, u("UPDATE CONSTANT SET Date_e_chq = ?"), {QString()});
     try {
-        reports::fillStatements(sources(), EmployeeSelection::everyone(), {});
+        pay::fillStatements(sources(), EmployeeSelection::everyone(), {});
         ADD_FAILURE() << "an empty cheque date names no year";
     } catch (const UserError &e) {
         EXPECT_TRUE(e.message().startsWith(u("La date d'émission des chèques est vide")));
@@ -243,7 +243,7 @@ TEST(StatementPdfPath, NumberAndDateMakeASafeNameInThePdfFolder)
         {"12 ", "2023/05/20", "12_2023_05_20.pdf"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(reports::statementPdfPath(u("/data/01"), u(c.epnum), u(c.date)),
+        EXPECT_EQ(pay::statementPdfPath(u("/data/01"), u(c.epnum), u(c.date)),
                   u("/data/01/PDF/") + u(c.file))
             << c.epnum;
 }
@@ -267,7 +267,7 @@ TEST(StatementPdfPath, NamesOfOneRunNeverCollide)
     };
     for (const auto &c : cases) {
         QStringList files;
-        for (const auto &[epnum, file] : reports::statementFiles(u("/data/01"), c.employees))
+        for (const auto &[epnum, file] : pay::statementFiles(u("/data/01"), c.employees))
             files << QFileInfo(file).fileName();
         EXPECT_EQ(files, c.files) << c.name;
     }

@@ -10,8 +10,8 @@
 namespace lumbra::testing {
 namespace {
 
-using reports::EmployeeSelection;
-using reports::PresentationOrder;
+using pay::EmployeeSelection;
+using pay::PresentationOrder;
 
 class PayStatementPdfs : public PayStatementsTest {
 protected:
@@ -39,9 +39,9 @@ protected:
 
 TEST_F(PayStatementPdfs, DepositListShowsEachPaymentAndTheTotal)
 {
-    reports::fillPayList(sources(), reports::PayList::Deposits, EmployeeSelection::everyone());
+    pay::fillPayList(sources(), pay::PayList::Deposits, EmployeeSelection::everyone());
     const QString file = dir_.filePath(u("depots.pdf"));
-    auto report = reports::payListReport(db_, reports::PayList::Deposits,
+    auto report = pay::payListReport(db_, pay::PayList::Deposits,
                                          PresentationOrder::TransitFolio);
     ASSERT_TRUE(write(*report, file));
     const QString text = pdfText(file);
@@ -55,9 +55,9 @@ TEST_F(PayStatementPdfs, DepositListShowsEachPaymentAndTheTotal)
 
 TEST_F(PayStatementPdfs, StatementShowsThePeriodTheYearAndTheDetails)
 {
-    reports::fillStatements(sources(), EmployeeSelection::only({u("1234")}), u("Bonne année"));
+    pay::fillStatements(sources(), EmployeeSelection::only({u("1234")}), u("Bonne année"));
     const QString file = dir_.filePath(u("releves.pdf"));
-    auto report = reports::statementReport(db_, PresentationOrder::Number);
+    auto report = pay::statementReport(db_, PresentationOrder::Number);
     ASSERT_TRUE(write(*report, file));
     const QString text = pdfText(file);
     for (const char *expected :
@@ -72,8 +72,8 @@ TEST_F(PayStatementPdfs, StatementShowsThePeriodTheYearAndTheDetails)
 
 TEST_F(PayStatementPdfs, OneFilePerSelectedEmployeeInThePdfFolder)
 {
-    reports::fillStatements(sources(), EmployeeSelection::everyone(), {});
-    QStringList files = reports::writeStatementPdfs(sources(), PresentationOrder::Number, write);
+    pay::fillStatements(sources(), EmployeeSelection::everyone(), {});
+    QStringList files = pay::writeStatementPdfs(sources(), PresentationOrder::Number, write);
     const QString folder = QDir(data_).filePath(u("PDF"));
     EXPECT_EQ(files, (QStringList{QDir(folder).filePath(u("12_2026_12_12.pdf")),
                                   QDir(folder).filePath(u("1234_2026_12_12.pdf"))}));
@@ -83,8 +83,8 @@ TEST_F(PayStatementPdfs, OneFilePerSelectedEmployeeInThePdfFolder)
 
     // Only the selected employees get a file.
     QDir(folder).removeRecursively();
-    reports::fillStatements(sources(), EmployeeSelection::only({u("12")}), {});
-    files = reports::writeStatementPdfs(sources(), PresentationOrder::Number, write);
+    pay::fillStatements(sources(), EmployeeSelection::only({u("12")}), {});
+    files = pay::writeStatementPdfs(sources(), PresentationOrder::Number, write);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{u("12_2026_12_12.pdf")});
 }
 
@@ -97,9 +97,9 @@ TEST_F(PayStatementPdfs, CollidingNumbersKeepTheirOwnStatements)
         insert(u("SDERP"), {{u("EPNUM"), u(epnum)}, {u("CONTRAT"), u("C-1")},
                             {u("DATE_FIN"), u("2026/12/12")}, {u("GBRUTHOM"), 100.0}});
     }
-    reports::fillStatements(sources(), EmployeeSelection::only({u("1/3"), u("1_3")}), {});
+    pay::fillStatements(sources(), EmployeeSelection::only({u("1/3"), u("1_3")}), {});
     const QStringList files =
-        reports::writeStatementPdfs(sources(), PresentationOrder::Number, write);
+        pay::writeStatementPdfs(sources(), PresentationOrder::Number, write);
     const QString folder = QDir(data_).filePath(u("PDF"));
     // In the order of the numbers, "/" before "_": the first keeps the plain name.
     ASSERT_EQ(files, (QStringList{QDir(folder).filePath(u("1_3_2026_12_12.pdf")),

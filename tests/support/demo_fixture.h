@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/demo/demo_installation.h"
+#include "demo/demo_installation.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,10 +4,10 @@
 // a writer whose registry the test fills, and small helpers that bind every value.
 
 #include "data/data_module.h"
-#include "data/demo/demo_installation.h"
+#include "demo/demo_installation.h"
 #include "data/record_rules.h"
 #include "data/record_writer.h"
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 #include "support/test_text.h"
 
 #include <QFile>
@@ -65,7 +65,7 @@ protected:
         QStringList marks;
         for (int i = 0; i < values.size(); ++i)
             marks << u("?");
-        reference::BoundSql{u("INSERT INTO %1 (%2) VALUES (%3)")
+        data::BoundSql{u("INSERT INTO %1 (%2) VALUES (%3)")
                                 .arg(table, values.keys().join(u(", ")), marks.join(u(", "))),
                             values.values()}
             .run(db_);
@@ -74,7 +74,7 @@ protected:
     /// Number of rows of table matching `column = value` (all rows when column is empty).
     int count(const QString &table, const QString &column = {}, const QVariant &value = {})
     {
-        reference::BoundSql sql{u("SELECT count(*) FROM %1").arg(table), {}};
+        data::BoundSql sql{u("SELECT count(*) FROM %1").arg(table), {}};
         if (!column.isEmpty()) {
             sql.sql += u(" WHERE %1 = ?").arg(column);
             sql.values << value;
@@ -86,7 +86,7 @@ protected:
     /// First value of the query's first row.
     QVariant single(const QString &sql, const QVariantList &values = {})
     {
-        QSqlQuery q = reference::BoundSql{sql, values}.run(db_);
+        QSqlQuery q = data::BoundSql{sql, values}.run(db_);
         return q.next() ? q.value(0) : QVariant();
     }
 

@@ -1,4 +1,5 @@
 #include "accounting/ui/accesd.h"
+#include "app/text.h"
 
 #include "accounting/deposit_file.h"
 #include "app/paths.h"
@@ -39,18 +40,13 @@ namespace lumbra::ui {
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 /// The print of the detail's template (built into the program, overridable in RTM).
 constexpr char kDetailTemplate[] = "detail_depot";
 
 QPushButton *button(const char *caption, const char *name, QWidget *parent)
 {
-    auto *b = new QPushButton(s(caption), parent);
-    b->setObjectName(s(name));
+    auto *b = new QPushButton(u(caption), parent);
+    b->setObjectName(u(name));
     return b;
 }
 
@@ -60,12 +56,12 @@ std::unique_ptr<reports::Report> depositDetailReport(QSqlDatabase pay)
 {
     initDepositReportResources();
     const accounting::DepositOriginator o = accounting::readOriginator(pay);
-    auto report = std::make_unique<reports::Report>(s(kDetailTemplate));
+    auto report = std::make_unique<reports::Report>(u(kDetailTemplate));
     report->setDatabase(pay);
-    report->setParameter(s("NO_SEQUENT"), o.noSequent);
-    report->setParameter(s("NOM_ORGAN"), o.nomOrgan);
-    report->setParameter(s("NO_CIE"), o.noCie);
-    report->setParameter(s("NO_FOLIO"), o.noFolio);
+    report->setParameter(u("NO_SEQUENT"), o.noSequent);
+    report->setParameter(u("NOM_ORGAN"), o.nomOrgan);
+    report->setParameter(u("NO_CIE"), o.noCie);
+    report->setParameter(u("NO_FOLIO"), o.noFolio);
     return report;
 }
 
@@ -74,25 +70,25 @@ TAccesD::TAccesD(QWidget *parent)
       interaction_(this),
       writer_(data::TDataModule1::instance().newWriter(interaction_))
 {
-    setWindowTitle(s("Accès D Dépot "));
+    setWindowTitle(u("Accès D Dépot "));
 
     originator_ = new RecordTableModel(writer_, this);
-    originator_->setTable(s("VkAccesD"));
+    originator_->setTable(u("VkAccesD"));
     originator_->setMessageParent(this);
 
     detail_ = new RecordTableModel(writer_, this);
-    detail_->setTable(s("VkAccesD_liste"));
-    detail_->setOrderBy(s("ID"));
-    detail_->setColumns({ColumnSpec(s("NOM_EMPL"), s("Nom")).chars(30),
-                         ColumnSpec(s("TRANSIT"), s("Transit")).chars(10),
-                         ColumnSpec(s("FOLIO"), s("Folio")).chars(12),
-                         ColumnSpec(s("MONTANT"), s("$$$")).money(),
-                         ColumnSpec(s("NAS"), s("N.A.S")).chars(19)});
+    detail_->setTable(u("VkAccesD_liste"));
+    detail_->setOrderBy(u("ID"));
+    detail_->setColumns({ColumnSpec(u("NOM_EMPL"), u("Nom")).chars(30),
+                         ColumnSpec(u("TRANSIT"), u("Transit")).chars(10),
+                         ColumnSpec(u("FOLIO"), u("Folio")).chars(12),
+                         ColumnSpec(u("MONTANT"), u("$$$")).money(),
+                         ColumnSpec(u("NAS"), u("N.A.S")).chars(19)});
     detail_->setReadOnly(true);
 
     waiting_ = new QStandardItemModel(0, 4, this);
-    waiting_->setHorizontalHeaderLabels({s("Date"), s("Fournisseur"), s("Montant"),
-                                         s("Description")});
+    waiting_->setHorizontalHeaderLabels({u("Date"), u("Fournisseur"), u("Montant"),
+                                         u("Description")});
 
     guardEditsOnClose(this, {originator_});
     buildLayout();
@@ -107,13 +103,13 @@ void TAccesD::buildLayout()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
-    root->addWidget(titleStrip(s("Accès D Dépot "), this));
+    root->addWidget(titleStrip(u("Accès D Dépot "), this));
 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(8, 4, 8, 0);
 
     // The originator settings.
-    auto *settingsBox = new QGroupBox(s("Information sur l'entreprise"), this);
+    auto *settingsBox = new QGroupBox(u("Information sur l'entreprise"), this);
     auto *settingsLayout = new QVBoxLayout(settingsBox);
     auto *fields = new QFormLayout;
     auto *form = new RecordForm(originator_, this);
@@ -128,29 +124,29 @@ void TAccesD::buildLayout()
                  {"No. cie.", "NO_CIE", "noCieEdit"}};
     for (const auto &b : boxes) {
         auto *edit = new QLineEdit(settingsBox);
-        edit->setObjectName(s(b.name));
-        form->bindLineEdit(edit, s(b.field));
-        fields->addRow(s(b.label), edit);
+        edit->setObjectName(u(b.name));
+        form->bindLineEdit(edit, u(b.field));
+        fields->addRow(u(b.label), edit);
     }
     settingsLayout->addLayout(fields);
-    addNavigator(settingsLayout, originator_, s("originatorNavigator"), settingsBox);
+    addNavigator(settingsLayout, originator_, u("originatorNavigator"), settingsBox);
     top->addWidget(settingsBox, 2);
 
     // The two dates, each with its Julian day.
     const auto calendarBox = [this](const char *caption, const char *name, QCalendarWidget *&cal,
                                     QLabel *&day, const char *dayCaption) {
-        auto *box = new QGroupBox(s(caption), this);
+        auto *box = new QGroupBox(u(caption), this);
         auto *layout = new QVBoxLayout(box);
         cal = new QCalendarWidget(box);
-        cal->setObjectName(s(name));
+        cal->setObjectName(u(name));
         cal->setSelectedDate(QDate::currentDate());
         day = new QLabel(box);
-        day->setObjectName(s(name) + s("Day"));
+        day->setObjectName(u(name) + u("Day"));
         layout->addWidget(cal);
         layout->addWidget(day);
         QCalendarWidget *c = cal;
         QLabel *l = day;
-        const QString text = s(dayCaption);
+        const QString text = u(dayCaption);
         connect(cal, &QCalendarWidget::selectionChanged, this,
                 [this, c, l, text] { showJulian(c, l, text); });
         showJulian(cal, day, text);
@@ -167,9 +163,9 @@ void TAccesD::buildLayout()
     // Where the files go, and the salary file.
     auto *files = new QHBoxLayout;
     files->setContentsMargins(8, 4, 8, 0);
-    files->addWidget(new QLabel(s("Dossier des fichiers :"), this));
+    files->addWidget(new QLabel(u("Dossier des fichiers :"), this));
     folder_ = new QLineEdit(QDir::toNativeSeparators(settings().lumbraDataPath), this);
-    folder_->setObjectName(s("folderEdit"));
+    folder_->setObjectName(u("folderEdit"));
     files->addWidget(folder_, 1);
     QPushButton *browse = button("...", "folderButton", this);
     connect(browse, &QPushButton::clicked, this, &TAccesD::chooseFolder);
@@ -180,12 +176,12 @@ void TAccesD::buildLayout()
     root->addLayout(files);
 
     auto *pages = new QTabWidget(this);
-    pages->setObjectName(s("pages"));
+    pages->setObjectName(u("pages"));
 
     auto *waitingPage = new QWidget(pages);
     auto *waitingLayout = new QVBoxLayout(waitingPage);
     waitingView_ = new QTableView(waitingPage);
-    waitingView_->setObjectName(s("waitingGrid"));
+    waitingView_->setObjectName(u("waitingGrid"));
     waitingView_->setModel(waiting_);
     waitingView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     waitingView_->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -199,32 +195,32 @@ void TAccesD::buildLayout()
     QPushButton *validate = button("Validation finale du dépôt", "validateButton", waitingPage);
     connect(validate, &QPushButton::clicked, this, &TAccesD::validateDeposit);
     reference_ = new QLineEdit(waitingPage);
-    reference_->setObjectName(s("Edit2"));
+    reference_->setObjectName(u("Edit2"));
     actions->addWidget(supplierFile);
     actions->addWidget(validate);
-    actions->addWidget(new QLabel(s("Référence :"), waitingPage));
+    actions->addWidget(new QLabel(u("Référence :"), waitingPage));
     actions->addWidget(reference_);
     actions->addStretch(1);
     waitingLayout->addLayout(actions);
-    pages->addTab(waitingPage, s("Liste des transactions à déposer"));
+    pages->addTab(waitingPage, u("Liste des transactions à déposer"));
 
     auto *detailPage = new QWidget(pages);
     auto *detailLayout = new QVBoxLayout(detailPage);
     auto *grid = new DataGrid(detailPage);
-    grid->setObjectName(s("detailGrid"));
+    grid->setObjectName(u("detailGrid"));
     grid->setRecordModel(detail_);
     grid->fitColumns();
     detailLayout->addWidget(grid, 1);
     total_ = new QLabel(detailPage);
-    total_->setObjectName(s("totalLabel"));
+    total_->setObjectName(u("totalLabel"));
     detailLayout->addWidget(total_);
-    pages->addTab(detailPage, s("Détail du dépôt"));
+    pages->addTab(detailPage, u("Détail du dépôt"));
     root->addWidget(pages, 1);
     followSelection();
 
     QPushButton *print = button("Imprimer", "printButton", this);
     connect(print, &QPushButton::clicked, this, &TAccesD::printDetail);
-    addButtonRow(root, this, {print}, s("X"));
+    addButtonRow(root, this, {print}, u("X"));
 }
 
 QString TAccesD::outputFolder() const
@@ -324,7 +320,7 @@ void TAccesD::validateDeposit()
 
 void TAccesD::chooseFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, s("Dossier des fichiers"),
+    const QString folder = QFileDialog::getExistingDirectory(this, u("Dossier des fichiers"),
                                                              outputFolder());
     if (!folder.isEmpty())
         folder_->setText(QDir::toNativeSeparators(folder));
@@ -335,8 +331,8 @@ void TAccesD::reloadDetail()
     detail_->select();
     double total = 0;
     for (int row = 0; row < detail_->rowCount(); ++row)
-        total += detail_->value(row, s("MONTANT")).toDouble();
-    total_->setText(s("Montant total du dépôt : ") + QString::number(total, 'f', 2));
+        total += detail_->value(row, u("MONTANT")).toDouble();
+    total_->setText(u("Montant total du dépôt : ") + QString::number(total, 'f', 2));
 }
 
 void TAccesD::printDetail()

@@ -1,4 +1,5 @@
 #include "accounting/ui/avantage_repayment.h"
+#include "app/text.h"
 
 #include "accounting/ui/avantage.h"
 #include "app/formats.h"
@@ -17,15 +18,6 @@
 #include <QVBoxLayout>
 
 namespace lumbra::ui {
-
-namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-}  // namespace
 
 AvantageRepaymentPart::AvantageRepaymentPart(TAvantage &screen, QVBoxLayout *layout)
     : screen_(screen)

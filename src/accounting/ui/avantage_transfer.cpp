@@ -1,4 +1,5 @@
 #include "accounting/ui/avantage_transfer.h"
+#include "app/text.h"
 
 #include "accounting/pay_transfer.h"
 #include "accounting/ui/avantage.h"
@@ -18,42 +19,33 @@
 
 namespace lumbra::ui {
 
-namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-}  // namespace
-
 AvantageTransferPart::AvantageTransferPart(TAvantage &screen, QVBoxLayout *layout)
     : screen_(screen)
 {
-    auto *group = new QGroupBox(s("Transfert de la paie dans Avantage"), &screen);
-    group->setObjectName(s("transferGroup"));
+    auto *group = new QGroupBox(u("Transfert de la paie dans Avantage"), &screen);
+    group->setObjectName(u("transferGroup"));
     auto *form = new QFormLayout(group);
     wwDBDateTimePicker1 = new DateEdit(group);
-    wwDBDateTimePicker1->setObjectName(s("wwDBDateTimePicker1"));
+    wwDBDateTimePicker1->setObjectName(u("wwDBDateTimePicker1"));
     wwDBDateTimePicker1->setValue(QDate());  // the clerk chooses the date
-    form->addRow(s("Entrez la date d'émission des chèque :"), wwDBDateTimePicker1);
-    No_cheq_d = new QLineEdit(s("0"), group);
-    No_cheq_d->setObjectName(s("No_cheq_d"));
-    form->addRow(s("Numéro de chèque de départ :"), No_cheq_d);
-    SpeedButton1 = new QPushButton(s("Transfert des paies dans AVANTAGE"), group);
-    SpeedButton1->setObjectName(s("SpeedButton1"));
+    form->addRow(u("Entrez la date d'émission des chèque :"), wwDBDateTimePicker1);
+    No_cheq_d = new QLineEdit(u("0"), group);
+    No_cheq_d->setObjectName(u("No_cheq_d"));
+    form->addRow(u("Numéro de chèque de départ :"), No_cheq_d);
+    SpeedButton1 = new QPushButton(u("Transfert des paies dans AVANTAGE"), group);
+    SpeedButton1->setObjectName(u("SpeedButton1"));
     form->addRow(SpeedButton1);
     ProgressBar1 = new QProgressBar(group);
-    ProgressBar1->setObjectName(s("ProgressBar1"));
+    ProgressBar1->setObjectName(u("ProgressBar1"));
     ProgressBar1->setValue(0);
     form->addRow(ProgressBar1);
     layout->addWidget(group);
 
     // The next cheque number of AVANTAGE.
     guarded(&screen, [this] {
-        auto solde = avantage::AvaTable::open(settings().avantagePath, s("SOLDE"), true);
+        auto solde = avantage::AvaTable::open(settings().avantagePath, u("SOLDE"), true);
         if (solde->first())
-            No_cheq_d->setText(QString::number(solde->integer(s("SNOCHQB1"))));
+            No_cheq_d->setText(QString::number(solde->integer(u("SNOCHQB1"))));
     });
     QObject::connect(SpeedButton1, &QPushButton::clicked, &screen, [this] { transfer(); });
 }

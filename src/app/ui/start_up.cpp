@@ -6,7 +6,7 @@
 #include "app/paths.h"
 #include "app/settings.h"
 #include "data/data_module.h"
-#include "data/demo/demo_installation.h"
+#include "demo/demo_installation.h"
 
 #include <QCoreApplication>
 #include <QDir>

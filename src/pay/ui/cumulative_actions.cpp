@@ -1,4 +1,5 @@
 #include "pay/ui/cumulative_actions.h"
+#include "app/text.h"
 
 #include "app/settings.h"
 #include "data/data_module.h"
@@ -11,11 +12,6 @@
 namespace lumbra::ui {
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// Runs operation on the pay database with a writer whose questions the user answers;
 /// then shows done (when given), and the balances AVANTAGE kept, if any.
@@ -38,18 +34,18 @@ void runShowing(QWidget *parent, const QString &done,
 void reverseCumulativesOfAPeriod(QWidget *parent)
 {
     bool ok = false;
-    const QString end = QInputDialog::getText(parent, s("Date de fin à renverser"), s("Entrer"),
-                                              QLineEdit::Normal, s("2016/12/31"), &ok);
+    const QString end = QInputDialog::getText(parent, u("Date de fin à renverser"), u("Entrer"),
+                                              QLineEdit::Normal, u("2016/12/31"), &ok);
     if (!ok)
         return;
-    runShowing(parent, s("Terminée !!!"), [&](data::RecordWriter &writer) {
+    runShowing(parent, u("Terminée !!!"), [&](data::RecordWriter &writer) {
         return pay::reversePeriod(writer, settings().avantagePath, end);
     });
 }
 
 void rebuildCumulatives(QWidget *parent)
 {
-    if (!askYesNo(parent, s("Désirez-vous réellement reconstruire vos cumulatifs, a partir de "
+    if (!askYesNo(parent, u("Désirez-vous réellement reconstruire vos cumulatifs, a partir de "
                             "l'historique des paies ? ")))
         return;
     runShowing(parent, {}, [](data::RecordWriter &writer) {
@@ -59,9 +55,9 @@ void rebuildCumulatives(QWidget *parent)
 
 void mergeCumulatives(QWidget *parent)
 {
-    if (!askYesNo(parent, s("Désirez-vous réellement fusionner vos cumulatifs par contrat ? ")))
+    if (!askYesNo(parent, u("Désirez-vous réellement fusionner vos cumulatifs par contrat ? ")))
         return;
-    runShowing(parent, s("Fusion terminée "),
+    runShowing(parent, u("Fusion terminée "),
                [](data::RecordWriter &writer) { return pay::mergeCumulatives(writer); });
 }
 

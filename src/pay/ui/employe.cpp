@@ -1,4 +1,5 @@
 #include "pay/ui/employe.h"
+#include "app/text.h"
 
 #include "app/settings.h"
 #include "data/avantage/avantage_schema.h"
@@ -30,11 +31,6 @@ namespace lumbra::ui {
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 QStandardItemModel *listModel(const QStringList &titles, QObject *parent)
 {
     auto *m = new QStandardItemModel(0, int(titles.size()), parent);
@@ -57,9 +53,9 @@ TEmploye::TEmploye(QWidget *parent)
       interaction_(this),
       writer_(data::TDataModule1::instance().newWriter(interaction_))
 {
-    setWindowTitle(s("Gestion financière - Gestion des cumulatifs par contrat"));
-    employees_ = listModel({s("Nom"), s("Prénom"), s("No."), s("Adresse")}, this);
-    contracts_ = listModel({s("Contrat"), s("Nom")}, this);
+    setWindowTitle(u("Gestion financière - Gestion des cumulatifs par contrat"));
+    employees_ = listModel({u("Nom"), u("Prénom"), u("No."), u("Adresse")}, this);
+    contracts_ = listModel({u("Contrat"), u("Nom")}, this);
     guarded(this, [this] {
         const QString folder = settings().avantagePath;
         const pay::SupplementaryNames names = pay::supplementaryNames(folder);
@@ -72,14 +68,14 @@ TEmploye::TEmploye(QWidget *parent)
     });
 
     cumulatives_ = new RecordTableModel(writer_, this);
-    cumulatives_->setColumns({ColumnSpec(s("NO_CONTRAT"), s("Contrat")),
-                              ColumnSpec(s("REV_BRUT_H"), s("Rev.Brut H.")).money(),
-                              ColumnSpec(s("REV_BRUT_M"), s("Rev. Brut.M")).money(),
-                              ColumnSpec(s("REV_BRUT_C"), s("Rev.Brut C")).money()});
+    cumulatives_->setColumns({ColumnSpec(u("NO_CONTRAT"), u("Contrat")),
+                              ColumnSpec(u("REV_BRUT_H"), u("Rev.Brut H.")).money(),
+                              ColumnSpec(u("REV_BRUT_M"), u("Rev. Brut.M")).money(),
+                              ColumnSpec(u("REV_BRUT_C"), u("Rev.Brut C")).money()});
     cumulatives_->setMessageParent(this);
     // A new row belongs to the employee shown, every amount at 0.
     cumulatives_->recordSet().setNewRecordValues([this] {
-        QVariantMap v{{s("EPNUM"), shownEmployee_}};
+        QVariantMap v{{u("EPNUM"), shownEmployee_}};
         for (const QString &c : pay::cumulativeAmountColumns())
             v.insert(c, 0.0);
         return v;
@@ -99,19 +95,19 @@ void TEmploye::buildLayout()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
-    root->addWidget(titleStrip(s("Gestion des cumulatifs par contrat"), this));
+    root->addWidget(titleStrip(u("Gestion des cumulatifs par contrat"), this));
     auto *body = new QHBoxLayout;
     body->setContentsMargins(8, 4, 8, 0);
     root->addLayout(body, 1);
 
-    auto *left = new QGroupBox(s("Liste des employés"), this);
+    auto *left = new QGroupBox(u("Liste des employés"), this);
     auto *leftLayout = new QVBoxLayout(left);
     auto *search = new QLineEdit(left);
-    search->setObjectName(s("employeeSearch"));
-    search->setPlaceholderText(s("Nom de l'employé"));
+    search->setObjectName(u("employeeSearch"));
+    search->setPlaceholderText(u("Nom de l'employé"));
     leftLayout->addWidget(search);
     employeeGrid_ = new QTableView(left);
-    employeeGrid_->setObjectName(s("employeeGrid"));
+    employeeGrid_->setObjectName(u("employeeGrid"));
     employeeGrid_->setModel(employees_);
     employeeGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     employeeGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -128,54 +124,54 @@ void TEmploye::buildLayout()
         }
     });
 
-    auto *right = new QGroupBox(s("Liste des contrats et cumulatifs"), this);
+    auto *right = new QGroupBox(u("Liste des contrats et cumulatifs"), this);
     auto *rightLayout = new QVBoxLayout(right);
     auto *grid = new DataGrid(right);
-    grid->setObjectName(s("cumulativeGrid"));
+    grid->setObjectName(u("cumulativeGrid"));
     grid->setRecordModel(cumulatives_);
     rightLayout->addWidget(grid, 1);
-    addNavigator(rightLayout, cumulatives_, s("cumulativeNavigator"), right);
+    addNavigator(rightLayout, cumulatives_, u("cumulativeNavigator"), right);
 
     form_ = new RecordForm(cumulatives_, this);
     auto *contractRow = new QHBoxLayout;
-    contractRow->addWidget(new QLabel(s("Contrat"), right));
+    contractRow->addWidget(new QLabel(u("Contrat"), right));
     auto *contract = new LookupCombo(right);
-    contract->setObjectName(s("contract"));
+    contract->setObjectName(u("contract"));
     contract->setLookupModel(contracts_, 0);
-    form_->bindLookup(contract, s("NO_CONTRAT"));
+    form_->bindLookup(contract, u("NO_CONTRAT"));
     contractRow->addWidget(contract, 1);
     rightLayout->addLayout(contractRow);
 
     QList<std::pair<QString, QString>> gains = {
-        {s("REV_BRUT_H"), s("Revenu brut Homme")},  {s("REV_BRUT_M"), s("Revenu brut Machine")},
-        {s("REV_BRUT_C"), s("Revenu brut Contrat")}, {s("AVANCE_H"), s("Avance courant Homme")},
-        {s("AVANCE_M"), s("Avance courant Machine")}, {s("AVANCE_C"), s("Avance courant Contrat")},
-        {s("AV_PREC_H"), s("Avance début Homme")},  {s("AV_PREC_M"), s("Avance début Machine")},
-        {s("AV_PREC_C"), s("Avance début Contrat")}, {s("TPS"), s("TPS")},
-        {s("TVQ"), s("TVQ")},
-        {s("VAC_ACC_C"), s("Vacances accumulées année courantes")},
-        {s("VAC_PAYE_C"), s("Vacances payées année courantes")},
-        {s("VAC_PAYE_P"), s("Vacances payées année précédente")}};
+        {u("REV_BRUT_H"), u("Revenu brut Homme")},  {u("REV_BRUT_M"), u("Revenu brut Machine")},
+        {u("REV_BRUT_C"), u("Revenu brut Contrat")}, {u("AVANCE_H"), u("Avance courant Homme")},
+        {u("AVANCE_M"), u("Avance courant Machine")}, {u("AVANCE_C"), u("Avance courant Contrat")},
+        {u("AV_PREC_H"), u("Avance début Homme")},  {u("AV_PREC_M"), u("Avance début Machine")},
+        {u("AV_PREC_C"), u("Avance début Contrat")}, {u("TPS"), u("TPS")},
+        {u("TVQ"), u("TVQ")},
+        {u("VAC_ACC_C"), u("Vacances accumulées année courantes")},
+        {u("VAC_PAYE_C"), u("Vacances payées année courantes")},
+        {u("VAC_PAYE_P"), u("Vacances payées année précédente")}};
     QList<std::pair<QString, QString>> others;
     for (int n = 1; n <= avantage::kOtherCount; ++n)
-        others.append({s("C_REV_S%1").arg(n), supplementaryLabel(true, n)});
+        others.append({u("C_REV_S%1").arg(n), supplementaryLabel(true, n)});
     for (int n = 1; n <= avantage::kOtherCount; ++n)
-        others.append({s("C_DED_S%1").arg(n), supplementaryLabel(false, n)});
+        others.append({u("C_DED_S%1").arg(n), supplementaryLabel(false, n)});
 
     auto *tabs = new QTabWidget(right);
     QWidget *gainTab = amountsTab(gains, 3);
     auto *evadRow = new QHBoxLayout;
-    evadRow->addWidget(new QLabel(s("Vacances acc. années précédentes"), gainTab));
+    evadRow->addWidget(new QLabel(u("Vacances acc. années précédentes"), gainTab));
     previousVacation_ = new QLabel(gainTab);
-    previousVacation_->setObjectName(s("previousVacation"));
+    previousVacation_->setObjectName(u("previousVacation"));
     evadRow->addWidget(previousVacation_);
     evadRow->addStretch(1);
     static_cast<QVBoxLayout *>(gainTab->layout())->addLayout(evadRow);
-    tabs->addTab(gainTab, s("Gain brut et avances"));
-    tabs->addTab(amountsTab(others, 4), s("Rev. et déd. supplémentaires"));
+    tabs->addTab(gainTab, u("Gain brut et avances"));
+    tabs->addTab(amountsTab(others, 4), u("Rev. et déd. supplémentaires"));
     rightLayout->addWidget(tabs);
     body->addWidget(right, 2);
-    addButtonRow(root, this, {}, s("X"));
+    addButtonRow(root, this, {}, u("X"));
 }
 
 QWidget *TEmploye::amountsTab(const QList<std::pair<QString, QString>> &boxes, int columns)
@@ -191,7 +187,7 @@ QWidget *TEmploye::amountsTab(const QList<std::pair<QString, QString>> &boxes, i
         // An amount emptied is 0, never blank.
         connect(box, &QLineEdit::editingFinished, box, [box] {
             if (box->text().trimmed().isEmpty()) {
-                box->setText(s("0"));
+                box->setText(u("0"));
                 emit box->textEdited(box->text());
             }
         });
@@ -226,7 +222,7 @@ void TEmploye::chooseEmployee(const QString &epnum)
 QString TEmploye::supplementaryLabel(bool revenue, int n) const
 {
     const QString name = (revenue ? revenueNames_ : deductionNames_).value(n - 1);
-    return name.isEmpty() ? (revenue ? s("Revenu %1") : s("Déduction %1")).arg(n) : name;
+    return name.isEmpty() ? (revenue ? u("Revenu %1") : u("Déduction %1")).arg(n) : name;
 }
 
 void TEmploye::loadCumulatives()
@@ -237,8 +233,8 @@ void TEmploye::loadCumulatives()
     if (!cumulatives_->post())
         return;
     shownEmployee_ = epnum;
-    const reference::BoundSql query = pay::cumulativesOfEmployeeQuery(epnum);
-    cumulatives_->setQuery(query.sql, query.values, s("CUMULE"));
+    const data::BoundSql query = pay::cumulativesOfEmployeeQuery(epnum);
+    cumulatives_->setQuery(query.sql, query.values, u("CUMULE"));
     guarded(this, [&] {
         cumulatives_->select();
         const auto balance = pay::EvadJournal::balances(settings().avantagePath, {epnum});

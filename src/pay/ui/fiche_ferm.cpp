@@ -1,4 +1,5 @@
 #include "pay/ui/fiche_ferm.h"
+#include "app/text.h"
 
 #include "app/settings.h"
 #include "data/data_module.h"
@@ -12,11 +13,6 @@
 namespace lumbra::ui {
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const char *const kExplanation =
     "La fermeture d'année remet à 0 tous les cumulatifs par contrat, sauf les avances, "
@@ -37,19 +33,19 @@ const char *const kExplanation =
 
 TFiche_ferm::TFiche_ferm(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(s("Lumbra - Fermeture d'année"));
+    setWindowTitle(u("Lumbra - Fermeture d'année"));
     auto *root = new QVBoxLayout(this);
-    auto *year = new QLabel(s("Année à fermer : %1").arg(pay::yearToClose()), this);
-    year->setObjectName(s("yearLabel"));
+    auto *year = new QLabel(u("Année à fermer : %1").arg(pay::yearToClose()), this);
+    year->setObjectName(u("yearLabel"));
     QFont bold = year->font();
     bold.setBold(true);
     year->setFont(bold);
     root->addWidget(year);
-    auto *text = new QLabel(s(kExplanation), this);
+    auto *text = new QLabel(u(kExplanation), this);
     text->setWordWrap(true);
     root->addWidget(text);
-    auto *button = new QPushButton(s("Fermeture de l'année ------------------------->"), this);
-    button->setObjectName(s("closeYearButton"));
+    auto *button = new QPushButton(u("Fermeture de l'année ------------------------->"), this);
+    button->setObjectName(u("closeYearButton"));
     connect(button, &QPushButton::clicked, this, &TFiche_ferm::closeTheYear);
     root->addWidget(button);
 }

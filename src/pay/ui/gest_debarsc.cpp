@@ -1,4 +1,5 @@
 #include "pay/ui/gest_debarsc.h"
+#include "app/text.h"
 
 #include "pay/ui/employee_lists.h"
 
@@ -27,15 +28,9 @@
 
 #include <functional>
 
-
 namespace lumbra::ui {
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// A grid with its column titles and no rows: the window is not bound to a table.
 QTableView *emptyGrid(const QStringList &titles, const QString &name, QWidget *parent,
@@ -74,13 +69,13 @@ private:
 
 TGest_debarsc::TGest_debarsc(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(s("Gestion du débardage sans coupe"));
+    setWindowTitle(u("Gestion du débardage sans coupe"));
     byName_ = employeeListModel(this);
     byFirstName_ = employeeListModel(this);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
-    root->addWidget(titleStrip(s("Gestion du débardage sans coupe"), this));
+    root->addWidget(titleStrip(u("Gestion du débardage sans coupe"), this));
     auto *body = new QHBoxLayout;
     body->setContentsMargins(8, 4, 8, 0);
     root->addLayout(body, 1);
@@ -88,7 +83,7 @@ TGest_debarsc::TGest_debarsc(QWidget *parent) : QDialog(parent)
     body->addLayout(left, 3);
 
     auto *activities = new QStandardItemModel(0, 2, this);
-    activities->setHorizontalHeaderLabels({s("Code"), s("Nom")});
+    activities->setHorizontalHeaderLabels({u("Code"), u("Nom")});
     guarded(this, [&] {
         QSqlQuery q = reference::activitiesQuery().run(data::TDataModule1::instance().pay());
         while (q.next()) {
@@ -102,38 +97,38 @@ TGest_debarsc::TGest_debarsc(QWidget *parent) : QDialog(parent)
     } sides[] = {{"Identification de la machine", "MACHINE", "ACT_M", "TAUX_M"},
                  {"Identification du débardeur", "HOMME", "ACT_H", "TAUX_H"}};
     for (const auto &side : sides) {
-        auto *box = new QGroupBox(s(side.group), this);
+        auto *box = new QGroupBox(u(side.group), this);
         auto *grid = new QGridLayout(box);
-        addEmployeePickers(grid, 0, s(side.employee));
-        grid->addWidget(new QLabel(s("Activité"), box), 1, 0);
+        addEmployeePickers(grid, 0, u(side.employee));
+        grid->addWidget(new QLabel(u("Activité"), box), 1, 0);
         auto *activity = new LookupCombo(box);
-        activity->setObjectName(s(side.activity));
+        activity->setObjectName(u(side.activity));
         activity->setLookupModel(activities, 0);
         grid->addWidget(activity, 1, 1);
-        grid->addWidget(new QLabel(s("Taux"), box), 1, 2);
+        grid->addWidget(new QLabel(u("Taux"), box), 1, 2);
         auto *rate = new QLineEdit(box);
-        rate->setObjectName(s(side.rate));
+        rate->setObjectName(u(side.rate));
         rate->setMaximumWidth(80);
         grid->addWidget(rate, 1, 3);
         left->addWidget(box);
     }
 
-    auto *wood = new QGroupBox(s("Bois débardé (double click pour volume à débarder)"), this);
+    auto *wood = new QGroupBox(u("Bois débardé (double click pour volume à débarder)"), this);
     auto *woodLayout = new QVBoxLayout(wood);
     auto *pickers = new QHBoxLayout;
-    pickers->addWidget(new QLabel(s("Projet"), wood));
+    pickers->addWidget(new QLabel(u("Projet"), wood));
     auto *project = new LookupCombo(wood);
-    project->setObjectName(s("PROJET"));
+    project->setObjectName(u("PROJET"));
     pickers->addWidget(project, 1);
-    pickers->addWidget(new QLabel(s("Essence"), wood));
+    pickers->addWidget(new QLabel(u("Essence"), wood));
     auto *species = new LookupCombo(wood);
-    species->setObjectName(s("CODEARB"));
+    species->setObjectName(u("CODEARB"));
     pickers->addWidget(species, 1);
     woodLayout->addLayout(pickers);
-    woodLayout->addWidget(emptyGrid({s("Projet"), s("Essence"), s("Volume")}, s("woodGrid"),
+    woodLayout->addWidget(emptyGrid({u("Projet"), u("Essence"), u("Volume")}, u("woodGrid"),
                                     wood));
     auto *navigator = new RecordNavigator(wood);
-    navigator->setObjectName(s("skiddingNavigator"));
+    navigator->setObjectName(u("skiddingNavigator"));
     navigator->setButtons(RecordNavigator::First | RecordNavigator::PriorPage
                           | RecordNavigator::Prior | RecordNavigator::Next
                           | RecordNavigator::NextPage | RecordNavigator::Last
@@ -145,21 +140,21 @@ TGest_debarsc::TGest_debarsc(QWidget *parent) : QDialog(parent)
     left->addWidget(wood, 1);
 
     auto *pages = new QTabWidget(this);
-    pages->setObjectName(s("pages"));
-    auto *inventory = new QGroupBox(s("Bois en inventaire non débardé"));
+    pages->setObjectName(u("pages"));
+    auto *inventory = new QGroupBox(u("Bois en inventaire non débardé"));
     auto *inventoryLayout = new QVBoxLayout(inventory);
-    inventoryLayout->addWidget(emptyGrid({s("Essence"), s("Vol.coupé"), s("Vol.débardé")},
-                                         s("inventoryGrid"), inventory));
-    pages->addTab(inventory, s("Inventaire"));
-    auto *sheets = new QGroupBox(s("Feuilles de mesurage non débardées"));
+    inventoryLayout->addWidget(emptyGrid({u("Essence"), u("Vol.coupé"), u("Vol.débardé")},
+                                         u("inventoryGrid"), inventory));
+    pages->addTab(inventory, u("Inventaire"));
+    auto *sheets = new QGroupBox(u("Feuilles de mesurage non débardées"));
     auto *sheetsLayout = new QVBoxLayout(sheets);
-    sheetsLayout->addWidget(emptyGrid({s("No."), s("Date"), s("Vol.net"), s("Équipe")},
-                                      s("sheetGrid"), sheets, true));
-    auto *skidded = new QPushButton(s("Feuilles de mesurage débardées"), sheets);
-    skidded->setObjectName(s("skiddedButton"));
+    sheetsLayout->addWidget(emptyGrid({u("No."), u("Date"), u("Vol.net"), u("Équipe")},
+                                      u("sheetGrid"), sheets, true));
+    auto *skidded = new QPushButton(u("Feuilles de mesurage débardées"), sheets);
+    skidded->setObjectName(u("skiddedButton"));
     skidded->setAutoDefault(false);
     sheetsLayout->addWidget(skidded);
-    pages->addTab(sheets, s("Feuilles de mesurage"));
+    pages->addTab(sheets, u("Feuilles de mesurage"));
     body->addWidget(pages, 2);
 
     addButtonRow(root, this);
@@ -170,7 +165,7 @@ TGest_debarsc::~TGest_debarsc() = default;
 
 QString TGest_debarsc::missingFilterFieldMessage()
 {
-    return s("Le fichier des employés d'AVANTAGE n'a pas de champ Epex : la liste des "
+    return u("Le fichier des employés d'AVANTAGE n'a pas de champ Epex : la liste des "
              "employés ne peut pas être limitée aux machines (Epex > 99999) et reste "
              "complète.");
 }
@@ -182,12 +177,12 @@ void TGest_debarsc::addEmployeePickers(QGridLayout *grid, int row, const QString
     byName->setObjectName(field);
     byName->setLookupModel(byName_, 2, 0);
     auto *byFirstName = new NotifyingCombo(parent, [this] { narrowEmployees(); });
-    byFirstName->setObjectName(field + s("_prenom"));
+    byFirstName->setObjectName(field + u("_prenom"));
     byFirstName->setLookupModel(byFirstName_, 2, 1);
     // Two pickers on one employee: either choice shows in both.
     connect(byName, &LookupCombo::valueChosen, byFirstName, &LookupCombo::setValue);
     connect(byFirstName, &LookupCombo::valueChosen, byName, &LookupCombo::setValue);
-    grid->addWidget(new QLabel(s("Employé"), parent), row, 0);
+    grid->addWidget(new QLabel(u("Employé"), parent), row, 0);
     grid->addWidget(byName, row, 1);
     grid->addWidget(byFirstName, row, 2, 1, 2);
 }

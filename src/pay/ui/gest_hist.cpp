@@ -1,4 +1,5 @@
 #include "pay/ui/gest_hist.h"
+#include "app/text.h"
 
 #include "app/settings.h"
 #include "data/data_module.h"
@@ -21,11 +22,6 @@ namespace lumbra::ui {
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 std::vector<ColumnSpec> columnsOf(const QStringList &fields, const QStringList &captions)
 {
     std::vector<ColumnSpec> columns;
@@ -41,14 +37,14 @@ TGest_hist::TGest_hist(QWidget *parent)
       interaction_(this),
       writer_(data::TDataModule1::instance().newWriter(interaction_))
 {
-    setWindowTitle(s("Lumbra - Mise à jour de l'historique"));
+    setWindowTitle(u("Lumbra - Mise à jour de l'historique"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
-    root->addWidget(titleStrip(s("Mise à jour de l'historique"), this));
+    root->addWidget(titleStrip(u("Mise à jour de l'historique"), this));
 
     employees_ = new QStandardItemModel(0, 6, this);
     employees_->setHorizontalHeaderLabels(
-        {s("Nom"), s("No."), s("Adresse"), s("Ville"), s("Téléphone"), s("N.A.S")});
+        {u("Nom"), u("No."), u("Adresse"), u("Ville"), u("Téléphone"), u("N.A.S")});
     guarded(this, [this] {
         for (const pay::EmployeeChoice &e : pay::avantageEmployees(settings().avantagePath)) {
             QList<QStandardItem *> row;
@@ -61,19 +57,19 @@ TGest_hist::TGest_hist(QWidget *parent)
 
     auto *selection = new QHBoxLayout;
     selection->setContentsMargins(8, 4, 8, 0);
-    selection->addWidget(new QLabel(s("Sélectionner un employé"), this));
+    selection->addWidget(new QLabel(u("Sélectionner un employé"), this));
     employee_ = new LookupCombo(this);
-    employee_->setObjectName(s("employee"));
+    employee_->setObjectName(u("employee"));
     employee_->setLookupModel(employees_, 1, 0);
     employee_->setMinimumWidth(240);
     selection->addWidget(employee_);
-    selection->addWidget(new QLabel(s("Payée entre le "), this));
+    selection->addWidget(new QLabel(u("Payée entre le "), this));
     from_ = new DateEdit(this);
-    from_->setObjectName(s("fromDate"));
+    from_->setObjectName(u("fromDate"));
     selection->addWidget(from_);
-    selection->addWidget(new QLabel(s("et le"), this));
+    selection->addWidget(new QLabel(u("et le"), this));
     to_ = new DateEdit(this);
-    to_->setObjectName(s("toDate"));
+    to_->setObjectName(u("toDate"));
     selection->addWidget(to_);
     selection->addStretch(1);
     root->addLayout(selection);
@@ -86,20 +82,20 @@ TGest_hist::TGest_hist(QWidget *parent)
     lines_->setMessageParent(this);
 
     auto *tabs = new QTabWidget(this);
-    tabs->setObjectName(s("tabs"));
+    tabs->setObjectName(u("tabs"));
     for (auto [model, caption, name] :
          {std::tuple{pays_, "Fichier des payes", "paysGrid"},
           std::tuple{lines_, "Fichier des travaux payées", "linesGrid"}}) {
         auto *grid = new DataGrid(tabs);
-        grid->setObjectName(s(name));
+        grid->setObjectName(u(name));
         grid->setRecordModel(model);
-        tabs->addTab(grid, s(caption));
+        tabs->addTab(grid, u(caption));
     }
     auto *body = new QVBoxLayout;
     body->setContentsMargins(8, 4, 8, 0);
     body->addWidget(tabs);
     root->addLayout(body, 1);
-    addButtonRow(root, this, {}, s("X"));
+    addButtonRow(root, this, {}, u("X"));
 
     const QDate today = QDate::currentDate();
     from_->setValue(QDate(today.year(), 1, 1));
@@ -119,9 +115,9 @@ void TGest_hist::reload()
         return;
     const QString epnum = employee_->value().toString();
     const auto pays = pay::archivedPays(epnum, from_->value(), to_->value());
-    pays_->setQuery(pays.sql, pays.values, s("PAYEE"));
+    pays_->setQuery(pays.sql, pays.values, u("PAYEE"));
     const auto lines = pay::paidLines(epnum, from_->value(), to_->value());
-    lines_->setQuery(lines.sql, lines.values, s("TRAV_PAY"));
+    lines_->setQuery(lines.sql, lines.values, u("TRAV_PAY"));
     guarded(this, [this] {
         pays_->select();
         lines_->select();

@@ -1,4 +1,5 @@
 #include "pay/ui/mesurage.h"
+#include "app/text.h"
 
 #include "pay/ui/employee_lists.h"
 
@@ -46,11 +47,6 @@ namespace lumbra::ui {
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 /// Whether a value written back would change what the row holds.
 bool sameValue(const QVariant &a, const QVariant &b)
 {
@@ -86,11 +82,11 @@ TMesurage::TMesurage(QWidget *parent)
       entry_(interaction_),
       writer_(data::TDataModule1::instance().newWriter(entry_))
 {
-    setWindowTitle(s("Gestion financière - Saisie des feuilles de mesurage"));
+    setWindowTitle(u("Gestion financière - Saisie des feuilles de mesurage"));
     entry_.shareMemory(sheetHeadingMemory());
     setNumberPrompt([this](pay::SheetKind, const QString &proposal) -> std::optional<QString> {
         bool ok = false;
-        const QString answer = QInputDialog::getText(this, s("No. de feuille"), s("Entrer"),
+        const QString answer = QInputDialog::getText(this, u("No. de feuille"), u("Entrer"),
                                                      QLineEdit::Normal, proposal, &ok);
         if (!ok)
             return std::nullopt;
@@ -118,9 +114,9 @@ void TMesurage::InitMesurage(const QString &kind)
     buildLookups();
     sheets_ = new RecordTableModel(writer_, this);
     sheets_->setTable(pay::sheetTable(kind_));
-    sheets_->setOrderBy(s("rowid"));
+    sheets_->setOrderBy(u("rowid"));
     sheets_->setMessageParent(this);
-    sheets_->setDeleteQuestion(s("Désirez-vous réellement supprimer cette feuille de mesurage ?"));
+    sheets_->setDeleteQuestion(u("Désirez-vous réellement supprimer cette feuille de mesurage ?"));
     // The proposal follows the sheet the clerk stands on.
     entry_.setCurrentSheet([this]() -> std::optional<data::Record> {
         const int row = sheets_->currentRow();
@@ -148,7 +144,7 @@ void TMesurage::InitMesurage(const QString &kind)
 
 void TMesurage::buildLookups()
 {
-    const auto lookup = [this](const reference::BoundSql &sql, std::vector<ColumnSpec> columns) {
+    const auto lookup = [this](const data::BoundSql &sql, std::vector<ColumnSpec> columns) {
         auto *model = new RecordTableModel(writer_, this);
         model->setQuery(sql.sql, sql.values);
         model->setColumns(std::move(columns));
@@ -157,13 +153,13 @@ void TMesurage::buildLookups()
         return model;
     };
     projects_ = lookup(reference::projectsQuery(false),
-                       {{s("PROJET"), s("Projet")}, {s("NOMPROJ"), s("Nom")},
-                        {s("NO_ACT"), s("No. act.")}, {s("CONTRAT"), s("Contrat")}});
-    species_ = lookup(reference::speciesQuery(), {{s("CODEARB"), s("Code")},
-                                                  {s("ARBRE"), s("Description")}});
-    crews_ = lookup(reference::crewsQuery(), {{s("EQUIPE"), s("Équipe")}});
+                       {{u("PROJET"), u("Projet")}, {u("NOMPROJ"), u("Nom")},
+                        {u("NO_ACT"), u("No. act.")}, {u("CONTRAT"), u("Contrat")}});
+    species_ = lookup(reference::speciesQuery(), {{u("CODEARB"), u("Code")},
+                                                  {u("ARBRE"), u("Description")}});
+    crews_ = lookup(reference::crewsQuery(), {{u("EQUIPE"), u("Équipe")}});
     activities_ = lookup(reference::activitiesQuery(),
-                         {{s("CODE_ACT"), s("Code")}, {s("NOM_ACT"), s("Nom")}});
+                         {{u("CODE_ACT"), u("Code")}, {u("NOM_ACT"), u("Nom")}});
     employeesByName_ = employeeListModel(this);
     employeesByFirstName_ = employeeListModel(this);
 }
@@ -205,8 +201,8 @@ void TMesurage::buildFrame()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
-    const QString titles[] = {s("Solide\\Apparent"), s("À la tige"), s("P.M.P")};
-    root->addWidget(titleStrip(s("Saisie des feuilles de mesurage - ")
+    const QString titles[] = {u("Solide\\Apparent"), u("À la tige"), u("P.M.P")};
+    root->addWidget(titleStrip(u("Saisie des feuilles de mesurage - ")
                                    + titles[static_cast<int>(kind_)],
                                this));
 
@@ -215,14 +211,14 @@ void TMesurage::buildFrame()
     root->addLayout(body, 1);
 
     auto *left = new QVBoxLayout;
-    auto *heading = new QGroupBox(s("Information sur la feuille de mesurage"), this);
+    auto *heading = new QGroupBox(u("Information sur la feuille de mesurage"), this);
     buildHeading(heading);
     left->addWidget(heading);
-    auto *crew = new QGroupBox(s("Description de l'équipe"), this);
+    auto *crew = new QGroupBox(u("Description de l'équipe"), this);
     buildCrew(crew);
     left->addWidget(crew);
     left->addStretch(1);
-    navigator_ = addNavigator(left, sheets_, s("sheetNavigator"), this);
+    navigator_ = addNavigator(left, sheets_, u("sheetNavigator"), this);
     body->addLayout(left, 3);
 
     pages_ = new QStackedWidget(this);
@@ -231,7 +227,7 @@ void TMesurage::buildFrame()
     pages_->addWidget(kind_ == pay::SheetKind::BoardFeet ? buildBoardFeetPage() : new QWidget);
     pages_->setCurrentIndex(static_cast<int>(kind_));
     auto *page = new QGroupBox(titles[static_cast<int>(kind_)], this);
-    page->setObjectName(s("measuresPage"));
+    page->setObjectName(u("measuresPage"));
     auto *pageLayout = new QVBoxLayout(page);
     auto *scroll = new QScrollArea(page);
     scroll->setWidget(pages_);
@@ -240,12 +236,12 @@ void TMesurage::buildFrame()
     pageLayout->addWidget(scroll);
     body->addWidget(page, 4);
 
-    importButton_ = new QPushButton(s("K"), this);
-    importButton_->setObjectName(s("importButton"));
-    importButton_->setToolTip(s("Importation des feuilles de Kizeo ou d'un classeur Excel"));
+    importButton_ = new QPushButton(u("K"), this);
+    importButton_->setObjectName(u("importButton"));
+    importButton_->setToolTip(u("Importation des feuilles de Kizeo ou d'un classeur Excel"));
     importButton_->setAutoDefault(false);
     connect(importButton_, &QPushButton::clicked, this, &TMesurage::importSheets);
-    addButtonRow(root, this, {importButton_}, s("&X"));
+    addButtonRow(root, this, {importButton_}, u("&X"));
 
     for (std::size_t i = 1; i < tabChain_.size(); ++i)
         setTabOrder(tabChain_[i - 1], tabChain_[i]);
@@ -254,64 +250,64 @@ void TMesurage::buildFrame()
 void TMesurage::buildHeading(QWidget *box)
 {
     auto *grid = new QGridLayout(box);
-    grid->addWidget(caption(s("No.feuille :"), box), 0, 0);
+    grid->addWidget(caption(u("No.feuille :"), box), 0, 0);
     auto *number = new QLineEdit(box);
-    number->setObjectName(s("NO_FEUILLE"));
+    number->setObjectName(u("NO_FEUILLE"));
     number->setReadOnly(true);
     number->setFocusPolicy(Qt::NoFocus);
     number->setMaximumWidth(140);
-    form_->bindLineEdit(number, s("NO_FEUILLE"));
+    form_->bindLineEdit(number, u("NO_FEUILLE"));
     grid->addWidget(number, 0, 1);
     finder_ = new QComboBox(box);
-    finder_->setObjectName(s("sheetFinder"));
-    finder_->setToolTip(s("Aller à une feuille"));
+    finder_->setObjectName(u("sheetFinder"));
+    finder_->setToolTip(u("Aller à une feuille"));
     finder_->setMinimumWidth(140);
     connect(finder_, &QComboBox::activated, this, [this](int index) {
         const qint64 id = finder_->itemData(index).toLongLong();
         sheets_->setCurrentRow(sheets_->rowOfId(id));
     });
     grid->addWidget(finder_, 0, 2);
-    auto *reported = new QCheckBox(s("Rep."), box);
-    reported->setObjectName(s("REPORT_C"));
+    auto *reported = new QCheckBox(u("Rep."), box);
+    reported->setObjectName(u("REPORT_C"));
     // Set by the report to inventory and pay only.
     reported->setAttribute(Qt::WA_TransparentForMouseEvents);
     reported->setFocusPolicy(Qt::NoFocus);
-    form_->bindCheck(reported, s("REPORT_C"));
+    form_->bindCheck(reported, u("REPORT_C"));
     grid->addWidget(reported, 0, 3);
 
-    grid->addWidget(caption(s("Date :"), box), 1, 0);
+    grid->addWidget(caption(u("Date :"), box), 1, 0);
     auto *date = new DateEdit(box);
-    date->setObjectName(s("DATE_MESU"));
-    form_->bindDate(date, s("DATE_MESU"));
+    date->setObjectName(u("DATE_MESU"));
+    form_->bindDate(date, u("DATE_MESU"));
     chain(date);
     grid->addWidget(date, 1, 1);
 
-    grid->addWidget(caption(s("Projet :"), box), 2, 0);
+    grid->addWidget(caption(u("Projet :"), box), 2, 0);
     project_ = new LookupCombo(box);
-    project_->setObjectName(s("PROJET"));
+    project_->setObjectName(u("PROJET"));
     project_->setLookupModel(projects_, 0);
     project_->setMinimumWidth(140);
-    form_->bindLookup(project_, s("PROJET"));
+    form_->bindLookup(project_, u("PROJET"));
     chain(project_);
     grid->addWidget(project_, 2, 1);
     projectName_ = new QLabel(box);
-    projectName_->setObjectName(s("projectName"));
+    projectName_->setObjectName(u("projectName"));
     grid->addWidget(projectName_, 2, 2, 1, 2);
     project_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(project_, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QMenu menu(this);
         for (int agency = 1; agency <= 3; ++agency) {
-            menu.addAction(s("Agence %1").arg(agency), this,
+            menu.addAction(u("Agence %1").arg(agency), this,
                            [this, agency] { showAgency(agency); });
         }
         menu.exec(project_->mapToGlobal(at));
     });
 
-    grid->addWidget(caption(s("Essence:"), box), 3, 0);
+    grid->addWidget(caption(u("Essence:"), box), 3, 0);
     auto *species = new LookupCombo(box);
-    species->setObjectName(s("CODEARB"));
+    species->setObjectName(u("CODEARB"));
     species->setLookupModel(species_, 0);
-    form_->bindLookup(species, s("CODEARB"));
+    form_->bindLookup(species, u("CODEARB"));
     connect(species, &LookupCombo::valueChosen, this, [this](const QVariant &value) {
         changeSheet([&](data::Record &sheet) {
             entry_.chooseSpecies(writer_.database(), sheet, value.toString());
@@ -325,11 +321,11 @@ void TMesurage::buildHeading(QWidget *box)
 void TMesurage::buildCrew(QWidget *box)
 {
     auto *grid = new QGridLayout(box);
-    grid->addWidget(caption(s("Équipe"), box), 0, 0);
+    grid->addWidget(caption(u("Équipe"), box), 0, 0);
     auto *crew = new LookupCombo(box);
-    crew->setObjectName(s("EQUIPE"));
+    crew->setObjectName(u("EQUIPE"));
     crew->setLookupModel(crews_, 0);
-    form_->bindLookup(crew, s("EQUIPE"));
+    form_->bindLookup(crew, u("EQUIPE"));
     connect(crew, &LookupCombo::valueChosen, this, [this](const QVariant &value) {
         changeSheet([&](data::Record &sheet) {
             entry_.chooseCrew(writer_.database(), sheet, value.toString());
@@ -338,8 +334,8 @@ void TMesurage::buildCrew(QWidget *box)
     chain(crew);
     grid->addWidget(crew, 0, 1);
 
-    const QStringList headings = {s("Employé (nom)"), s("Employé (prénom)"), s("Activité"),
-                                  s("Taux\\part"), s("Montant $")};
+    const QStringList headings = {u("Employé (nom)"), u("Employé (prénom)"), u("Activité"),
+                                  u("Taux\\part"), u("Montant $")};
     for (int c = 0; c < headings.size(); ++c)
         grid->addWidget(caption(headings.at(c), box), 1, c + 1);
     for (int role = 0; role < pay::kRoleCount; ++role) {
@@ -356,7 +352,7 @@ void TMesurage::buildCrew(QWidget *box)
         grid->addWidget(byName, line, 1);
         // The same employee by first name: for the mouse; the keyboard goes by name.
         auto *byFirstName = new LookupCombo(box);
-        byFirstName->setObjectName(r.employee + s("_prenom"));
+        byFirstName->setObjectName(r.employee + u("_prenom"));
         byFirstName->setLookupModel(employeesByFirstName_, 2, 1);
         byFirstName->setFocusPolicy(Qt::ClickFocus);
         form_->bindLookup(byFirstName, r.employee);
@@ -387,7 +383,7 @@ void TMesurage::buildCrew(QWidget *box)
             });
         }
         grid->addWidget(rate, line, 4);
-        grid->addWidget(numberBox(box, r.amount, true, s("0.00")), line, 5);
+        grid->addWidget(numberBox(box, r.amount, true, u("0.00")), line, 5);
     }
     grid->setColumnStretch(1, 1);
 }
@@ -401,21 +397,21 @@ QWidget *TMesurage::buildApparentPage()
             entry_.ExecuteDb25(writer_.database(), sheet, false, 0);
         });
     };
-    grid->addWidget(caption(s("Long. des billes"), page), 0, 0, 1, 2);
-    QLineEdit *length = numberBox(page, s("LONGEUR"));
+    grid->addWidget(caption(u("Long. des billes"), page), 0, 0, 1, 2);
+    QLineEdit *length = numberBox(page, u("LONGEUR"));
     connect(length, &QLineEdit::editingFinished, this, recompute);
     grid->addWidget(length, 0, 2);
-    const QStringList headings = {s("Pile"), s("Longueur"), s("Hauteur\\Vol."), s("Réduction"),
-                                  s("Vol.avant réd."), s("Vol.après réd.")};
+    const QStringList headings = {u("Pile"), u("Longueur"), u("Hauteur\\Vol."), u("Réduction"),
+                                  u("Vol.avant réd."), u("Vol.après réd.")};
     for (int c = 0; c < headings.size(); ++c)
         grid->addWidget(caption(headings.at(c), page), 1, c + 1);
     for (int n = 1; n <= pay::kPileCount; ++n) {
         const QString k = QString::number(n);
         grid->addWidget(caption(k, page), n + 1, 0);
         auto *label = new QLineEdit(page);
-        label->setObjectName(s("PILE") + k);
+        label->setObjectName(u("PILE") + k);
         label->setMaximumWidth(110);
-        form_->bindLineEdit(label, s("PILE") + k);
+        form_->bindLineEdit(label, u("PILE") + k);
         chain(label);
         grid->addWidget(label, n + 1, 1);
         int column = 2;
@@ -426,8 +422,8 @@ QWidget *TMesurage::buildApparentPage()
         }
         auto *before = new QLabel(page);
         auto *after = new QLabel(page);
-        before->setObjectName(s("avant") + k);
-        after->setObjectName(s("apres") + k);
+        before->setObjectName(u("avant") + k);
+        after->setObjectName(u("apres") + k);
         before->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         after->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(before, n + 1, column++);
@@ -438,8 +434,8 @@ QWidget *TMesurage::buildApparentPage()
     const char *totals[][2] = {{"Vol.tot.brut", "TOTAL_BRUT"}, {"Vol.tot.réd.", "TOTAL_RED"},
                                {"Vol.tot.net", "TOTAL_NET"}};
     for (int t = 0; t < 3; ++t) {
-        grid->addWidget(caption(s(totals[t][0]), page), last + t, 4, 1, 2);
-        grid->addWidget(numberBox(page, s(totals[t][1]), true, s("0.000")), last + t, 6);
+        grid->addWidget(caption(u(totals[t][0]), page), last + t, 4, 1, 2);
+        grid->addWidget(numberBox(page, u(totals[t][1]), true, u("0.000")), last + t, 6);
     }
     grid->setRowStretch(last + 3, 1);
     return page;
@@ -458,10 +454,10 @@ QWidget *TMesurage::buildStemPage()
         const int row = index % perColumn + 1;
         const int column = index / perColumn * 3;
         if (row == 1) {
-            grid->addWidget(caption(s("Tiges"), page), 0, column + 1);
-            grid->addWidget(caption(s("Réd."), page), 0, column + 2);
+            grid->addWidget(caption(u("Tiges"), page), 0, column + 1);
+            grid->addWidget(caption(u("Réd."), page), 0, column + 2);
         }
-        grid->addWidget(caption(s("%1 cm").arg(d), page), row, column);
+        grid->addWidget(caption(u("%1 cm").arg(d), page), row, column);
         for (const char *prefix : {"TIGE", "RED"}) {
             QLineEdit *box = numberBox(page, QString::fromLatin1(prefix) + QString::number(d));
             box->setValidator(new QIntValidator(0, 999999, box));
@@ -474,8 +470,8 @@ QWidget *TMesurage::buildStemPage()
                                {"Nb.tiges total réd.", "TOTAL_RED"},
                                {"Nb.tiges total net.", "TOTAL_NET"}};
     for (int t = 0; t < 3; ++t) {
-        grid->addWidget(caption(s(labels[t][0]), page), perColumn + 2 + t, 0, 1, 3);
-        grid->addWidget(numberBox(page, s(labels[t][1]), true), perColumn + 2 + t, 3, 1, 2);
+        grid->addWidget(caption(u(labels[t][0]), page), perColumn + 2 + t, 0, 1, 3);
+        grid->addWidget(numberBox(page, u(labels[t][1]), true), perColumn + 2 + t, 3, 1, 2);
     }
     grid->setRowStretch(perColumn + 5, 1);
     return page;
@@ -494,7 +490,7 @@ QWidget *TMesurage::buildBoardFeetPage()
                         int(c) + 1, Qt::AlignCenter);
     int row = 1;
     for (int length : pay::kLogLengths) {
-        grid->addWidget(caption(s("%1 pieds").arg(length), page), row, 0);
+        grid->addWidget(caption(u("%1 pieds").arg(length), page), row, 0);
         for (std::size_t c = 0; c < suffixes.size(); ++c) {
             QLineEdit *box = numberBox(page, pay::logColumn(length, suffixes[c]));
             box->setValidator(new QIntValidator(0, 999999, box));
@@ -503,18 +499,18 @@ QWidget *TMesurage::buildBoardFeetPage()
         }
         ++row;
     }
-    grid->addWidget(caption(s("P.M.P Total :"), page), row, 0, 1, 3);
+    grid->addWidget(caption(u("P.M.P Total :"), page), row, 0, 1, 3);
     boardFeetTotal_ = new QLabel(page);
-    boardFeetTotal_->setObjectName(s("boardFeetTotal"));
+    boardFeetTotal_->setObjectName(u("boardFeetTotal"));
     grid->addWidget(boardFeetTotal_, row, 3, 1, 3);
 
-    auto *table = new QGroupBox(s("Table"), page);
+    auto *table = new QGroupBox(u("Table"), page);
     auto *tableLayout = new QHBoxLayout(table);
     logRule_ = new QButtonGroup(this);
-    auto *roy = new QRadioButton(s("Roy"), table);
-    roy->setObjectName(s("roy"));
-    auto *international = new QRadioButton(s("Internationnale"), table);
-    international->setObjectName(s("international"));
+    auto *roy = new QRadioButton(u("Roy"), table);
+    roy->setObjectName(u("roy"));
+    auto *international = new QRadioButton(u("Internationnale"), table);
+    international->setObjectName(u("international"));
     logRule_->addButton(roy, 0);
     logRule_->addButton(international, 1);
     roy->setChecked(true);
@@ -537,7 +533,7 @@ void TMesurage::refreshFinder()
     std::vector<std::pair<QString, qint64>> items;
     for (int row = 0; row < sheets_->rowCount(); ++row) {
         if (sheets_->rowId(row) != 0)
-            items.emplace_back(sheets_->value(row, s("NO_FEUILLE")).toString(),
+            items.emplace_back(sheets_->value(row, u("NO_FEUILLE")).toString(),
                                sheets_->rowId(row));
     }
     std::sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
@@ -604,11 +600,11 @@ void TMesurage::showAgency(int agency)
 void TMesurage::importSheets()
 {
     if (kind_ == pay::SheetKind::Apparent && sheets_->state() != RecordTableModel::State::Browse) {
-        showMessage(this, s("Vous ne devez pas être en édition/insertion."));
+        showMessage(this, u("Vous ne devez pas être en édition/insertion."));
         return;
     }
     // The Kizeo download and the workbook import come with the import of field data.
-    showMessage(this, s("L'importation des feuilles de mesurage de Kizeo ou d'un classeur "
+    showMessage(this, u("L'importation des feuilles de mesurage de Kizeo ou d'un classeur "
                         "Excel n'est pas encore offerte dans cette version."));
 }
 

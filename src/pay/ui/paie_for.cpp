@@ -1,4 +1,5 @@
 #include "pay/ui/paie_for.h"
+#include "app/text.h"
 
 #include "app/formats.h"
 #include "app/settings.h"
@@ -40,17 +41,12 @@ using pay::kSlots;
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 const char *const kAdvanceColumns[3] = {"AVANCE_H", "AVANCE_M", "AVANCE_C"};
 
 /// A box showing an amount with two decimals and "." as separator.
 QString amountText(double value)
 {
-    return fmt::picture(value, s("0.00"));
+    return fmt::picture(value, u("0.00"));
 }
 
 QLineEdit *amountBox(const QString &name, QWidget *parent, int width = 80)
@@ -69,7 +65,7 @@ TPaie_for::TPaie_for(QWidget *parent)
       interaction_(this),
       writer_(data::TDataModule1::instance().newWriter(interaction_))
 {
-    setWindowTitle(s("Gestion financière - Paie forestière"));
+    setWindowTitle(u("Gestion financière - Paie forestière"));
     buildModels();
     buildLayout();
 }
@@ -79,64 +75,64 @@ TPaie_for::~TPaie_for() = default;
 void TPaie_for::buildModels()
 {
     employees_ = new RecordTableModel(writer_, this);
-    employees_->setTable(s("Emp_pay"));
-    employees_->setOrderBy(s("EPNOM"));
-    employees_->setColumns({{s("EPNOM"), s("Nom")}, {s("EPNUM"), s("No.")}});
+    employees_->setTable(u("Emp_pay"));
+    employees_->setOrderBy(u("EPNOM"));
+    employees_->setColumns({{u("EPNOM"), u("Nom")}, {u("EPNUM"), u("No.")}});
     employees_->setReadOnly(true);
     employees_->setMessageParent(this);
 
     payRows_ = new RecordTableModel(writer_, this);
-    payRows_->setColumns({{s("CONTRAT"), s("Contrat")},
-                          ColumnSpec(s("GBRUTHOM"), s("G.Brut.H")).money(),
-                          ColumnSpec(s("GBRUTMAC"), s("G.Brut M")).money(),
-                          ColumnSpec(s("GBRUTCON"), s("G.Brut C")).money(),
-                          ColumnSpec(s("CUM_AV_H"), s("Cum.av.h")).money(),
-                          ColumnSpec(s("CUM_AV_M"), s("Cum.av.m")).money(),
-                          ColumnSpec(s("CUM_AV_C"), s("Cum.av.c")).money(),
-                          ColumnSpec(s("NB_HRE_CHO"), s("H.ass")).number()});
+    payRows_->setColumns({{u("CONTRAT"), u("Contrat")},
+                          ColumnSpec(u("GBRUTHOM"), u("G.Brut.H")).money(),
+                          ColumnSpec(u("GBRUTMAC"), u("G.Brut M")).money(),
+                          ColumnSpec(u("GBRUTCON"), u("G.Brut C")).money(),
+                          ColumnSpec(u("CUM_AV_H"), u("Cum.av.h")).money(),
+                          ColumnSpec(u("CUM_AV_M"), u("Cum.av.m")).money(),
+                          ColumnSpec(u("CUM_AV_C"), u("Cum.av.c")).money(),
+                          ColumnSpec(u("NB_HRE_CHO"), u("H.ass")).number()});
     payRows_->setCellStyle([](const RowView &row, int) {
-        const double total = row.number(s("GBRUTHOM")) + row.number(s("GBRUTMAC"))
-                             + row.number(s("GBRUTCON")) + row.number(s("AVANCE_H"))
-                             + row.number(s("AVANCE_M")) + row.number(s("AVANCE_C"));
+        const double total = row.number(u("GBRUTHOM")) + row.number(u("GBRUTMAC"))
+                             + row.number(u("GBRUTCON")) + row.number(u("AVANCE_H"))
+                             + row.number(u("AVANCE_M")) + row.number(u("AVANCE_C"));
         return total <= 0 ? CellStyle{QColor(Qt::red), {}} : CellStyle{};
     });
 
     lines_ = new RecordTableModel(writer_, this);
-    lines_->setColumns({{s("PROJET"), s("Projet")},
-                        {s("CODE_ACT"), s("Activité")},
-                        {s("CONTRAT"), s("No.contrat")},
-                        ColumnSpec(s("QUANTITE"), s("Qte")).number(),
-                        ColumnSpec(s("TAUX"), s("Taux")).number(),
-                        {s("TYPE_ACT"), s("T")},
-                        ColumnSpec(s("MONTANT"), s("$$$")).money(),
-                        {s("NO_FEUILLE"), s("N.feuille")},
-                        ColumnSpec(s("RETARDE"), s("Retardé")).check(),
-                        ColumnSpec(s("PAYE"), s("Répétitif")).check()});
+    lines_->setColumns({{u("PROJET"), u("Projet")},
+                        {u("CODE_ACT"), u("Activité")},
+                        {u("CONTRAT"), u("No.contrat")},
+                        ColumnSpec(u("QUANTITE"), u("Qte")).number(),
+                        ColumnSpec(u("TAUX"), u("Taux")).number(),
+                        {u("TYPE_ACT"), u("T")},
+                        ColumnSpec(u("MONTANT"), u("$$$")).money(),
+                        {u("NO_FEUILLE"), u("N.feuille")},
+                        ColumnSpec(u("RETARDE"), u("Retardé")).check(),
+                        ColumnSpec(u("PAYE"), u("Répétitif")).check()});
     lines_->setCellStyle([](const RowView &row, int) {
-        return row.flag(s("RETARDE")) ? CellStyle{QColor(Qt::red), {}} : CellStyle{};
+        return row.flag(u("RETARDE")) ? CellStyle{QColor(Qt::red), {}} : CellStyle{};
     });
     lines_->setMessageParent(this);
 
     rates_ = new RecordTableModel(writer_, this);
-    rates_->setColumns({{s("DESCRIP"), s("Description")},
-                        ColumnSpec(s("TAUX_CLAS"), s("Taux")).picture(s("0.000")),
-                        {s("TYPE_ACT"), s("Type")}});
+    rates_->setColumns({{u("DESCRIP"), u("Description")},
+                        ColumnSpec(u("TAUX_CLAS"), u("Taux")).picture(u("0.000")),
+                        {u("TYPE_ACT"), u("Type")}});
     rates_->setReadOnly(true);
 
     cumulatives_ = new RecordTableModel(writer_, this);
-    cumulatives_->setColumns({{s("NO_CONTRAT"), s("Contrat")},
-                              ColumnSpec(s("AVANCE_H"), s("Homme")).money(),
-                              ColumnSpec(s("AVANCE_M"), s("Machine")).money(),
-                              ColumnSpec(s("AVANCE_C"), s("Contrat")).money(),
-                              ColumnSpec(s("VAC_ACC_C"), s("Vac.acc.")).money(),
-                              ColumnSpec(s("VAC_PAYE_C"), s("Vac.payées")).money()});
+    cumulatives_->setColumns({{u("NO_CONTRAT"), u("Contrat")},
+                              ColumnSpec(u("AVANCE_H"), u("Homme")).money(),
+                              ColumnSpec(u("AVANCE_M"), u("Machine")).money(),
+                              ColumnSpec(u("AVANCE_C"), u("Contrat")).money(),
+                              ColumnSpec(u("VAC_ACC_C"), u("Vac.acc.")).money(),
+                              ColumnSpec(u("VAC_PAYE_C"), u("Vac.payées")).money()});
 }
 
 void TPaie_for::buildLayout()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
-    root->addWidget(titleStrip(s("Paie forestière"), this));
+    root->addWidget(titleStrip(u("Paie forestière"), this));
     auto *body = new QHBoxLayout;
     body->setContentsMargins(8, 4, 8, 0);
     root->addLayout(body, 1);
@@ -147,19 +143,19 @@ void TPaie_for::buildLayout()
     body->addLayout(middle, 3);
     body->addWidget(buildEntryArea(), 3);
 
-    auto *duplicate = new QPushButton(s("Duplicata"), this);
-    duplicate->setObjectName(s("duplicate"));
-    duplicate->setToolTip(s("Fait une copie de la ligne active"));
+    auto *duplicate = new QPushButton(u("Duplicata"), this);
+    duplicate->setObjectName(u("duplicate"));
+    duplicate->setToolTip(u("Fait une copie de la ligne active"));
     connect(duplicate, &QPushButton::clicked, this, [this] { duplicateLine(); });
-    auto *ledger = new QPushButton(s("G.L"), this);
-    ledger->setObjectName(s("ledgerToggle"));
+    auto *ledger = new QPushButton(u("G.L"), this);
+    ledger->setObjectName(u("ledgerToggle"));
     connect(ledger, &QPushButton::clicked, this, [this] {
         ledger_->setVisible(!ledger_->isVisible());
         if (ledger_->isVisible())
             showLedgerAccounts();
     });
-    import_ = new QPushButton(s("K"), this);
-    import_->setObjectName(s("importK"));
+    import_ = new QPushButton(u("K"), this);
+    import_->setObjectName(u("importK"));
     import_->hide();
     connect(import_, &QPushButton::clicked, this, [this] {
         if (importHook_)
@@ -167,39 +163,39 @@ void TPaie_for::buildLayout()
         employees_->select();
         employeeChanged();
     });
-    auto *advance = new QPushButton(s("Avance"), this);
-    advance->setObjectName(s("advanceToggle"));
+    auto *advance = new QPushButton(u("Avance"), this);
+    advance->setObjectName(u("advanceToggle"));
     connect(advance, &QPushButton::clicked, this,
             [this] { cumulativeBox_->setVisible(!cumulativeBox_->isVisible()); });
-    addButtonRow(root, this, {duplicate, advance, ledger, import_}, s("&X"));
+    addButtonRow(root, this, {duplicate, advance, ledger, import_}, u("&X"));
 }
 
 QWidget *TPaie_for::buildEmployeeArea()
 {
-    auto *box = new QGroupBox(s("Employés"), this);
+    auto *box = new QGroupBox(u("Employés"), this);
     auto *layout = new QVBoxLayout(box);
     search_ = new QLineEdit(box);
-    search_->setObjectName(s("employeeSearch"));
-    search_->setToolTip(s("Entrez les premières lettres du nom recherché"));
+    search_->setObjectName(u("employeeSearch"));
+    search_->setToolTip(u("Entrez les premières lettres du nom recherché"));
     layout->addWidget(search_);
     employeeGrid_ = new DataGrid(box);
-    employeeGrid_->setObjectName(s("employeeGrid"));
+    employeeGrid_->setObjectName(u("employeeGrid"));
     employeeGrid_->setRecordModel(employees_);
     employeeGrid_->setSearchEdit(search_);
     employeeGrid_->setSearchColumn(0);
     layout->addWidget(employeeGrid_, 1);
     auto *buttons = new QHBoxLayout;
-    auto *add = new QPushButton(s("Ajouter"), box);
-    add->setObjectName(s("addEmployee"));
-    auto *remove = new QPushButton(s("Supprimer"), box);
-    remove->setObjectName(s("deleteEmployee"));
+    auto *add = new QPushButton(u("Ajouter"), box);
+    add->setObjectName(u("addEmployee"));
+    auto *remove = new QPushButton(u("Supprimer"), box);
+    remove->setObjectName(u("deleteEmployee"));
     buttons->addWidget(add);
     buttons->addWidget(remove);
     layout->addLayout(buttons);
     connect(add, &QPushButton::clicked, this, [this] { chooseEmployee(); });
     connect(remove, &QPushButton::clicked, this, [this] { deleteCurrentEmployee(); });
     employeeInfo_ = new QLabel(box);
-    employeeInfo_->setObjectName(s("employeeInfo"));
+    employeeInfo_->setObjectName(u("employeeInfo"));
     employeeInfo_->setWordWrap(true);
     layout->addWidget(employeeInfo_);
     connect(employees_, &RecordTableModel::currentRowChanged, this, [this] { employeeChanged(); });
@@ -208,27 +204,27 @@ QWidget *TPaie_for::buildEmployeeArea()
 
 QWidget *TPaie_for::buildPayArea()
 {
-    auto *box = new QGroupBox(s("Paie"), this);
+    auto *box = new QGroupBox(u("Paie"), this);
     auto *layout = new QVBoxLayout(box);
     payGrid_ = new DataGrid(box);
-    payGrid_->setObjectName(s("payGrid"));
+    payGrid_->setObjectName(u("payGrid"));
     payGrid_->setRecordModel(payRows_);
     for (int c = 1; c <= 6; ++c)
         payGrid_->setFooterSum(c);
     payGrid_->setFooterStyle([this](int) {
         const bool tps = employees_->currentRow() >= 0
-                         && employees_->value(employees_->currentRow(), s("TPS")).toBool();
+                         && employees_->value(employees_->currentRow(), u("TPS")).toBool();
         return tps ? CellStyle{{}, QColor(0x00, 0xFF, 0x00)} : CellStyle{};
     });
     layout->addWidget(payGrid_, 1);
     auto *totals = new QHBoxLayout;
-    totals->addWidget(new QLabel(s("Salaire homme:"), box));
+    totals->addWidget(new QLabel(u("Salaire homme:"), box));
     salaireHomme_ = new QLabel(box);
-    salaireHomme_->setObjectName(s("salaireHomme"));
+    salaireHomme_->setObjectName(u("salaireHomme"));
     totals->addWidget(salaireHomme_);
-    totals->addWidget(new QLabel(s("machine :"), box));
+    totals->addWidget(new QLabel(u("machine :"), box));
     machine_ = new QLabel(box);
-    machine_->setObjectName(s("machine"));
+    machine_->setObjectName(u("machine"));
     totals->addWidget(machine_);
     totals->addStretch(1);
     layout->addLayout(totals);
@@ -238,18 +234,18 @@ QWidget *TPaie_for::buildPayArea()
 
 QWidget *TPaie_for::buildLineArea()
 {
-    auto *box = new QGroupBox(s("Saisie du travail réalisé"), this);
+    auto *box = new QGroupBox(u("Saisie du travail réalisé"), this);
     auto *layout = new QHBoxLayout(box);
     auto *left = new QVBoxLayout;
     lineGrid_ = new DataGrid(box);
-    lineGrid_->setObjectName(s("lineGrid"));
+    lineGrid_->setObjectName(u("lineGrid"));
     lineGrid_->setRecordModel(lines_);
     left->addWidget(lineGrid_, 1);
-    addNavigator(left, lines_, s("lineNavigator"), box);
+    addNavigator(left, lines_, u("lineNavigator"), box);
     auto *agencies = new QHBoxLayout;
     for (int n = 1; n <= 3; ++n) {
-        auto *agency = new QPushButton(s("Agence %1").arg(n), box);
-        agency->setObjectName(s("agency%1").arg(n));
+        auto *agency = new QPushButton(u("Agence %1").arg(n), box);
+        agency->setObjectName(u("agency%1").arg(n));
         connect(agency, &QPushButton::clicked, this, [this, n] { typeAgencyProject(n); });
         agencies->addWidget(agency);
     }
@@ -257,7 +253,7 @@ QWidget *TPaie_for::buildLineArea()
     left->addLayout(agencies);
     layout->addLayout(left, 3);
     rateGrid_ = new QTableView(box);
-    rateGrid_->setObjectName(s("rateGrid"));
+    rateGrid_->setObjectName(u("rateGrid"));
     rateGrid_->setModel(rates_);
     rateGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     rateGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -267,7 +263,7 @@ QWidget *TPaie_for::buildLineArea()
     connect(lines_, &RecordTableModel::currentRowChanged, this, [this] { lineChanged(); });
     connect(lines_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &from, const QModelIndex &to) {
-                const int column = lines_->columnOf(s("CODE_ACT"));
+                const int column = lines_->columnOf(u("CODE_ACT"));
                 if (from.column() <= column && column <= to.column()) {
                     activityChosen(from.row());
                     lineChanged();  // the rate list follows the line's activity
@@ -285,7 +281,7 @@ QWidget *TPaie_for::buildEntryArea()
     auto *layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto *advances = new QGroupBox(s("Avances"), area);
+    auto *advances = new QGroupBox(u("Avances"), area);
     auto *a = new QGridLayout(advances);
     const char *const sides[3] = {"Homme", "Machine", "Contrat"};
     const char *const hints[3] = {"Inscrire le montant à verser à l'employé",
@@ -293,19 +289,19 @@ QWidget *TPaie_for::buildEntryArea()
                                   "Inscrire le montant à verser au travailleur autonome"};
     const DesiredFor desiredSides[3] = {DesiredFor::Worker, DesiredFor::Machine,
                                         DesiredFor::Contractor};
-    a->addWidget(new QLabel(s("Versée ou reprise"), advances), 0, 1);
-    a->addWidget(new QLabel(s("Montant désiré"), advances), 0, 2);
+    a->addWidget(new QLabel(u("Versée ou reprise"), advances), 0, 1);
+    a->addWidget(new QLabel(u("Montant désiré"), advances), 0, 2);
     for (int i = 0; i < 3; ++i) {
-        a->addWidget(new QLabel(s(sides[i]), advances), i + 1, 0);
-        advances_[i] = amountBox(s("advance_") + s(kAdvanceColumns[i]), advances);
+        a->addWidget(new QLabel(u(sides[i]), advances), i + 1, 0);
+        advances_[i] = amountBox(u("advance_") + u(kAdvanceColumns[i]), advances);
         a->addWidget(advances_[i], i + 1, 1);
-        const QString column = s(kAdvanceColumns[i]);
+        const QString column = u(kAdvanceColumns[i]);
         QLineEdit *box = advances_[i];
         connect(box, &QLineEdit::editingFinished, this,
                 [this, column, box] { enterPayValue(column, box); });
-        desired_[i] = amountBox(s("desired_%1").arg(i), advances);
-        desired_[i]->setToolTip(s(hints[i]));
-        desired_[i]->setText(s("0"));
+        desired_[i] = amountBox(u("desired_%1").arg(i), advances);
+        desired_[i]->setToolTip(u(hints[i]));
+        desired_[i]->setText(u("0"));
         a->addWidget(desired_[i], i + 1, 2);
         QLineEdit *want = desired_[i];
         const DesiredFor side = desiredSides[i];
@@ -314,62 +310,62 @@ QWidget *TPaie_for::buildEntryArea()
     }
     layout->addWidget(advances);
 
-    cumulativeBox_ = new QGroupBox(s("Cumulatifs"), area);
+    cumulativeBox_ = new QGroupBox(u("Cumulatifs"), area);
     auto *c = new QVBoxLayout(cumulativeBox_);
     cumulativeGrid_ = new DataGrid(cumulativeBox_);
-    cumulativeGrid_->setObjectName(s("cumulativeGrid"));
+    cumulativeGrid_->setObjectName(u("cumulativeGrid"));
     cumulativeGrid_->setRecordModel(cumulatives_);
     c->addWidget(cumulativeGrid_);
-    auto *empty = new QPushButton(s("Vider vacance"), cumulativeBox_);
-    empty->setObjectName(s("emptyVacation"));
+    auto *empty = new QPushButton(u("Vider vacance"), cumulativeBox_);
+    empty->setObjectName(u("emptyVacation"));
     connect(empty, &QPushButton::clicked, this, [this] { emptyVacation(); });
     c->addWidget(empty);
     cumulativeBox_->hide();
     layout->addWidget(cumulativeBox_);
 
-    auto *vacation = new QGroupBox(s("Vacances"), area);
+    auto *vacation = new QGroupBox(u("Vacances"), area);
     auto *v = new QGridLayout(vacation);
-    vacAcc_ = amountBox(s("VACACC"), vacation);
+    vacAcc_ = amountBox(u("VACACC"), vacation);
     vacAcc_->setReadOnly(true);
-    vacAcc_->setToolTip(s("Montant de vacance calculé pour ce contrat"));
-    cumVacAc_ = amountBox(s("CUM_VAC_AC"), vacation);
+    vacAcc_->setToolTip(u("Montant de vacance calculé pour ce contrat"));
+    cumVacAc_ = amountBox(u("CUM_VAC_AC"), vacation);
     cumVacAc_->setReadOnly(true);
-    vacPay_ = amountBox(s("VACPAY"), vacation);
-    vacPay_->setToolTip(s("Permet de saisir un montant de vacance de l'année courante"));
-    vacPayP_ = amountBox(s("VACPAY_P"), vacation);
-    vacPayP_->setToolTip(s("Permet de saisir un montant de vacance de l'année précédente"));
-    vacAccPr_ = amountBox(s("VAC_ACC_PR"), vacation);
+    vacPay_ = amountBox(u("VACPAY"), vacation);
+    vacPay_->setToolTip(u("Permet de saisir un montant de vacance de l'année courante"));
+    vacPayP_ = amountBox(u("VACPAY_P"), vacation);
+    vacPayP_->setToolTip(u("Permet de saisir un montant de vacance de l'année précédente"));
+    vacAccPr_ = amountBox(u("VAC_ACC_PR"), vacation);
     vacAccPr_->setReadOnly(true);
-    vacRate_ = amountBox(s("EPOURVAC"), vacation);
+    vacRate_ = amountBox(u("EPOURVAC"), vacation);
     vacRate_->setReadOnly(true);
-    vacRate_->setToolTip(s("Taux de vacance de la fiche AVANTAGE"));
+    vacRate_->setToolTip(u("Taux de vacance de la fiche AVANTAGE"));
     const std::pair<const char *, QLineEdit *> rows[] = {
         {"à payer", vacAcc_},          {"Cumul. à payer", cumVacAc_},
         {"Paie de vacance", vacPay_},  {"Année précédente", vacPayP_},
         {"Solde an. préc.", vacAccPr_}, {"Taux", vacRate_}};
     int r = 0;
     for (const auto &[caption, box] : rows) {
-        v->addWidget(new QLabel(s(caption), vacation), r / 2, (r % 2) * 2);
+        v->addWidget(new QLabel(u(caption), vacation), r / 2, (r % 2) * 2);
         v->addWidget(box, r / 2, (r % 2) * 2 + 1);
         ++r;
     }
     connect(vacPay_, &QLineEdit::editingFinished, this,
-            [this] { enterPayValue(s("VACPAY"), vacPay_); });
+            [this] { enterPayValue(u("VACPAY"), vacPay_); });
     connect(vacPayP_, &QLineEdit::editingFinished, this,
-            [this] { enterPayValue(s("VACPAY_P"), vacPayP_); });
+            [this] { enterPayValue(u("VACPAY_P"), vacPayP_); });
     layout->addWidget(vacation);
 
     auto *others = new QHBoxLayout;
     for (int side = 0; side < 2; ++side) {
         const bool revenue = side == 0;
-        auto *group = new QGroupBox(revenue ? s("Revenus supplémentaires ")
-                                            : s("Déductions supplémentaires"),
+        auto *group = new QGroupBox(revenue ? u("Revenus supplémentaires ")
+                                            : u("Déductions supplémentaires"),
                                     area);
         auto *g = new QGridLayout(group);
         g->setVerticalSpacing(1);
         for (int k = 1; k <= kSlots; ++k) {
             auto *caption = new QLabel(group);
-            QLineEdit *box = amountBox((revenue ? s("AUTRD%1") : s("AUTD%1")).arg(k), group, 70);
+            QLineEdit *box = amountBox((revenue ? u("AUTRD%1") : u("AUTD%1")).arg(k), group, 70);
             g->addWidget(caption, k - 1, 0);
             g->addWidget(box, k - 1, 1);
             const QString column = box->objectName();
@@ -379,14 +375,14 @@ QWidget *TPaie_for::buildEntryArea()
                 revenueCaptions_[k - 1] = caption;
                 revenues_[k - 1] = box;
             } else {
-                box->setToolTip(s("Double-Click pour remboursement des factures"));
+                box->setToolTip(u("Double-Click pour remboursement des factures"));
                 box->installEventFilter(this);
                 deductionCaptions_[k - 1] = caption;
                 deductions_[k - 1] = box;
             }
         }
         QLabel *total = new QLabel(group);
-        total->setObjectName(revenue ? s("revenueTotal") : s("deductionTotal"));
+        total->setObjectName(revenue ? u("revenueTotal") : u("deductionTotal"));
         g->addWidget(total, kSlots, 1);
         (revenue ? revenueTotal_ : deductionTotal_) = total;
         others->addWidget(group);
@@ -394,22 +390,22 @@ QWidget *TPaie_for::buildEntryArea()
     layout->addLayout(others, 1);
 
     auto *employee = new QGridLayout;
-    employee->addWidget(new QLabel(s("Nb. hre ass."), area), 0, 0);
-    hours_ = amountBox(s("NB_HRS_ASS"), area);
+    employee->addWidget(new QLabel(u("Nb. hre ass."), area), 0, 0);
+    hours_ = amountBox(u("NB_HRS_ASS"), area);
     employee->addWidget(hours_, 0, 1);
     connect(hours_, &QLineEdit::editingFinished, this, [this] { enterHours(); });
-    employee->addWidget(new QLabel(s("Nb de semaine"), area), 1, 0);
+    employee->addWidget(new QLabel(u("Nb de semaine"), area), 1, 0);
     weeks_ = new QComboBox(area);
-    weeks_->setObjectName(s("NB_SEMAINE"));
-    weeks_->addItem(s("Une (1)"), 1);
-    weeks_->addItem(s("Deux(2)"), 2);
-    weeks_->addItem(s("Autre(3)"), 3);
+    weeks_->setObjectName(u("NB_SEMAINE"));
+    weeks_->addItem(u("Une (1)"), 1);
+    weeks_->addItem(u("Deux(2)"), 2);
+    weeks_->addItem(u("Autre(3)"), 3);
     employee->addWidget(weeks_, 1, 1);
     connect(weeks_, &QComboBox::activated, this,
             [this](int index) { enterWeeks(weeks_->itemData(index).toInt()); });
-    employee->addWidget(new QLabel(s("Mémo personnalisé"), area), 2, 0);
+    employee->addWidget(new QLabel(u("Mémo personnalisé"), area), 2, 0);
     memo_ = new QLineEdit(area);
-    memo_->setObjectName(s("MEMO_PAIE"));
+    memo_->setObjectName(u("MEMO_PAIE"));
     employee->addWidget(memo_, 2, 1);
     connect(memo_, &QLineEdit::editingFinished, this, [this] { enterMemo(); });
     layout->addLayout(employee);
@@ -419,18 +415,18 @@ QWidget *TPaie_for::buildEntryArea()
 
 QWidget *TPaie_for::buildLedgerArea()
 {
-    ledger_ = new QGroupBox(s("Compte de G.L"), this);
+    ledger_ = new QGroupBox(u("Compte de G.L"), this);
     auto *g = new QGridLayout(ledger_);
     const char *const captions[4] = {"Salaire", "B.M", "Vacances", "Machine"};
     const char *const fields[4] = {"EGLS", "EGLB", "EGLV", "Eunion"};
     for (int i = 0; i < 4; ++i) {
-        g->addWidget(new QLabel(s(captions[i]), ledger_), i / 2, (i % 2) * 2);
+        g->addWidget(new QLabel(u(captions[i]), ledger_), i / 2, (i % 2) * 2);
         auto *box = new QLineEdit(ledger_);
-        box->setObjectName(s("ledger_") + s(fields[i]));
+        box->setObjectName(u("ledger_") + u(fields[i]));
         box->setMaximumWidth(90);
         g->addWidget(box, i / 2, (i % 2) * 2 + 1);
         ledgerBoxes_[i] = box;
-        const QString field = s(fields[i]);
+        const QString field = u(fields[i]);
         connect(box, &QLineEdit::editingFinished, this,
                 [this, field, box] { enterLedgerAccount(field, box); });
     }
@@ -445,7 +441,7 @@ void TPaie_for::showLedgerAccounts()
     guarded(this, [&] { accounts = pay::employeeAccounts(settings().avantagePath, currentEmployee()); });
     const char *const fields[4] = {"EGLS", "EGLB", "EGLV", "Eunion"};
     for (int i = 0; i < 4; ++i)
-        ledgerBoxes_[i]->setText(accounts.value(s(fields[i])).toString());
+        ledgerBoxes_[i]->setText(accounts.value(u(fields[i])).toString());
 }
 
 void TPaie_for::enterLedgerAccount(const QString &field, QLineEdit *box)
@@ -477,11 +473,11 @@ void TPaie_for::activityChosen(int row)
     QString contract;
     guarded(this, [&] {
         contract = pay::contractForChosenActivity(writer_.database(),
-                                                  lines_->value(row, s("CONTRAT")).toString(),
-                                                  lines_->value(row, s("CODE_ACT")).toString());
+                                                  lines_->value(row, u("CONTRAT")).toString(),
+                                                  lines_->value(row, u("CODE_ACT")).toString());
     });
     if (!contract.isEmpty())
-        lines_->setValue(row, s("CONTRAT"), contract);
+        lines_->setValue(row, u("CONTRAT"), contract);
 }
 
 void TPaie_for::InitPaie_for()
@@ -506,19 +502,19 @@ void TPaie_for::InitPaie_for()
 QString TPaie_for::currentEmployee() const
 {
     const int row = employees_->currentRow();
-    return row >= 0 ? employees_->value(row, s("EPNUM")).toString() : QString();
+    return row >= 0 ? employees_->value(row, u("EPNUM")).toString() : QString();
 }
 
 qint64 TPaie_for::currentPayRow() const
 {
     const int row = payRows_->currentRow();
-    return row >= 0 ? payRows_->value(row, s("ID")).toLongLong() : 0;
+    return row >= 0 ? payRows_->value(row, u("ID")).toLongLong() : 0;
 }
 
 bool TPaie_for::goToEmployee(const QString &epnum)
 {
     for (int r = 0; r < employees_->rowCount(); ++r) {
-        if (employees_->value(r, s("EPNUM")).toString() == epnum)
+        if (employees_->value(r, u("EPNUM")).toString() == epnum)
             return employees_->setCurrentRow(r);
     }
     return false;
@@ -527,7 +523,7 @@ bool TPaie_for::goToEmployee(const QString &epnum)
 bool TPaie_for::goToPayRow(const QString &contract)
 {
     for (int r = 0; r < payRows_->rowCount(); ++r) {
-        if (payRows_->value(r, s("CONTRAT")).toString().compare(contract, Qt::CaseInsensitive) == 0)
+        if (payRows_->value(r, u("CONTRAT")).toString().compare(contract, Qt::CaseInsensitive) == 0)
             return payRows_->setCurrentRow(r);
     }
     return false;
@@ -537,23 +533,23 @@ void TPaie_for::employeeChanged()
 {
     const QString epnum = currentEmployee();
     const QString end = pay::currentPeriodEnd(writer_.database());
-    const reference::BoundSql lines = pay::workLinesQuery(epnum, end);
-    lines_->setQuery(lines.sql, lines.values, s("Tra_real"));
+    const data::BoundSql lines = pay::workLinesQuery(epnum, end);
+    lines_->setQuery(lines.sql, lines.values, u("Tra_real"));
     lines_->recordSet().setNewRecordValues([this] {
-        return QVariantMap{{s("EPNUM"), currentEmployee()}};
+        return QVariantMap{{u("EPNUM"), currentEmployee()}};
     });
     lines_->setInsertAllowed(!epnum.isEmpty());
     lines_->select();
-    const reference::BoundSql cumulatives = pay::advanceCumulativesQuery(epnum);
+    const data::BoundSql cumulatives = pay::advanceCumulativesQuery(epnum);
     cumulatives_->setQuery(cumulatives.sql, cumulatives.values);
     cumulatives_->select();
 
     const int row = employees_->currentRow();
     const auto value = [&](const char *field) {
-        return row >= 0 ? employees_->value(row, s(field)) : QVariant();
+        return row >= 0 ? employees_->value(row, u(field)) : QVariant();
     };
     employeeInfo_->setText(row < 0 ? QString()
-                                   : s("%1\n%2\n%3\n%4\nNAS: %5\nTaux: %6")
+                                   : u("%1\n%2\n%3\n%4\nNAS: %5\nTaux: %6")
                                          .arg(value("EPNOM").toString(), value("EPNUM").toString(),
                                               value("EADR").toString(), value("EVIL").toString(),
                                               value("EPNAS").toString(),
@@ -576,7 +572,7 @@ void TPaie_for::employeeChanged()
     vacAccPr_->setText(amountText(value("VAC_ACC_PR").toDouble()));
     vacRate_->setText(fmt::plain(value("EPOURVAC").toDouble()));
 
-    const reference::BoundSql payRows = pay::payRowsQuery(epnum, end);
+    const data::BoundSql payRows = pay::payRowsQuery(epnum, end);
     payRows_->setQuery(payRows.sql, payRows.values);
     payRows_->select();
     // Moving to an employee recomputes his current pay row.
@@ -589,7 +585,7 @@ void TPaie_for::employeeChanged()
 void TPaie_for::refreshPay()
 {
     const QString contract =
-        payRows_->currentRow() >= 0 ? payRows_->value(payRows_->currentRow(), s("CONTRAT")).toString()
+        payRows_->currentRow() >= 0 ? payRows_->value(payRows_->currentRow(), u("CONTRAT")).toString()
                                     : QString();
     payRows_->select();
     if (!contract.isEmpty())
@@ -605,11 +601,11 @@ void TPaie_for::showPayRow()
         return row >= 0 ? payRows_->value(row, field).toDouble() : 0.0;
     };
     for (int i = 0; i < 3; ++i)
-        advances_[i]->setText(amountText(value(s(kAdvanceColumns[i]))));
-    vacAcc_->setText(amountText(value(s("VACACC"))));
-    cumVacAc_->setText(amountText(value(s("CUM_VAC_AC"))));
-    vacPay_->setText(amountText(value(s("VACPAY"))));
-    vacPayP_->setText(amountText(value(s("VACPAY_P"))));
+        advances_[i]->setText(amountText(value(u(kAdvanceColumns[i]))));
+    vacAcc_->setText(amountText(value(u("VACACC"))));
+    cumVacAc_->setText(amountText(value(u("CUM_VAC_AC"))));
+    vacPay_->setText(amountText(value(u("VACPAY"))));
+    vacPayP_->setText(amountText(value(u("VACPAY_P"))));
     double revenues = 0;
     double deductions = 0;
     for (int k = 1; k <= kSlots; ++k) {
@@ -641,9 +637,9 @@ void TPaie_for::showFooters()
 void TPaie_for::lineChanged()
 {
     const int row = lines_->currentRow();
-    const QString code = row >= 0 ? lines_->value(row, s("CODE_ACT")).toString() : QString();
-    const reference::BoundSql rates = reference::ratesOfActivityQuery(code);
-    rates_->setQuery(rates.sql, rates.values, s("TAUX"));
+    const QString code = row >= 0 ? lines_->value(row, u("CODE_ACT")).toString() : QString();
+    const data::BoundSql rates = reference::ratesOfActivityQuery(code);
+    rates_->setQuery(rates.sql, rates.values, u("TAUX"));
     rates_->select();
 }
 
@@ -676,7 +672,7 @@ void TPaie_for::enterDesired(DesiredFor side, QLineEdit *box)
             runOperation([&] { pay::applyDesired(writer_, id, side, *amount); });
     }
     box->setModified(false);
-    box->setText(s("0"));
+    box->setText(u("0"));
 }
 
 void TPaie_for::enterHours()
@@ -716,15 +712,15 @@ void TPaie_for::chooseEmployee()
 {
     selecting_ = false;
     QDialog picker(this);
-    picker.setWindowTitle(s("Employés AVANTAGE"));
+    picker.setWindowTitle(u("Employés AVANTAGE"));
     auto *layout = new QVBoxLayout(&picker);
-    auto *list = screen_support::listModel({s("Nom"), s("Prénom"), s("No."), s("Adresse")}, &picker);
+    auto *list = screen_support::listModel({u("Nom"), u("Prénom"), u("No."), u("Adresse")}, &picker);
     guarded(this, [&] {
         for (const reference::AvantageEmployee &e : reference::avantageLookups().employees())
             screen_support::appendRow(list, {e.epnom, e.epnom2, e.epnum, e.eadr});
     });
     auto *view = new QTableView(&picker);
-    view->setObjectName(s("employeePicker"));
+    view->setObjectName(u("employeePicker"));
     screen_support::setUpListView(view);
     view->setModel(list);
     layout->addWidget(view);
@@ -766,7 +762,7 @@ void TPaie_for::duplicateLine()
     const int row = lines_->currentRow();
     if (row < 0 || !lines_->post())
         return;
-    const qint64 id = lines_->value(lines_->currentRow(), s("ID")).toLongLong();
+    const qint64 id = lines_->value(lines_->currentRow(), u("ID")).toLongLong();
     guarded(this, [&] { pay::duplicateWorkLine(writer_, id); });
     lines_->select();
     refreshPay();
@@ -777,11 +773,11 @@ void TPaie_for::pickRate(int rateRow)
     const int row = lines_->currentRow();
     if (row < 0 || rateRow < 0 || rateRow >= rates_->rowCount() || !lines_->post())
         return;
-    const qint64 id = lines_->value(lines_->currentRow(), s("ID")).toLongLong();
+    const qint64 id = lines_->value(lines_->currentRow(), u("ID")).toLongLong();
     guarded(this, [&] {
-        pay::pickRate(writer_, id, rates_->value(rateRow, s("DESCRIP")).toString(),
-                      rates_->value(rateRow, s("TAUX_CLAS")).toDouble(),
-                      rates_->value(rateRow, s("TYPE_ACT")).toString());
+        pay::pickRate(writer_, id, rates_->value(rateRow, u("DESCRIP")).toString(),
+                      rates_->value(rateRow, u("TAUX_CLAS")).toDouble(),
+                      rates_->value(rateRow, u("TYPE_ACT")).toString());
     });
     lines_->select();
     refreshPay();
@@ -829,7 +825,7 @@ void TPaie_for::typeAgencyProject(int n)
         return;
     QString project;
     guarded(this, [&] { project = pay::agencySearch(writer_.database(), n); });
-    lines_->setValue(row, s("PROJET"), project);
+    lines_->setValue(row, u("PROJET"), project);
 }
 
 void TPaie_for::emptyVacation()

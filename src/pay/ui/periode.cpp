@@ -1,4 +1,5 @@
 #include "pay/ui/periode.h"
+#include "app/text.h"
 
 #include "app/settings.h"
 #include "data/data_module.h"
@@ -13,15 +14,6 @@
 #include <QVBoxLayout>
 
 namespace lumbra::ui {
-
-namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-}  // namespace
 
 PeriodEndCombo::PeriodEndCombo(QWidget *parent) : QComboBox(parent)
 {
@@ -44,7 +36,7 @@ void PeriodEndCombo::showPopup()
 
 TPeriode::TPeriode(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(s("Partir une nouvelle période"));
+    setWindowTitle(u("Partir une nouvelle période"));
     auto *root = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     // A period starts the day after the current one ends; the operation refuses another.
@@ -52,25 +44,25 @@ TPeriode::TPeriode(QWidget *parent) : QDialog(parent)
     if (data::TDataModule1::instance().isOpen())
         guarded(this, [&] { first = pay::nextPeriodStart(data::TDataModule1::instance().pay()); });
     start_ = new QDateEdit(first, this);
-    start_->setObjectName(s("startDate"));
-    start_->setDisplayFormat(s("yyyy-MM-dd"));
+    start_->setObjectName(u("startDate"));
+    start_->setDisplayFormat(u("yyyy-MM-dd"));
     start_->setCalendarPopup(true);
-    form->addRow(s("Date de début"), start_);
+    form->addRow(u("Date de début"), start_);
     end_ = new PeriodEndCombo(this);
-    end_->setObjectName(s("endDate"));
+    end_->setObjectName(u("endDate"));
     end_->setMinimumWidth(120);
-    form->addRow(s("Date de fin"), end_);
+    form->addRow(u("Date de fin"), end_);
     root->addLayout(form);
 
-    auto *run = new QPushButton(s("Démarrer"), this);
-    run->setObjectName(s("startButton"));
+    auto *run = new QPushButton(u("Démarrer"), this);
+    run->setObjectName(u("startButton"));
     connect(run, &QPushButton::clicked, this, &TPeriode::start);
     root->addWidget(run);
 
-    cumulativesDone_ = new QLabel(s("Mise à jour des cumulaifs par contrat"), this);
-    cumulativesDone_->setObjectName(s("cumulativesDone"));
-    historyDone_ = new QLabel(s("Transfert des données payées à l'historique"), this);
-    historyDone_->setObjectName(s("historyDone"));
+    cumulativesDone_ = new QLabel(u("Mise à jour des cumulaifs par contrat"), this);
+    cumulativesDone_->setObjectName(u("cumulativesDone"));
+    historyDone_ = new QLabel(u("Transfert des données payées à l'historique"), this);
+    historyDone_->setObjectName(u("historyDone"));
     for (QLabel *l : {cumulativesDone_, historyDone_}) {
         l->hide();
         root->addWidget(l);

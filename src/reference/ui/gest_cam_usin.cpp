@@ -1,4 +1,5 @@
 #include "reference/ui/gest_cam_usin.h"
+#include "app/text.h"
 
 #include "data/data_module.h"
 #include "data/schema.h"
@@ -24,11 +25,6 @@ namespace lumbra::ui {
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 /// A group box holding a grid and, when given, its navigator.
 QGroupBox *gridBox(const QString &caption, const QString &name, RecordTableModel *model,
                    bool withNavigator, QWidget *parent)
@@ -36,12 +32,12 @@ QGroupBox *gridBox(const QString &caption, const QString &name, RecordTableModel
     auto *box = new QGroupBox(caption, parent);
     auto *layout = new QVBoxLayout(box);
     auto *grid = new DataGrid(box);
-    grid->setObjectName(name + s("Grid"));
+    grid->setObjectName(name + u("Grid"));
     grid->setRecordModel(model);
     grid->fitColumns();
     layout->addWidget(grid, 1);
     if (withNavigator)
-        addNavigator(layout, model, name + s("Navigator"), box);
+        addNavigator(layout, model, name + u("Navigator"), box);
     return box;
 }
 
@@ -54,7 +50,7 @@ TGest_cam_usin::TGest_cam_usin(QWidget *parent)
       geoReader_(data::TDataModule1::instance().geomatics(), geoInteraction_,
                  data::RecordRules::global(), &db::geomaticsSchema())
 {
-    setWindowTitle(s("Gestion des camions et usines"));
+    setWindowTitle(u("Gestion des camions et usines"));
     buildModels();
     guardEditsOnClose(this, {rates_, mills_, trucks_});
     loadAvantageLists();
@@ -64,10 +60,10 @@ TGest_cam_usin::TGest_cam_usin(QWidget *parent)
     municipalities_->select();
     cadastres_->select();
     // Where the grids stand at opening; neither place grid has moved yet.
-    cursor_.setMill(code(mills_, s("CODE")));
-    cursor_.setTruck(code(trucks_, s("CODE")));
-    cursor_.setCurrentPlaces(code(municipalities_, s("CODE_MUNIC")),
-                             code(cadastres_, s("Code_cadas")));
+    cursor_.setMill(code(mills_, u("CODE")));
+    cursor_.setTruck(code(trucks_, u("CODE")));
+    cursor_.setCurrentPlaces(code(municipalities_, u("CODE_MUNIC")),
+                             code(cadastres_, u("Code_cadas")));
     buildLayout();
     follow();
     reloadRates();
@@ -84,58 +80,58 @@ QString TGest_cam_usin::code(const RecordTableModel *model, const QString &field
 void TGest_cam_usin::buildModels()
 {
     clients_ = screen_support::listModel(
-        {s("No. client"), s("Nom"), s("Adresse"), s("Ville"), s("Code postal")}, this);
+        {u("No. client"), u("Nom"), u("Adresse"), u("Ville"), u("Code postal")}, this);
     suppliers_ = screen_support::listModel(
-        {s("No. fournisseur"), s("Nom"), s("Adresse"), s("Ville"), s("Code postal")}, this);
-    accounts_ = screen_support::listModel({s("No.Gl"), s("Nom"), s("Type")}, this);
+        {u("No. fournisseur"), u("Nom"), u("Adresse"), u("Ville"), u("Code postal")}, this);
+    accounts_ = screen_support::listModel({u("No.Gl"), u("Nom"), u("Type")}, this);
 
-    const reference::BoundSql species = reference::speciesQuery();
+    const data::BoundSql species = reference::speciesQuery();
     species_ = new RecordTableModel(writer_, this);
     species_->setQuery(species.sql, species.values);
-    species_->setColumns({{s("CODEARB"), s("Code")}, {s("ARBRE"), s("Description")}});
+    species_->setColumns({{u("CODEARB"), u("Code")}, {u("ARBRE"), u("Description")}});
     species_->setReadOnly(true);
 
-    const reference::BoundSql mills = reference::millsQuery();
+    const data::BoundSql mills = reference::millsQuery();
     mills_ = new RecordTableModel(writer_, this);
-    mills_->setQuery(mills.sql, mills.values, s("Usine"));
+    mills_->setQuery(mills.sql, mills.values, u("Usine"));
     mills_->setColumns({
-        ColumnSpec(s("CODE"), s("Code")).chars(6),
-        ColumnSpec(s("NOM"), s("Nom")).chars(28),
-        ColumnSpec(s("NO_CLIENT"), s("No. Client")).lookup(clients_, 0),
-        ColumnSpec(s("TRANS_FACT"), s("Trans.fact.")).check(),
-        ColumnSpec(s("USINE_FACT"), s("Fact.Usine")).check(),
-        ColumnSpec(s("NO_GL"), s("No.Gl")).lookup(accounts_, 0),
+        ColumnSpec(u("CODE"), u("Code")).chars(6),
+        ColumnSpec(u("NOM"), u("Nom")).chars(28),
+        ColumnSpec(u("NO_CLIENT"), u("No. Client")).lookup(clients_, 0),
+        ColumnSpec(u("TRANS_FACT"), u("Trans.fact.")).check(),
+        ColumnSpec(u("USINE_FACT"), u("Fact.Usine")).check(),
+        ColumnSpec(u("NO_GL"), u("No.Gl")).lookup(accounts_, 0),
     });
     mills_->setMessageParent(this);
 
-    const reference::BoundSql trucks = reference::trucksQuery();
+    const data::BoundSql trucks = reference::trucksQuery();
     trucks_ = new RecordTableModel(writer_, this);
-    trucks_->setQuery(trucks.sql, trucks.values, s("Camion"));
+    trucks_->setQuery(trucks.sql, trucks.values, u("Camion"));
     trucks_->setColumns({
-        ColumnSpec(s("CODE"), s("Code")).chars(6),
-        ColumnSpec(s("NOM"), s("Nom")).chars(28),
-        ColumnSpec(s("NO_FOUNI"), s("No. fournisseur")).lookup(suppliers_, 0),
+        ColumnSpec(u("CODE"), u("Code")).chars(6),
+        ColumnSpec(u("NOM"), u("Nom")).chars(28),
+        ColumnSpec(u("NO_FOUNI"), u("No. fournisseur")).lookup(suppliers_, 0),
     });
     trucks_->setMessageParent(this);
 
-    const reference::BoundSql municipalities = reference::municipalitiesQuery();
+    const data::BoundSql municipalities = reference::municipalitiesQuery();
     municipalities_ = new RecordTableModel(geoReader_, this, &db::geomaticsSchema());
     municipalities_->setQuery(municipalities.sql, municipalities.values);
-    municipalities_->setColumns({ColumnSpec(s("CODE_MUNIC"), s("Code")).chars(7),
-                                 ColumnSpec(s("NOM_MUNIC"), s("Nom")).chars(24)});
+    municipalities_->setColumns({ColumnSpec(u("CODE_MUNIC"), u("Code")).chars(7),
+                                 ColumnSpec(u("NOM_MUNIC"), u("Nom")).chars(24)});
     municipalities_->setReadOnly(true);
 
-    const reference::BoundSql cadastres = reference::cadastresQuery();
+    const data::BoundSql cadastres = reference::cadastresQuery();
     cadastres_ = new RecordTableModel(geoReader_, this, &db::geomaticsSchema());
     cadastres_->setQuery(cadastres.sql, cadastres.values);
-    cadastres_->setColumns({ColumnSpec(s("Code_cadas"), s("Code")).chars(7),
-                            ColumnSpec(s("Nom_cadas"), s("Nom")).chars(24)});
+    cadastres_->setColumns({ColumnSpec(u("Code_cadas"), u("Code")).chars(7),
+                            ColumnSpec(u("Nom_cadas"), u("Nom")).chars(24)});
     cadastres_->setReadOnly(true);
 
     rates_ = new RecordTableModel(writer_, this);
     rates_->setColumns({
-        ColumnSpec(s("CODEARB"), s("Essence")).lookup(species_, 0).chars(10),
-        ColumnSpec(s("TAUX"), s("Taux")).picture(s("0.00")),
+        ColumnSpec(u("CODEARB"), u("Essence")).lookup(species_, 0).chars(10),
+        ColumnSpec(u("TAUX"), u("Taux")).picture(u("0.00")),
     });
     rates_->setMessageParent(this);
     rates_->recordSet().setNewRecordValues([this] { return cursor_.newRateValues(); });
@@ -158,45 +154,45 @@ void TGest_cam_usin::buildLayout()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
-    root->addWidget(titleStrip(s("Gestion des camions et usines"), this));
+    root->addWidget(titleStrip(u("Gestion des camions et usines"), this));
 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(8, 4, 8, 0);
-    top->addWidget(gridBox(s("Usines"), s("mill"), mills_, true, this), 3);
-    top->addWidget(gridBox(s("Camions"), s("truck"), trucks_, true, this), 2);
+    top->addWidget(gridBox(u("Usines"), u("mill"), mills_, true, this), 3);
+    top->addWidget(gridBox(u("Camions"), u("truck"), trucks_, true, this), 2);
     root->addLayout(top, 1);
 
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 0, 8, 0);
-    bottom->addWidget(gridBox(s("Municipalités"), s("municipality"), municipalities_, false,
+    bottom->addWidget(gridBox(u("Municipalités"), u("municipality"), municipalities_, false,
                               this),
                       2);
-    auto *orLabel = new QLabel(s("ou"), this);
+    auto *orLabel = new QLabel(u("ou"), this);
     QFont bold = orLabel->font();
     bold.setBold(true);
     orLabel->setFont(bold);
     bottom->addWidget(orLabel);
-    bottom->addWidget(gridBox(s("Cadstre"), s("cadastre"), cadastres_, false, this), 2);
-    QGroupBox *rateBox = gridBox(s("Taux transp."), s("rate"), rates_, true, this);
+    bottom->addWidget(gridBox(u("Cadstre"), u("cadastre"), cadastres_, false, this), 2);
+    QGroupBox *rateBox = gridBox(u("Taux transp."), u("rate"), rates_, true, this);
     place_ = new QLabel(rateBox);
-    place_->setObjectName(s("placeLabel"));
+    place_->setObjectName(u("placeLabel"));
     place_->setWordWrap(true);
     static_cast<QVBoxLayout *>(rateBox->layout())->insertWidget(0, place_);
     bottom->addWidget(rateBox, 2);
     root->addLayout(bottom, 1);
 
     // The screen's own close button, as the clerks know it.
-    addButtonRow(root, this, {}, s("X"));
+    addButtonRow(root, this, {}, u("X"));
 }
 
 void TGest_cam_usin::follow()
 {
     const auto onMill = [this] {
-        cursor_.setMill(code(mills_, s("CODE")));
+        cursor_.setMill(code(mills_, u("CODE")));
         reloadRates();
     };
     const auto onTruck = [this] {
-        cursor_.setTruck(code(trucks_, s("CODE")));
+        cursor_.setTruck(code(trucks_, u("CODE")));
         reloadRates();
     };
     connect(mills_, &RecordTableModel::currentRowChanged, this, onMill);
@@ -205,25 +201,25 @@ void TGest_cam_usin::follow()
     connect(trucks_, &RecordTableModel::rowPosted, this, onTruck);
     // Moving in a place grid makes its place the one new rates take.
     connect(municipalities_, &RecordTableModel::currentRowChanged, this, [this] {
-        cursor_.municipalityMoved(code(municipalities_, s("CODE_MUNIC")));
+        cursor_.municipalityMoved(code(municipalities_, u("CODE_MUNIC")));
         reloadRates();
     });
     connect(cadastres_, &RecordTableModel::currentRowChanged, this, [this] {
-        cursor_.cadastreMoved(code(cadastres_, s("Code_cadas")));
+        cursor_.cadastreMoved(code(cadastres_, u("Code_cadas")));
         reloadRates();
     });
 }
 
 void TGest_cam_usin::reloadRates()
 {
-    const reference::BoundSql rates = cursor_.ratesQuery();
-    rates_->setQuery(rates.sql, rates.values, s("Taux_tr"));
+    const data::BoundSql rates = cursor_.ratesQuery();
+    rates_->setQuery(rates.sql, rates.values, u("Taux_tr"));
     rates_->select();
     if (place_) {
-        place_->setText(s("Usine %1, camion %2, %3 %4")
+        place_->setText(u("Usine %1, camion %2, %3 %4")
                             .arg(cursor_.mill(), cursor_.truck(),
-                                 cursor_.municipalityChosen() ? s("municipalité")
-                                                              : s("cadastre"),
+                                 cursor_.municipalityChosen() ? u("municipalité")
+                                                              : u("cadastre"),
                                  cursor_.place()));
     }
 }

@@ -1,4 +1,5 @@
 #include "reference/ui/gest_equipe.h"
+#include "app/text.h"
 
 #include "data/data_module.h"
 #include "reference/activities.h"
@@ -34,11 +35,6 @@ namespace {
 const QString kTemplate = QStringLiteral("Liste_equipe");
 const QString kPipeline = QStringLiteral("equipes");
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 }  // namespace
 
 TGest_equipe::TGest_equipe(QWidget *parent)
@@ -46,7 +42,7 @@ TGest_equipe::TGest_equipe(QWidget *parent)
       interaction_(this),
       writer_(data::TDataModule1::instance().newWriter(interaction_))
 {
-    setWindowTitle(s("Gestion des équipes"));
+    setWindowTitle(u("Gestion des équipes"));
     buildModels();
     buildLayout();
     loadEmployees();
@@ -60,21 +56,21 @@ TGest_equipe::~TGest_equipe() = default;
 
 void TGest_equipe::buildModels()
 {
-    const reference::BoundSql crews = reference::crewsQuery();
+    const data::BoundSql crews = reference::crewsQuery();
     crews_ = new RecordTableModel(writer_, this);
-    crews_->setQuery(crews.sql, crews.values, s("EQUIPE"));
-    crews_->setColumns({ColumnSpec(s("EQUIPE"), s("Équipe")).chars(8)});
+    crews_->setQuery(crews.sql, crews.values, u("EQUIPE"));
+    crews_->setColumns({ColumnSpec(u("EQUIPE"), u("Équipe")).chars(8)});
     crews_->setMessageParent(this);
 
-    const reference::BoundSql activities = reference::activitiesQuery();
+    const data::BoundSql activities = reference::activitiesQuery();
     activities_ = new RecordTableModel(writer_, this);
     activities_->setQuery(activities.sql, activities.values);
-    activities_->setColumns({{s("CODE_ACT"), s("Code")}, {s("NOM_ACT"), s("Nom")}});
+    activities_->setColumns({{u("CODE_ACT"), u("Code")}, {u("NOM_ACT"), u("Nom")}});
     activities_->setReadOnly(true);
 
-    employeeList_ = screen_support::listModel({s("No."), s("Nom"), s("Prénom")}, this);
+    employeeList_ = screen_support::listModel({u("No."), u("Nom"), u("Prénom")}, this);
     employeeChoice_ =
-        screen_support::listModel({s("Nom"), s("Prénom"), s("No."), s("Adresse")}, this);
+        screen_support::listModel({u("Nom"), u("Prénom"), u("No."), u("Adresse")}, this);
 }
 
 void TGest_equipe::loadEmployees()
@@ -93,17 +89,17 @@ void TGest_equipe::buildLayout()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
-    root->addWidget(titleStrip(s("Gestion des équipes"), this));
+    root->addWidget(titleStrip(u("Gestion des équipes"), this));
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(8, 4, 8, 0);
     root->addLayout(body, 1);
 
     // The crews: a short list to move from one crew to another.
-    auto *crewBox = new QGroupBox(s("Équipes"), this);
+    auto *crewBox = new QGroupBox(u("Équipes"), this);
     auto *crewLayout = new QVBoxLayout(crewBox);
     crewGrid_ = new DataGrid(crewBox);
-    crewGrid_->setObjectName(s("crewGrid"));
+    crewGrid_->setObjectName(u("crewGrid"));
     crewGrid_->setRecordModel(crews_);
     crewGrid_->setMinimumWidth(120);
     crewGrid_->setMaximumWidth(160);
@@ -111,23 +107,23 @@ void TGest_equipe::buildLayout()
     body->addWidget(crewBox);
 
     // The current crew and its six roles.
-    auto *crewForm = new QGroupBox(s("Équipe"), this);
+    auto *crewForm = new QGroupBox(u("Équipe"), this);
     auto *formLayout = new QVBoxLayout(crewForm);
 
     form_ = new RecordForm(crews_, this);
     auto *numberRow = new QHBoxLayout;
-    numberRow->addWidget(new QLabel(s("Numéro d'équipe :"), crewForm));
+    numberRow->addWidget(new QLabel(u("Numéro d'équipe :"), crewForm));
     auto *number = new QLineEdit(crewForm);
-    number->setObjectName(s("crewNumber"));
+    number->setObjectName(u("crewNumber"));
     number->setMaximumWidth(90);
-    form_->bindLineEdit(number, s("EQUIPE"));
+    form_->bindLineEdit(number, u("EQUIPE"));
     numberRow->addWidget(number);
     numberRow->addStretch(1);
     formLayout->addLayout(numberRow);
 
     auto *roles = new QGridLayout;
     roles->setHorizontalSpacing(8);
-    const QStringList headings = {s("Rôle"), s("Employé"), s("Activité"), s("Part")};
+    const QStringList headings = {u("Rôle"), u("Employé"), u("Activité"), u("Part")};
     for (int c = 0; c < headings.size(); ++c) {
         auto *heading = new QLabel(headings.at(c), crewForm);
         QFont bold = heading->font();
@@ -138,8 +134,8 @@ void TGest_equipe::buildLayout()
     int line = 1;
     for (const reference::CrewRoleColumns &role : reference::crewRoles()) {
         auto *button = new QPushButton(role.caption, crewForm);
-        button->setObjectName(s("role_") + role.employeeColumn);
-        button->setToolTip(s("Affecte à ce rôle l'employé choisi dans la liste des employés, "
+        button->setObjectName(u("role_") + role.employeeColumn);
+        button->setToolTip(u("Affecte à ce rôle l'employé choisi dans la liste des employés, "
                              "ou libère le rôle s'il est occupé"));
         button->setMinimumWidth(140);
         const reference::CrewRole which = role.role;
@@ -147,44 +143,44 @@ void TGest_equipe::buildLayout()
         roles->addWidget(button, line, 0);
 
         auto *employee = new LookupCombo(crewForm);
-        employee->setObjectName(s("employee_") + role.employeeColumn);
+        employee->setObjectName(u("employee_") + role.employeeColumn);
         employee->setLookupModel(employeeChoice_, 2, 0);
         employee->setMinimumWidth(180);
         form_->bindLookup(employee, role.employeeColumn);
         roles->addWidget(employee, line, 1);
 
         auto *activity = new LookupCombo(crewForm);
-        activity->setObjectName(s("activity_") + role.activityColumn);
+        activity->setObjectName(u("activity_") + role.activityColumn);
         activity->setLookupModel(activities_, 0);
         activity->setMinimumWidth(90);
         form_->bindLookup(activity, role.activityColumn);
         roles->addWidget(activity, line, 2);
 
         auto *share = new QLineEdit(crewForm);
-        share->setObjectName(s("share_") + role.shareColumn);
+        share->setObjectName(u("share_") + role.shareColumn);
         share->setMaximumWidth(80);
-        form_->bindNumber(share, ColumnSpec(role.shareColumn, s("Part")).number());
+        form_->bindNumber(share, ColumnSpec(role.shareColumn, u("Part")).number());
         roles->addWidget(share, line, 3);
         ++line;
     }
     roles->setColumnStretch(1, 1);
     formLayout->addLayout(roles);
     formLayout->addStretch(1);
-    navigator_ = addNavigator(formLayout, crews_, s("crewNavigator"), crewForm);
+    navigator_ = addNavigator(formLayout, crews_, u("crewNavigator"), crewForm);
     body->addWidget(crewForm, 2);
 
     // AVANTAGE's employees: the one selected goes into a role.
-    auto *employeeBox = new QGroupBox(s("Employés AVANTAGE"), this);
+    auto *employeeBox = new QGroupBox(u("Employés AVANTAGE"), this);
     auto *employeeLayout = new QVBoxLayout(employeeBox);
     auto *searchRow = new QHBoxLayout;
-    searchRow->addWidget(new QLabel(s("Rechercher "), employeeBox));
+    searchRow->addWidget(new QLabel(u("Rechercher "), employeeBox));
     employeeSearch_ = new QLineEdit(employeeBox);
-    employeeSearch_->setObjectName(s("employeeSearch"));
-    employeeSearch_->setPlaceholderText(s("Nom de l'employé"));
+    employeeSearch_->setObjectName(u("employeeSearch"));
+    employeeSearch_->setPlaceholderText(u("Nom de l'employé"));
     searchRow->addWidget(employeeSearch_);
     employeeLayout->addLayout(searchRow);
     employeeGrid_ = new QTableView(employeeBox);
-    employeeGrid_->setObjectName(s("employeeGrid"));
+    employeeGrid_->setObjectName(u("employeeGrid"));
     screen_support::setUpListView(employeeGrid_);
     employeeGrid_->setModel(employeeList_);
     employeeGrid_->setMinimumWidth(260);
@@ -203,8 +199,8 @@ void TGest_equipe::buildLayout()
         }
     });
 
-    auto *printButton = new QPushButton(s("&Imprimer la liste des équipes"), this);
-    printButton->setObjectName(s("printButton"));
+    auto *printButton = new QPushButton(u("&Imprimer la liste des équipes"), this);
+    printButton->setObjectName(u("printButton"));
     connect(printButton, &QPushButton::clicked, this, &TGest_equipe::print);
     addButtonRow(root, this, {printButton});
 
@@ -229,7 +225,7 @@ void TGest_equipe::toggleRole(reference::CrewRole role)
         return;
     const qint64 id = crews_->rowId(crews_->currentRow());
     guarded(this, [&] {
-        data::Record crew = writer_.load(s("EQUIPE"), id);
+        data::Record crew = writer_.load(u("EQUIPE"), id);
         reference::toggleCrewRole(writer_, crew, role, selectedEmployee());
     });
     crews_->select();

@@ -84,7 +84,7 @@ TGest_essence::TGest_essence(QWidget *parent) : QWidget(parent)
 
         // The activity drop-down of the rates: code, name, Korvo code, contract, CSST.
         activityList_ = new RecordTableModel(*writer, this);
-        const reference::BoundSql activities = reference::activitiesQuery();
+        const data::BoundSql activities = reference::activitiesQuery();
         activityList_->setQuery(activities.sql, activities.values);
         activityList_->setColumns({
             ColumnSpec(QStringLiteral("CODE_ACT"), QStringLiteral("Code act.")),

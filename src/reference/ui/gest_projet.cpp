@@ -1,4 +1,5 @@
 #include "reference/ui/gest_projet.h"
+#include "app/text.h"
 
 #include "data/data_module.h"
 #include "data/schema.h"
@@ -36,11 +37,6 @@ namespace {
 const QString kTemplate = QStringLiteral("Liste_projets");
 const QString kPipeline = QStringLiteral("projets");
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 // Columns of the look-up models, by position.
 constexpr int kOwnerName = 0;
 constexpr int kOwnerNoAct = 1;
@@ -55,7 +51,7 @@ TGest_projet::TGest_projet(QWidget *parent)
       geoReader_(data::TDataModule1::instance().geomatics(), geoInteraction_,
                  data::RecordRules::global(), &db::geomaticsSchema())
 {
-    setWindowTitle(s("Gestion des projets"));
+    setWindowTitle(u("Gestion des projets"));
     buildModels();
     buildLayout();
     guardEditsOnClose(this, {rights_, projects_});
@@ -71,56 +67,56 @@ TGest_projet::~TGest_projet() = default;
 
 void TGest_projet::buildModels()
 {
-    contracts_ = screen_support::listModel({s("Contrat"), s("Nom")}, this);
+    contracts_ = screen_support::listModel({u("Contrat"), u("Nom")}, this);
 
-    const reference::BoundSql species = reference::speciesQuery();
+    const data::BoundSql species = reference::speciesQuery();
     species_ = new RecordTableModel(writer_, this);
     species_->setQuery(species.sql, species.values);
-    species_->setColumns({{s("CODEARB"), s("Code")}, {s("ARBRE"), s("Description")}});
+    species_->setColumns({{u("CODEARB"), u("Code")}, {u("ARBRE"), u("Description")}});
     species_->setReadOnly(true);
 
-    const reference::BoundSql projects = reference::projectsQuery(false);
+    const data::BoundSql projects = reference::projectsQuery(false);
     projects_ = new RecordTableModel(writer_, this);
-    projects_->setQuery(projects.sql, projects.values, s("PROJET"));
+    projects_->setQuery(projects.sql, projects.values, u("PROJET"));
     projects_->setColumns({
-        ColumnSpec(s("PROJET"), s("Code")),
-        ColumnSpec(s("NOMPROJ"), s("Nom")),
-        ColumnSpec(s("NO_ACT"), s("Act.")),
-        ColumnSpec(s("CONTRAT"), s("Contrat")).lookup(contracts_, 0),
-        ColumnSpec(s("REPORT_I"), s("Report Inv.")).check(s("O"), s("N")),
+        ColumnSpec(u("PROJET"), u("Code")),
+        ColumnSpec(u("NOMPROJ"), u("Nom")),
+        ColumnSpec(u("NO_ACT"), u("Act.")),
+        ColumnSpec(u("CONTRAT"), u("Contrat")).lookup(contracts_, 0),
+        ColumnSpec(u("REPORT_I"), u("Report Inv.")).check(u("O"), u("N")),
     });
     projects_->setMessageParent(this);
 
     rights_ = new RecordTableModel(writer_, this);
     rights_->setColumns({
-        ColumnSpec(s("CODEARB"), s("Essence")).lookup(species_, 0),
-        ColumnSpec(s("PRIX"), s("Prix")).picture(s("0.00")),
-        ColumnSpec(s("VOL_ESTIME"), s("Vol.est.")).picture(s("0.00")),
+        ColumnSpec(u("CODEARB"), u("Essence")).lookup(species_, 0),
+        ColumnSpec(u("PRIX"), u("Prix")).picture(u("0.00")),
+        ColumnSpec(u("VOL_ESTIME"), u("Vol.est.")).picture(u("0.00")),
     });
     rights_->setMessageParent(this);
     // A new cutting right belongs to the project shown.
     rights_->recordSet().setNewRecordValues(
-        [this] { return QVariantMap{{s("PROJET"), currentProject()}}; });
+        [this] { return QVariantMap{{u("PROJET"), currentProject()}}; });
 
-    const reference::BoundSql owners = reference::ownersQuery();
+    const data::BoundSql owners = reference::ownersQuery();
     owners_ = new RecordTableModel(geoReader_, this, &db::geomaticsSchema());
     owners_->setQuery(owners.sql, owners.values);
-    owners_->setColumns({{s("NOM_PROD"), s("Nom")},
-                         {s("NO_ACT"), s("No.Act")},
-                         {s("NO_PROD"), s("No. prod")},
-                         {s("ADRESSE"), s("Adresse")},
-                         {s("MUNICIP"), s("Ville")},
-                         {s("CODE_POST"), s("Code postal")},
-                         {s("TEL_RES"), s("Tél.")}});
+    owners_->setColumns({{u("NOM_PROD"), u("Nom")},
+                         {u("NO_ACT"), u("No.Act")},
+                         {u("NO_PROD"), u("No. prod")},
+                         {u("ADRESSE"), u("Adresse")},
+                         {u("MUNICIP"), u("Ville")},
+                         {u("CODE_POST"), u("Code postal")},
+                         {u("TEL_RES"), u("Tél.")}});
     owners_->setReadOnly(true);
 
     properties_ = new RecordTableModel(geoReader_, this, &db::geomaticsSchema());
-    properties_->setColumns({{s("NO_PROP"), s("No.prop")},
-                             {s("Unite_c"), s("Cadastre")},
-                             {s("RANG"), s("Rang")},
-                             {s("LOT"), s("Lot")},
-                             {s("Municip"), s("Municipalite")},
-                             {s("Id_prop"), s("Id")}});
+    properties_->setColumns({{u("NO_PROP"), u("No.prop")},
+                             {u("Unite_c"), u("Cadastre")},
+                             {u("RANG"), u("Rang")},
+                             {u("LOT"), u("Lot")},
+                             {u("Municip"), u("Municipalite")},
+                             {u("Id_prop"), u("Id")}});
     properties_->setReadOnly(true);
 }
 
@@ -136,10 +132,10 @@ void TGest_projet::buildLayout()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 8);
-    root->addWidget(titleStrip(s("Gestion des projets"), this));
+    root->addWidget(titleStrip(u("Gestion des projets"), this));
 
     // Owner, property and prescription: what a new project is made from.
-    auto *ownerBox = new QGroupBox(s("Propriétaire et propriété forestière"), this);
+    auto *ownerBox = new QGroupBox(u("Propriétaire et propriété forestière"), this);
     auto *ownerLayout = new QGridLayout(ownerBox);
     auto *hint = new QLabel(reference::project_texts::kChooseOwner, ownerBox);
     QFont bold = hint->font();
@@ -147,34 +143,34 @@ void TGest_projet::buildLayout()
     hint->setFont(bold);
     ownerLayout->addWidget(hint, 0, 0, 1, 6);
 
-    ownerLayout->addWidget(new QLabel(s("Propriétaire :"), ownerBox), 1, 0);
+    ownerLayout->addWidget(new QLabel(u("Propriétaire :"), ownerBox), 1, 0);
     ownerCombo_ = new LookupCombo(ownerBox);
-    ownerCombo_->setObjectName(s("ownerCombo"));
+    ownerCombo_->setObjectName(u("ownerCombo"));
     ownerCombo_->setLookupModel(owners_, kOwnerNoAct, kOwnerName);
     ownerCombo_->setMinimumWidth(220);
     ownerLayout->addWidget(ownerCombo_, 1, 1);
 
-    ownerLayout->addWidget(new QLabel(s("Propriété :"), ownerBox), 1, 2);
+    ownerLayout->addWidget(new QLabel(u("Propriété :"), ownerBox), 1, 2);
     propertyCombo_ = new LookupCombo(ownerBox);
-    propertyCombo_->setObjectName(s("propertyCombo"));
+    propertyCombo_->setObjectName(u("propertyCombo"));
     propertyCombo_->setLookupModel(properties_, kPropertyId, 0);
     propertyCombo_->setMinimumWidth(120);
     if (auto *view = qobject_cast<QTableView *>(propertyCombo_->view()))
         view->setColumnHidden(kPropertyId, true);
     ownerLayout->addWidget(propertyCombo_, 1, 3);
 
-    ownerLayout->addWidget(new QLabel(s("Code du projet :"), ownerBox), 1, 4);
+    ownerLayout->addWidget(new QLabel(u("Code du projet :"), ownerBox), 1, 4);
     codeCombo_ = new QComboBox(ownerBox);
-    codeCombo_->setObjectName(s("projectCodeCombo"));
+    codeCombo_->setObjectName(u("projectCodeCombo"));
     codeCombo_->setEditable(true);
     codeCombo_->setInsertPolicy(QComboBox::NoInsert);
     codeCombo_->setMinimumWidth(220);
-    codeCombo_->setToolTip(s("Les prescriptions de la propriété choisie; un autre code peut "
+    codeCombo_->setToolTip(u("Les prescriptions de la propriété choisie; un autre code peut "
                              "être tapé"));
     ownerLayout->addWidget(codeCombo_, 1, 5);
 
-    auto *transfer = new QPushButton(s("Transferer à ce nouveau propriétaire"), ownerBox);
-    transfer->setObjectName(s("transferButton"));
+    auto *transfer = new QPushButton(u("Transferer à ce nouveau propriétaire"), ownerBox);
+    transfer->setObjectName(u("transferButton"));
     ownerLayout->addWidget(transfer, 2, 5);
     ownerLayout->setColumnStretch(1, 2);
     ownerLayout->setColumnStretch(5, 2);
@@ -187,42 +183,42 @@ void TGest_projet::buildLayout()
     body->setContentsMargins(8, 0, 8, 0);
     root->addLayout(body, 1);
 
-    auto *projectBox = new QGroupBox(s("Projets"), this);
+    auto *projectBox = new QGroupBox(u("Projets"), this);
     auto *projectLayout = new QVBoxLayout(projectBox);
     auto *searchRow = new QHBoxLayout;
-    searchRow->addWidget(new QLabel(s("Rechercher un code "), projectBox));
+    searchRow->addWidget(new QLabel(u("Rechercher un code "), projectBox));
     searchCode_ = new QLineEdit(projectBox);
-    searchCode_->setObjectName(s("searchCode"));
+    searchCode_->setObjectName(u("searchCode"));
     searchRow->addWidget(searchCode_);
-    searchRow->addWidget(new QLabel(s("un nom "), projectBox));
+    searchRow->addWidget(new QLabel(u("un nom "), projectBox));
     searchName_ = new QLineEdit(projectBox);
-    searchName_->setObjectName(s("searchName"));
+    searchName_->setObjectName(u("searchName"));
     searchRow->addWidget(searchName_);
     projectLayout->addLayout(searchRow);
-    withoutContract_ = new QCheckBox(s("Afficher seulement les projets sans contrat"), projectBox);
-    withoutContract_->setObjectName(s("withoutContract"));
+    withoutContract_ = new QCheckBox(u("Afficher seulement les projets sans contrat"), projectBox);
+    withoutContract_->setObjectName(u("withoutContract"));
     projectLayout->addWidget(withoutContract_);
     projectGrid_ = new DataGrid(projectBox);
-    projectGrid_->setObjectName(s("projectGrid"));
+    projectGrid_->setObjectName(u("projectGrid"));
     projectGrid_->setRecordModel(projects_);
     projectGrid_->fitColumns();
     projectLayout->addWidget(projectGrid_, 1);
-    addNavigator(projectLayout, projects_, s("projectNavigator"), projectBox);
+    addNavigator(projectLayout, projects_, u("projectNavigator"), projectBox);
     body->addWidget(projectBox, 3);
 
-    auto *rightBox = new QGroupBox(s("Droit de coupe"), this);
+    auto *rightBox = new QGroupBox(u("Droit de coupe"), this);
     auto *rightLayout = new QVBoxLayout(rightBox);
     rightGrid_ = new DataGrid(rightBox);
-    rightGrid_->setObjectName(s("rightGrid"));
+    rightGrid_->setObjectName(u("rightGrid"));
     rightGrid_->setRecordModel(rights_);
     rightLayout->addWidget(rightGrid_, 1);
-    addNavigator(rightLayout, rights_, s("rightNavigator"), rightBox);
+    addNavigator(rightLayout, rights_, u("rightNavigator"), rightBox);
     body->addWidget(rightBox, 2);
 
-    auto *printButton = new QPushButton(s("&Imprimer la liste des projets"), this);
-    printButton->setObjectName(s("printButton"));
-    auto *deleteButton = new QPushButton(s("Élimination complète du projet"), this);
-    deleteButton->setObjectName(s("deleteButton"));
+    auto *printButton = new QPushButton(u("&Imprimer la liste des projets"), this);
+    printButton->setObjectName(u("printButton"));
+    auto *deleteButton = new QPushButton(u("Élimination complète du projet"), this);
+    deleteButton->setObjectName(u("deleteButton"));
     addButtonRow(root, this, {printButton, deleteButton});
 
     connect(projects_, &RecordTableModel::currentRowChanged, this, [this] { projectMoved(); });
@@ -247,9 +243,9 @@ void TGest_projet::buildLayout()
             projects_->setCurrentRow(row);
     };
     connect(searchCode_, &QLineEdit::textEdited, this,
-            [search](const QString &text) { search(s("PROJET"), text); });
+            [search](const QString &text) { search(u("PROJET"), text); });
     connect(searchName_, &QLineEdit::textEdited, this,
-            [search](const QString &text) { search(s("NOMPROJ"), text); });
+            [search](const QString &text) { search(u("NOMPROJ"), text); });
 
     setTabOrder(ownerCombo_, propertyCombo_);
     setTabOrder(propertyCombo_, codeCombo_);
@@ -264,7 +260,7 @@ void TGest_projet::buildLayout()
 QString TGest_projet::currentProject() const
 {
     const int row = projects_->currentRow();
-    return row < 0 ? QString() : projects_->value(row, s("PROJET")).toString();
+    return row < 0 ? QString() : projects_->value(row, u("PROJET")).toString();
 }
 
 QString TGest_projet::chosenProperty() const
@@ -280,8 +276,8 @@ QString TGest_projet::chosenOwnerName() const
 void TGest_projet::projectMoved()
 {
     const QString code = currentProject();
-    const reference::BoundSql rights = reference::cuttingRightsQuery(code);
-    rights_->setQuery(rights.sql, rights.values, s("Droit_c"));
+    const data::BoundSql rights = reference::cuttingRightsQuery(code);
+    rights_->setQuery(rights.sql, rights.values, u("Droit_c"));
     rights_->select();
 }
 
@@ -292,21 +288,21 @@ void TGest_projet::setOnlyWithoutContract(bool on)
         return;
     }
     onlyWithoutContract_ = on;
-    const reference::BoundSql projects = reference::projectsQuery(on);
+    const data::BoundSql projects = reference::projectsQuery(on);
     if (!projects_->post()) {
         const QSignalBlocker block(withoutContract_);
         withoutContract_->setChecked(!on);
         onlyWithoutContract_ = !on;
         return;
     }
-    projects_->setQuery(projects.sql, projects.values, s("PROJET"));
+    projects_->setQuery(projects.sql, projects.values, u("PROJET"));
     projects_->select();
 }
 
 void TGest_projet::ownerChosen()
 {
     const QString noAct = ownerCombo_->value().toString();
-    const reference::BoundSql properties = reference::propertiesOfOwnerQuery(noAct);
+    const data::BoundSql properties = reference::propertiesOfOwnerQuery(noAct);
     properties_->setQuery(properties.sql, properties.values);
     properties_->select();
     propertyCombo_->setCurrentIndex(-1);
@@ -324,7 +320,7 @@ void TGest_projet::propertyChosen()
             data::TDataModule1::instance().geomatics(), idProp);
         for (const QString &line : lines) {
             // The line starts with the prescription number, which becomes the code.
-            codeCombo_->addItem(line, line.section(s("  "), 0, 0));
+            codeCombo_->addItem(line, line.section(u("  "), 0, 0));
         }
     });
     codeCombo_->setCurrentIndex(-1);
@@ -336,7 +332,7 @@ void TGest_projet::chooseProjectCode(const QString &code)
         return;
     if (projects_->currentRow() < 0 && !projects_->insertRecord(true))
         return;
-    if (!projects_->setValue(projects_->currentRow(), s("PROJET"), code) || !projects_->post())
+    if (!projects_->setValue(projects_->currentRow(), u("PROJET"), code) || !projects_->post())
         return;
     const QString idProp = chosenProperty();
     // Without a property the owner's name and property would be blanked: keep them.
@@ -344,7 +340,7 @@ void TGest_projet::chooseProjectCode(const QString &code)
         return;
     const qint64 id = projects_->rowId(projects_->currentRow());
     guarded(this, [&] {
-        data::Record project = writer_.load(s("PROJET"), id);
+        data::Record project = writer_.load(u("PROJET"), id);
         reference::assignProjectOwner(writer_, project, chosenOwnerName(), idProp);
     });
     projects_->select();

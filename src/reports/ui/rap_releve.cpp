@@ -1,4 +1,5 @@
 #include "reports/ui/rap_releve.h"
+#include "app/text.h"
 
 #include "app/settings.h"
 #include "data/data_module.h"
@@ -24,15 +25,10 @@ namespace lumbra::ui {
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 QPushButton *button(const char *caption, const char *name, QWidget *parent)
 {
-    auto *b = new QPushButton(s(caption), parent);
-    b->setObjectName(s(name));
+    auto *b = new QPushButton(u(caption), parent);
+    b->setObjectName(u(name));
     return b;
 }
 
@@ -40,13 +36,13 @@ QPushButton *button(const char *caption, const char *name, QWidget *parent)
 QButtonGroup *radioGroup(const char *title, std::initializer_list<const char *> captions,
                          const char *name, QBoxLayout *into, QWidget *parent)
 {
-    auto *box = new QGroupBox(s(title), parent);
-    box->setObjectName(s(name));
+    auto *box = new QGroupBox(u(title), parent);
+    box->setObjectName(u(name));
     auto *layout = new QVBoxLayout(box);
     auto *group = new QButtonGroup(box);
     int id = 0;
     for (const char *caption : captions) {
-        auto *radio = new QRadioButton(s(caption), box);
+        auto *radio = new QRadioButton(u(caption), box);
         radio->setChecked(id == 0);
         group->addButton(radio, id++);
         layout->addWidget(radio);
@@ -71,7 +67,7 @@ TRap_releve::TRap_releve(QWidget *parent)
       interaction_(this),
       writer_(data::TDataModule1::instance().newWriter(interaction_))
 {
-    setWindowTitle(s("Gestion financière - Liste de dépôt et relevé de paie forestière"));
+    setWindowTitle(u("Gestion financière - Liste de dépôt et relevé de paie forestière"));
     auto *root = new QVBoxLayout(this);
     auto *columns = new QHBoxLayout;
     root->addLayout(columns, 1);
@@ -89,9 +85,9 @@ TRap_releve::TRap_releve(QWidget *parent)
                              "RadioGroup1", left, this);
     selectionGroup_ = radioGroup("Sélection", {"Tous les employé", "Choix dans la liste"},
                                  "RadioGroup2", left, this);
-    auto *remarkLabel = new QLabel(s("Remarque générale"), this);
+    auto *remarkLabel = new QLabel(u("Remarque générale"), this);
     remark_ = new QPlainTextEdit(this);
-    remark_->setObjectName(s("Memo1"));
+    remark_->setObjectName(u("Memo1"));
     remarkLabel->setBuddy(remark_);
     left->addWidget(remarkLabel);
     left->addWidget(remark_, 1);
@@ -100,18 +96,18 @@ TRap_releve::TRap_releve(QWidget *parent)
     auto *right = new QVBoxLayout;
     columns->addLayout(right, 1);
     search_ = new QLineEdit(this);
-    search_->setObjectName(s("search"));
-    search_->setPlaceholderText(s("Rechercher un nom"));
+    search_->setObjectName(u("search"));
+    search_->setPlaceholderText(u("Rechercher un nom"));
     right->addWidget(search_);
     employees_ = new RecordTableModel(writer_, this);
-    employees_->setTable(s("Employ"));
-    employees_->setOrderBy(s("EPNOM"));
-    employees_->setColumns({{s("EPNUM"), s("No.")}, {s("EPNOM"), s("Nom")},
-                            {s("EADR"), s("Adresse")}});
+    employees_->setTable(u("Employ"));
+    employees_->setOrderBy(u("EPNOM"));
+    employees_->setColumns({{u("EPNUM"), u("No.")}, {u("EPNOM"), u("Nom")},
+                            {u("EADR"), u("Adresse")}});
     employees_->setReadOnly(true);
     employees_->setMessageParent(this);
     grid_ = new DataGrid(this);
-    grid_->setObjectName(s("wwDBGrid1"));
+    grid_->setObjectName(u("wwDBGrid1"));
     grid_->setRecordModel(employees_);
     grid_->setMultiSelect(true);
     grid_->setSearchEdit(search_);
@@ -122,9 +118,9 @@ TRap_releve::TRap_releve(QWidget *parent)
     addButtonRow(root, this);
 
     connect(depositButton_, &QPushButton::clicked, this,
-            [this] { printList(reports::PayList::Deposits); });
+            [this] { printList(pay::PayList::Deposits); });
     connect(chequeButton_, &QPushButton::clicked, this,
-            [this] { printList(reports::PayList::Cheques); });
+            [this] { printList(pay::PayList::Cheques); });
     connect(statementButton_, &QPushButton::clicked, this, &TRap_releve::printStatements);
     connect(pdfButton_, &QPushButton::clicked, this, &TRap_releve::printStatementsToPdf);
     connect(selectionGroup_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
@@ -138,7 +134,7 @@ TRap_releve::~TRap_releve() = default;
 void TRap_releve::showChoiceList(bool on)
 {
     // Closed, the list shows nobody; opened, every employee by name.
-    employees_->setFilter(on ? QString() : s("0 = 1"));
+    employees_->setFilter(on ? QString() : u("0 = 1"));
     employees_->select();
     grid_->clearSelection();
     grid_->setEnabled(on);
@@ -147,42 +143,42 @@ void TRap_releve::showChoiceList(bool on)
         grid_->fitColumns();
 }
 
-reports::PresentationOrder TRap_releve::order() const
+pay::PresentationOrder TRap_releve::order() const
 {
     switch (orderGroup_->checkedId()) {
     case 1:
-        return reports::PresentationOrder::Name;
+        return pay::PresentationOrder::Name;
     case 2:
-        return reports::PresentationOrder::TransitFolio;
+        return pay::PresentationOrder::TransitFolio;
     default:
-        return reports::PresentationOrder::Number;
+        return pay::PresentationOrder::Number;
     }
 }
 
-reports::EmployeeSelection TRap_releve::takeSelection()
+pay::EmployeeSelection TRap_releve::takeSelection()
 {
     if (selectionGroup_->checkedId() != 1)
-        return reports::EmployeeSelection::everyone();
+        return pay::EmployeeSelection::everyone();
     // Only rows the clerk selected: the grid's current row alone is no choice.
     QStringList numbers;
     if (grid_->selectionModel() && grid_->selectionModel()->hasSelection()) {
-        for (const QVariant &key : grid_->selectedKeys(s("EPNUM")))
+        for (const QVariant &key : grid_->selectedKeys(u("EPNUM")))
             numbers << key.toString();
     }
     grid_->clearSelection();
-    return reports::EmployeeSelection::only(numbers);
+    return pay::EmployeeSelection::only(numbers);
 }
 
-void TRap_releve::printList(reports::PayList list)
+void TRap_releve::printList(pay::PayList list)
 {
     guarded(this, [&] {
-        const reports::StatementSources sources =
-            reports::StatementSources::of(data::TDataModule1::instance());
+        const pay::StatementSources sources =
+            pay::StatementSources::of(data::TDataModule1::instance());
         {
             const WaitCursor wait;
-            reports::fillPayList(sources, list, takeSelection());
+            pay::fillPayList(sources, list, takeSelection());
         }
-        auto report = reports::payListReport(sources.db, list, order());
+        auto report = pay::payListReport(sources.db, list, order());
         reports::ReportRunner::print(*report, this);
     });
 }
@@ -191,7 +187,7 @@ bool TRap_releve::fillStatements()
 {
     return guarded(this, [&] {
         const WaitCursor wait;
-        reports::fillStatements(reports::StatementSources::of(data::TDataModule1::instance()),
+        pay::fillStatements(pay::StatementSources::of(data::TDataModule1::instance()),
                                 takeSelection(),
                                 remark_->toPlainText());
     });
@@ -202,7 +198,7 @@ void TRap_releve::printStatements()
     if (!fillStatements())
         return;
     guarded(this, [&] {
-        auto report = reports::statementReport(data::TDataModule1::instance().pay(), order());
+        auto report = pay::statementReport(data::TDataModule1::instance().pay(), order());
         reports::ReportRunner::print(*report, this);
     });
 }
@@ -213,24 +209,24 @@ QStringList TRap_releve::printStatementsToPdf()
     if (!fillStatements())
         return files;
     guarded(this, [&] {
-        const reports::StatementSources sources =
-            reports::StatementSources::of(data::TDataModule1::instance());
+        const pay::StatementSources sources =
+            pay::StatementSources::of(data::TDataModule1::instance());
         if (settings().reportDesignFlag == 1) {
-            auto report = reports::statementReport(sources.db, order());
+            auto report = pay::statementReport(sources.db, order());
             reports::ReportRunner::design(*report, this);
             return;
         }
         const WaitCursor wait;
-        files = reports::writeStatementPdfs(
+        files = pay::writeStatementPdfs(
             sources, order(), [](reports::Report &report, const QString &file) {
                 return reports::ReportRunner::printToPdf(report, file);
             });
     });
     if (!files.isEmpty()) {
-        showMessage(this, s("%1 relevé(s) écrit(s) dans le dossier « %2 ».")
+        showMessage(this, u("%1 relevé(s) écrit(s) dans le dossier « %2 ».")
                               .arg(files.size())
                               .arg(QDir::toNativeSeparators(
-                                  QDir(settings().lumbraDataPath).filePath(s("PDF")))));
+                                  QDir(settings().lumbraDataPath).filePath(u("PDF")))));
     }
     return files;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/record_writer.h"
-#include "reports/pay_statements.h"
+#include "pay/statements/pay_statements.h"
 #include "widgets/messages.h"
 
 #include <QDialog>
@@ -27,7 +27,7 @@ public:
     ~TRap_releve() override;
 
     /// "Imprimer la liste des dépôts" / "Imprimer la liste des chèques ".
-    void printList(reports::PayList list);
+    void printList(pay::PayList list);
     /// "Imprimer les relevés de paie forestière".
     void printStatements();
     /// "Imprimer les relevés de paie forestière en PDF": one file per selected employee
@@ -35,10 +35,10 @@ public:
     QStringList printStatementsToPdf();
 
     /// "Ordre de présentation".
-    reports::PresentationOrder order() const;
+    pay::PresentationOrder order() const;
     /// "Sélection": every employee, or the rows selected in the list (none when none
     /// is selected). The list's selection is cleared afterwards.
-    reports::EmployeeSelection takeSelection();
+    pay::EmployeeSelection takeSelection();
 
     QPushButton *depositButton() const { return depositButton_; }
     QPushButton *chequeButton() const { return chequeButton_; }

@@ -1,7 +1,7 @@
 #include "app/errors.h"
 #include "data/avantage/ava_table.h"
 #include "data/avantage/stand_in.h"
-#include "data/demo/demo_avantage.h"
+#include "demo/demo_avantage.h"
 
 #include <QDir>
 #include <QProcess>

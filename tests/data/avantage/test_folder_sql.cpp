@@ -2,7 +2,7 @@
 #include "data/avantage/ava_table.h"
 #include "data/avantage/folder_sql.h"
 #include "data/avantage/stand_in.h"
-#include "data/demo/demo_avantage.h"
+#include "demo/demo_avantage.h"
 #include "data/dbf/dbf_table.h"
 
 #include <QDateTime>

@@ -7,7 +7,7 @@
 #include "app/settings.h"
 #include "data/avantage/stand_in.h"
 #include "data/data_module.h"
-#include "data/demo/demo_installation.h"
+#include "demo/demo_installation.h"
 #include "data/record_rules.h"
 #include "reference/avantage_files_lookups.h"
 #include "reference/fake_avantage_lookups.h"

@@ -3,7 +3,7 @@
 
 #include "app/settings.h"
 #include "data/data_module.h"
-#include "data/demo/demo_installation.h"
+#include "demo/demo_installation.h"
 #include "reference/ui/constante.h"
 #include "reference/ui/gest_act_taux.h"
 #include "reference/ui/gest_cam_usin.h"

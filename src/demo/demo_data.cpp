@@ -1,7 +1,8 @@
-#include "data/demo/demo_data.h"
+#include "demo/demo_data.h"
+#include "app/text.h"
 
 #include "app/errors.h"
-#include "data/demo/demo_sheets.h"
+#include "demo/demo_sheets.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -13,11 +14,6 @@
 namespace lumbra::demo::detail {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QStringList names(std::initializer_list<const char *> list)
 {

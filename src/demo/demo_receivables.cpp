@@ -1,21 +1,13 @@
-#include "data/demo/demo_receivables.h"
+#include "demo/demo_receivables.h"
+#include "app/text.h"
 
 #include "accounting/master_data_sync.h"
 #include "accounting/payables.h"
 #include "app/paths.h"
 #include "data/avantage/ava_table.h"
-#include "data/demo/demo_data.h"
+#include "demo/demo_data.h"
 
 namespace lumbra::demo {
-
-namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-}  // namespace
 
 void addDemoReceivables(const QString &avantageRoot, const QDate &today)
 {

@@ -1,4 +1,5 @@
-#include "data/demo/demo_pay_results.h"
+#include "demo/demo_pay_results.h"
+#include "app/text.h"
 
 #include "app/errors.h"
 #include "app/money.h"
@@ -28,11 +29,6 @@ namespace {
 
 using avantage::AvaTable;
 constexpr int kSlots = avantage::kOtherCount;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Weekly figures of a Québec pay: rates and yearly exemptions of the contributions
 // and of both income taxes, near enough to read like a real pay stub.

@@ -1,4 +1,5 @@
-#include "data/demo/demo_pay.h"
+#include "demo/demo_pay.h"
+#include "app/text.h"
 
 #include "data/record_writer.h"
 #include "pay/cumulatives.h"
@@ -9,11 +10,6 @@
 namespace lumbra::demo::detail {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct Line {
     const char *epnum;

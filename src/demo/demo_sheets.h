@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/demo/demo_data.h"
+#include "demo/demo_data.h"
 
 namespace lumbra::demo::detail {
 

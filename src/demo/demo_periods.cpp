@@ -1,7 +1,8 @@
 // The demo's closed pay periods: what the history, the cumulatives per contract and
 // the year closing show on a fresh installation.
 
-#include "data/demo/demo_data.h"
+#include "app/text.h"
+#include "demo/demo_data.h"
 
 #include "app/money.h"
 #include "data/record_writer.h"
@@ -14,11 +15,6 @@
 namespace lumbra::demo::detail {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// A paid piece of work of a closed period.
 struct PaidWork {

@@ -1,10 +1,10 @@
-#include "reference/bound_sql.h"
+#include "data/bound_sql.h"
 
 #include "data/database_error.h"
 
 #include <QSqlError>
 
-namespace lumbra::reference {
+namespace lumbra::data {
 
 QSqlQuery BoundSql::run(QSqlDatabase db) const
 {
@@ -25,4 +25,4 @@ int execBound(QSqlDatabase db, const QString &sql, const QVariantList &values)
     return BoundSql{sql, values}.run(db).numRowsAffected();
 }
 
-}  // namespace lumbra::reference
+}  // namespace lumbra::data

@@ -1,7 +1,8 @@
 // The demo's measurement sheets, written through the sheet rules as a clerk's entry
 // would write them: numbered, crews chosen, rates and amounts computed by the rules.
 
-#include "data/demo/demo_sheets.h"
+#include "demo/demo_sheets.h"
+#include "app/text.h"
 
 #include "data/record_rules.h"
 #include "data/record_writer.h"
@@ -16,11 +17,6 @@
 namespace lumbra::demo::detail {
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// A crew of four cutters and both skidders, so that the sheets exercise every role.
 void addFullCrew(data::RecordWriter &writer, const CompanyProfile &company)

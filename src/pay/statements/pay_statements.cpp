@@ -1,4 +1,5 @@
-#include "reports/pay_statements.h"
+#include "pay/statements/pay_statements.h"
+#include "app/text.h"
 
 #include "accounting/pay_bank_records.h"
 #include "app/errors.h"
@@ -29,17 +30,14 @@ static void initPayStatementResources()
     Q_INIT_RESOURCE(pay_statements);
 }
 
-namespace lumbra::reports {
+namespace lumbra::pay {
+
+using namespace lumbra::reports;
 
 namespace {
 
 using avantage::AvaTable;
 constexpr int kSlots = avantage::kOtherCount;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 void registerTemplates()
 {
@@ -670,4 +668,4 @@ QStringList writeStatementPdfs(const StatementSources &src, PresentationOrder or
     return files;
 }
 
-}  // namespace lumbra::reports
+}  // namespace lumbra::pay

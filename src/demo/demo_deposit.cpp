@@ -1,4 +1,5 @@
-#include "data/demo/demo_deposit.h"
+#include "demo/demo_deposit.h"
+#include "app/text.h"
 
 #include "app/errors.h"
 #include "app/paths.h"
@@ -15,11 +16,6 @@ namespace lumbra::demo {
 namespace {
 
 using avantage::AvaTable;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 /// The carriers' bank details: institution, transit, account, the enterprise number
 /// the files carry as cross-reference.

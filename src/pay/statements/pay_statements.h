@@ -20,7 +20,7 @@ namespace lumbra::data {
 class TDataModule1;
 }
 
-namespace lumbra::reports {
+namespace lumbra::pay {
 
 /// The two lists of the period's payments.
 enum class PayList {
@@ -85,12 +85,12 @@ int fillStatements(const StatementSources &sources, const EmployeeSelection &sel
 
 /// The list report "rap_depot" over TEMP_DEP in the chosen order; the parameter
 /// "title" names the list, "periode" is the period end.
-std::unique_ptr<Report> payListReport(QSqlDatabase db, PayList list, PresentationOrder order);
+std::unique_ptr<reports::Report> payListReport(QSqlDatabase db, PayList list, PresentationOrder order);
 
 /// The statement report "releve_p": TEMP_DEP in the chosen order (only the row of
 /// `epnum` when given), the employee's work lines of the period not postponed (with
 /// their project and activity names) and his pay rows, both linked on EPNUM.
-std::unique_ptr<Report> statementReport(QSqlDatabase db, PresentationOrder order,
+std::unique_ptr<reports::Report> statementReport(QSqlDatabase db, PresentationOrder order,
                                         const QString &epnum = {});
 
 /// The PDF file of one employee's statement: data folder + "PDF/" + EPNUM + "_" +
@@ -112,8 +112,8 @@ QList<QPair<QString, QString>> statementFiles(const QString &dataFolder,
 /// `write` prints a report into a file (the engine's PDF output) and returns false
 /// when nothing was written. Returns the files written, in the chosen order.
 /// Throws UserError.
-using PdfWriter = std::function<bool(Report &report, const QString &file)>;
+using PdfWriter = std::function<bool(reports::Report &report, const QString &file)>;
 QStringList writeStatementPdfs(const StatementSources &sources, PresentationOrder order,
                                const PdfWriter &write);
 
-}  // namespace lumbra::reports
+}  // namespace lumbra::pay

@@ -1,9 +1,10 @@
-#include "data/demo/demo_avantage.h"
+#include "demo/demo_avantage.h"
+#include "app/text.h"
 
 #include "app/paths.h"
 #include "data/avantage/ava_table.h"
 #include "data/avantage/stand_in.h"
-#include "data/demo/demo_data.h"
+#include "demo/demo_data.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,11 +18,6 @@ using detail::CompanyProfile;
 using detail::DemoEmployee;
 using detail::demoContracts;
 using detail::demoEmployees;
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // One record of values, by field name.
 void addRecord(AvaTable &t, std::initializer_list<std::pair<const char *, QVariant>> values)

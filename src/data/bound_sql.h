@@ -5,10 +5,10 @@
 #include <QString>
 #include <QVariantList>
 
-namespace lumbra::reference {
+namespace lumbra::data {
 
 /// An SQL text with "?" marks and the values bound to them, in order. Every
-/// query this subsystem hands to a screen or a report is one of these, so no
+/// query handed to a screen, a report or an operation is one of these, so no
 /// value is ever spliced into the text.
 struct BoundSql {
     QString sql;
@@ -23,4 +23,4 @@ struct BoundSql {
 /// Returns the number of rows changed.
 int execBound(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
 
-}  // namespace lumbra::reference
+}  // namespace lumbra::data
