@@ -6,6 +6,7 @@
 #include "data/transaction.h"
 #include "pay/pay_context.h"
 #include "pay/pay_entry.h"
+#include "pay/pay_rules_transferred.h"
 #include "data/bound_sql.h"
 
 #include <QSqlQuery>
@@ -123,6 +124,14 @@ bool isNobody(const QString &member)
     return member.trimmed().isEmpty() || member.trimmed() == kNobody;
 }
 
+/// The contract of a role's line: the project's, else the activity's.
+QString lineContract(QSqlDatabase db, const Project &p, const QString &activity)
+{
+    if (p.found && !p.contract.isEmpty())
+        return p.contract;
+    return activityContract(db, activity).value_or(QString());
+}
+
 /// What names a record in the messages.
 QString recordName(ReportSource source, const QVariantMap &row)
 {
@@ -163,6 +172,21 @@ QString failure(QSqlDatabase db, ReportSource source, const SourceInfo &info, co
         if (number(row, role.rate) != 0 && isNobody(text(row, role.member))) {
             return QStringLiteral("%1 a un taux sans employé (« %2 »). ")
                 .arg(recordName(source, row), u(role.caption));
+        }
+    }
+    // A line added to a pay already booked in AVANTAGE would never be booked: the
+    // record waits for the next period.
+    const QString periodEnd = currentPeriodEnd(db).trimmed();
+    for (const Role &role : info.roles) {
+        const QString member = text(row, role.member).trimmed();
+        if (number(row, role.rate) == 0 || isNobody(member))
+            continue;
+        const QString contract = lineContract(db, p, text(row, role.activity).trimmed());
+        if (payRowTransferred(db, member, contract, periodEnd)) {
+            return QStringLiteral("%1 ajouterait des lignes à la paie de l'employé %2 "
+                                  "(contrat %3), déjà transférée dans AVANTAGE : elle ne peut "
+                                  "plus être modifiée avant le début de la prochaine période.")
+                .arg(recordName(source, row), member, contract);
         }
     }
     return {};
@@ -355,10 +379,7 @@ private:
                 line.setValue(u("TAUX"), amount / quantity);
             }
             line.setValue(u("TYPE_ACT"), role.machine ? u("M") : activityType(activity, skidding));
-            QString contract = activityContract(db_, activity).value_or(QString());
-            if (p.found && !p.contract.isEmpty())
-                contract = p.contract;
-            line.setValue(u("CONTRAT"), contract);
+            line.setValue(u("CONTRAT"), lineContract(db_, p, activity));
             writer_.post(line);
             ++counts_.lines;
         }

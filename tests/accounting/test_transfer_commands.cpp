@@ -64,6 +64,51 @@ TEST_F(TransferCommands, TransfersTheDemoPeriodOnce)
     EXPECT_EQ(payDatabaseDump(), pay);
 }
 
+// Bug: pay changed after the transfer (a line, a typed amount, a sheet reported to pay)
+// was never booked; the second transfer then appended a distribution to a payable
+// whose total and bank record stayed as first written.
+TEST_F(TransferCommands, ATransferredPayRefusesChangesUntilTheNextPeriod)
+{
+    const auto first = admin({u("pay-transfer"), u("--cheque-date"), u("2026-12-17")});
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    const auto before = avantageFiles();
+    const QString pay = payDatabaseDump();
+
+    const struct {
+        const char *name;
+        QStringList arguments;
+    } changes[] = {
+        {"work line", {u("pay-line"), u("1001"), u("C-2026-01"), u("ABAT"), u("100"), u("17"),
+                       u("H")}},
+        {"typed amount", {u("pay-set"), u("1001"), u("C-2026-01"), u("VACPAY=10")}},
+        {"desired pay", {u("pay-desired"), u("1001"), u("C-2026-01"), u("H"), u("30")}},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.name);
+        const auto r = admin(change.arguments);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, QString());
+        EXPECT_TRUE(r.err.startsWith(u("Paie déjà transférée dans AVANTAGE : la paie de "
+                                       "l'employé 1001 (contrat C-2026-01)")))
+            << r.err.toStdString();
+    }
+    // The sheets of the demo period pay employees whose pay is already booked.
+    const auto report = admin({u("report-sheets"), u("A")});
+    EXPECT_EQ(report.code, 1);
+    EXPECT_EQ(report.out, QString());
+    EXPECT_TRUE(report.err.contains(u("ajouterait des lignes à la paie de l'employé 10")))
+        << report.err.toStdString();
+    EXPECT_TRUE(report.err.contains(u("déjà transférée dans AVANTAGE"))) << report.err.toStdString();
+    EXPECT_EQ(payDatabaseDump(), pay);
+
+    const auto again = admin({u("pay-transfer"), u("--cheque-date"), u("2026-12-17")});
+    ASSERT_EQ(again.code, 0) << again.err.toStdString();
+    for (const char *name : {"PAYABLES", "BANK_RECORDS", "PAYROLL_ENTRIES", "ROWS_TRANSFERRED"})
+        EXPECT_EQ(lumbra::test::outputValue(again.out, u(name)), u("0")) << name;
+    EXPECT_TRUE(avantageFiles() == before);
+    EXPECT_EQ(payDatabaseDump(), pay);
+}
+
 TEST_F(TransferCommands, RefusalsAndUsage)
 {
     const auto noDate = admin({u("pay-transfer")});
