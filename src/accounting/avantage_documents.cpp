@@ -437,6 +437,24 @@ bool AvantageDocuments::hasBankRecord(const QString &sequence)
     return d->banque().findKey({sequence});
 }
 
+std::optional<qint64> AvantageDocuments::firstChequeOnFile(qint64 first, qint64 last)
+{
+    std::optional<qint64> found;
+    // No order keeps the cheque numbers: every record is read, once per transfer.
+    for (const auto &[table, field] : {std::pair{&d->banque(), u("BCHQ")},
+                                       std::pair{&d->pybacm(), u("PACHEQ")}}) {
+        for (bool more = table->first(); more && !table->eof(); more = table->next()) {
+            bool ok = false;
+            const qint64 cheque = table->text(field).trimmed().toLongLong(&ok);
+            // A deposit's payment holds "0" and its bank record no cheque.
+            if (ok && cheque > 0 && cheque >= first && cheque <= last
+                && (!found || cheque < *found))
+                found = cheque;
+        }
+    }
+    return found;
+}
+
 std::optional<ReceivableOnFile> AvantageDocuments::findReceivable(const QString &rcompte)
 {
     AvaTable &r = d->bill(AccountDocument::Kind::Receivable);

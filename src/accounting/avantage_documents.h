@@ -244,6 +244,9 @@ public:
     std::optional<PayableOnFile> findPayable(const QString &party, const QString &date);
     std::optional<PayablePayment> findPayablePayment(const QString &payment);
     bool hasBankRecord(const QString &sequence);
+    /// The lowest cheque number from first to last (both included) that a bank record
+    /// (BCHQ) or a payment of a payable (PACHEQ) already holds; nullopt when none does.
+    std::optional<qint64> firstChequeOnFile(qint64 first, qint64 last);
     std::optional<ReceivableOnFile> findReceivable(const QString &rcompte);
 
     // Writing. Each record is checked again as it is written.

@@ -554,6 +554,20 @@ int checkPlan(Plan &plan, PayrollTables &t, AvantageDocuments &docs, const Setti
                           "de chèque de départ doit être plus grand.")
                             .arg(lastChequeGiven));
     }
+    // A number given in an earlier period (or by another operation) would be a second
+    // cheque under the same number in the bank records.
+    if (chequesToGive > 0) {
+        const qint64 last = firstCheque + chequesToGive - 1;
+        if (const std::optional<qint64> used = docs.firstChequeOnFile(firstCheque, last)) {
+            throw UserError(u("Le chèque %1 a déjà été émis (registres de banque d'AVANTAGE) : "
+                              "les %2 chèques à donner, du %3 au %4, doivent être libres ; "
+                              "entrez un autre numéro de chèque de départ.")
+                                .arg(*used)
+                                .arg(chequesToGive)
+                                .arg(firstCheque)
+                                .arg(last));
+        }
+    }
     for (RowPlan &r : plan.rows) {
         const QString who = u("employé %1").arg(r.epnum);
         for (FieldValues &entry : r.entries)

@@ -321,6 +321,36 @@ TEST_F(Transfer, ChequeNumberAlreadyGivenIsRefused)
     EXPECT_EQ(at("PYBACM", "PANOPA", {u("000103-01")})->text(u("PACHEQ")), u("7002"));
 }
 
+// Bug: a first cheque number issued in an earlier period was accepted; the bank records
+// then held the same cheque twice and the counter went back.
+TEST_F(Transfer, ChequeNumberIssuedInAnEarlierPeriodIsRefused)
+{
+    transfer();  // cheques 7000 and 7001
+    // The next period's pay, as a period start and new pay leave it.
+    exec(u("UPDATE SDERP SET DATE_FIN = ?"), {u("2024/03/16")});
+    exec(u("UPDATE Tra_real SET DATE_FIN = ?"), {u("2024/03/16")});
+    exec(u("UPDATE CONSTANT SET DATE_FIN = ?"), {u("2024/03/16")});
+    exec(u("UPDATE SDERP SET TRANS_PAIE = 0"));
+    accounting::PayTransferInput in = input();
+    in.chequeDate = QDate(2024, 3, 21);
+    const auto before = files();
+    for (const char *first : {"7001", "6999"}) {
+        SCOPED_TRACE(first);
+        in.firstCheque = u(first);
+        try {
+            transfer(in);
+            ADD_FAILURE() << "not refused";
+        } catch (const UserError &e) {
+            EXPECT_TRUE(e.message().startsWith(u("Le chèque 7000 a déjà été émis"))
+                        || e.message().startsWith(u("Le chèque 7001 a déjà été émis")))
+                << e.message().toStdString();
+        }
+        EXPECT_TRUE(files() == before);
+    }
+    in.firstCheque = u("7002");
+    EXPECT_GT(transfer(in).payables, 0);
+}
+
 TEST_F(Transfer, LongNamesAreCutToTheirFields)
 {
     data::execBound(db_, u("DELETE FROM SDERP WHERE EPNUM <> ?"), {u("0002")});
