@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,16 +71,34 @@ OperationLock::OperationLock(QSqlDatabase db, const QString &operation)
         ++it->second.depth;
         return;
     }
-    const int fd = openLockFile(key_);
-    if (fd < 0)
-        throw UserError(u("Impossible de créer le fichier de verrou de l'installation (%1). "
-                          "Vérifiez les droits sur le dossier de la paie.")
-                            .arg(key_));
-    struct flock fl = wholeFile(F_WRLCK);
-    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-        const QString running = readName(fd);
+    int fd = -1;
+    for (;;) {
+        fd = openLockFile(key_);
+        if (fd < 0) {
+            // Read-only media: nobody can write this installation, so there is
+            // nothing to keep apart; the operation meets the read-only refusal itself.
+            if (errno == EROFS || errno == EACCES) {
+                key_.clear();
+                return;
+            }
+            throw UserError(u("Impossible de créer le fichier de verrou de l'installation (%1). "
+                              "Vérifiez les droits sur le dossier de la paie.")
+                                .arg(key_));
+        }
+        struct flock fl = wholeFile(F_WRLCK);
+        if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+            const QString running = readName(fd);
+            ::close(fd);
+            throw UserError(busyMessage(running));
+        }
+        // The holder before us removes the file as it ends: a lock taken on the
+        // removed file keeps nobody out, so take it again on the one now there.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(QFile::encodeName(key_).constData(), &named) == 0
+            && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+            break;
         ::close(fd);
-        throw UserError(busyMessage(running));
     }
     const QByteArray name = operation.toUtf8();
     // The name is only for the message: a failed write leaves the lock sound.
@@ -98,7 +117,9 @@ OperationLock::~OperationLock()
     auto it = registry.find(key_);
     if (it == registry.end() || --it->second.depth > 0)
         return;
-    // Closing the last descriptor of the description releases the lock.
+    // Removed while still held, so that no one can lock the file being dropped
+    // unnoticed (see the constructor); closing the description releases the lock.
+    ::unlink(QFile::encodeName(it->first).constData());
     ::close(it->second.fd);
     registry.erase(it);
 }
