@@ -1,4 +1,5 @@
 #include "accounting/deposit_file.h"
+#include "data/operation_lock.h"
 #include "app/text.h"
 
 #include "accounting/pay_bank_records.h"
@@ -463,6 +464,7 @@ DepositFileResult createSupplierDepositFile(QSqlDatabase pay, const QString &ava
 DepositValidation validateDeposit(QSqlDatabase pay, const QString &avantageFolder,
                                   const QStringList &bnums, const QString &reference)
 {
+    const data::OperationLock lock(pay, data::operation::depositValidation());
     const DepositOriginator o = readOriginator(pay);
     QStringList problems;
     checkDigits(problems, u("Information sur l'entreprise"), u("le no. séq."), o.noSequent,

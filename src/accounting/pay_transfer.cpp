@@ -1,4 +1,5 @@
 #include "accounting/pay_transfer.h"
+#include "data/operation_lock.h"
 #include "app/text.h"
 #include "pay/pay_settings.h"
 
@@ -27,6 +28,7 @@ PayTransferCounts transferPay(data::RecordWriter &writer, const PayTransferInput
     const QString chequeDate = QLocale::c().toString(input.chequeDate, u("yyyy/MM/dd"));
     const qint64 firstCheque = transfer::chequeNumberOf(input.firstCheque);
     QSqlDatabase db = writer.database();
+    const data::OperationLock lock(db, data::operation::payTransfer());
     const pay::PaySettings settings = transfer::readSettings(db);
     const transfer::Switches switches = transfer::readSwitches(input.dataFolder);
 

@@ -308,6 +308,7 @@ private:
         r.rowId = row.value(u("ROW_ID")).toLongLong();
         r.epnum = row.value(u("EPNUM")).toString();
         r.marked = row.value(u("TRANS_PAIE")).toBool();
+        r.booked = row;
         const QString contract = row.value(u("CONTRAT")).toString();
         // The key the entries are written with: a re-run finds them whatever the period.
         const QString dateFin = row.value(u("DATE_FIN")).toString();

@@ -70,6 +70,7 @@ struct RowPlan {
     qint64 rowId = 0;
     QString epnum;
     bool marked = false;                 // TRANS_PAIE already set: nothing to do
+    QVariantMap booked;                  // the row as read: it is marked only unchanged
     QVariantList entryKey;               // SEMP, SFIN, SDATE, SCONT
     std::vector<FieldValues> entries;    // in writing order; the first carries the lines
     std::vector<FieldValues> deductions; // SAIDED, all but SADDID

@@ -20,6 +20,37 @@ namespace {
 
 using avantage::AvaTable;
 
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    bool aNumber = false;
+    bool bNumber = false;
+    const double x = a.toDouble(&aNumber);
+    const double y = b.toDouble(&bNumber);
+    if (aNumber && bNumber)
+        return x == y;
+    return a.toString() == b.toString();
+}
+
+/// Refuses to mark a pay row that changed since the plan read it: its entries book
+/// the values read then, and the row must stay to be transferred with the new ones.
+void refuseChangedSince(const RowPlan &plan, const data::Record &row)
+{
+    QVariantMap booked;
+    for (auto it = plan.booked.begin(); it != plan.booked.end(); ++it)
+        booked.insert(it.key().toUpper(), it.value());
+    for (const QString &column : row.columns()) {
+        const QString key = column.toUpper();
+        if (key == u("TRANS_PAIE") || key == u("IMPRIME") || !booked.contains(key))
+            continue;
+        if (!sameValue(booked.value(key), row.value(column)))
+            throw UserError(u("La paie de l'employé %1 a changé pendant le transfert : "
+                              "elle n'est pas marquée transférée. Vérifiez-la, puis relancez le transfert.")
+                                .arg(plan.epnum));
+    }
+}
+
 }  // namespace
 
 TransferWriting::TransferWriting(PayrollTables &tables, AvantageDocuments &docs,
@@ -95,6 +126,7 @@ void TransferWriting::payroll(const Plan &plan)
         if (r.marked)
             continue;
         data::Record row = writer_.load(u("SDERP"), r.rowId);
+        refuseChangedSince(r, row);
         writer_.edit(row);
         row.setValue(u("TRANS_PAIE"), true);
         writer_.post(row);

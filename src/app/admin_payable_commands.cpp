@@ -8,6 +8,7 @@
 #include "app/formats.h"
 #include "app/settings.h"
 #include "data/data_module.h"
+#include "data/operation_lock.h"
 
 #include <QMap>
 
@@ -199,6 +200,7 @@ int syncAvantage(const QStringList &args, const QString &config)
         return usageError(u("sync-avantage attend %1 puis --yes.").arg(kWhat.join(QLatin1Char('|'))));
     data::TDataModule1 &dm = openInstallation(config);
     const QString folder = settings().avantagePath;
+    const data::OperationLock lock(dm.pay(), data::operation::masterDataSync());
     accounting::SyncCounts c;
     switch (kWhat.indexOf(args[0])) {
     case 0: c = accounting::MaJProd_fourni(folder, dm.geomatics()); break;

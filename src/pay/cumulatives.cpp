@@ -1,4 +1,5 @@
 #include "pay/cumulatives.h"
+#include "data/operation_lock.h"
 #include "app/text.h"
 
 #include "app/echoed.h"
@@ -181,6 +182,7 @@ CumulativeCounts reversePeriod(data::RecordWriter &writer, const QString &avanta
 {
     refuseUnlessPeriodEnd(dateFin);
     QSqlDatabase db = writer.database();
+    const data::OperationLock lock(db, data::operation::cumulativeReversal());
     CumulativeCounts counts;
     replayLeftovers(db, avantageFolder, counts);
     const int posVac = vacationPosition(db);
@@ -212,6 +214,7 @@ CumulativeCounts reversePeriod(data::RecordWriter &writer, const QString &avanta
 CumulativeCounts rebuildCumulatives(data::RecordWriter &writer, int year)
 {
     QSqlDatabase db = writer.database();
+    const data::OperationLock lock(db, data::operation::cumulativeRebuild());
     CumulativeCounts counts;
     const int posVac = vacationPosition(db);
     QStringList sums;
@@ -255,6 +258,7 @@ CumulativeCounts rebuildCumulatives(data::RecordWriter &writer, int year)
 CumulativeCounts mergeCumulatives(data::RecordWriter &writer, const StageHook &hook)
 {
     QSqlDatabase db = writer.database();
+    const data::OperationLock lock(db, data::operation::cumulativeMerge());
     CumulativeCounts counts;
     const QStringList columns = cumulativeAmountColumns();
     QStringList sums;

@@ -1,5 +1,6 @@
 #include "pay/pay_rules_work.h"
 #include "app/text.h"
+#include "data/operation_lock.h"
 
 #include "pay/pay_context.h"
 #include "pay/pay_sql.h"
@@ -57,6 +58,20 @@ bool sameText(const QVariant &a, const QVariant &b)
 }
 
 namespace rules {
+
+/// Work lines and pay rows stay as they are while another process transfers the pay
+/// (or runs another installation-wide operation): what it has read is what it books.
+void refuseDuringOperation(RuleContext &context, Record &)
+{
+    const std::optional<QString> running = data::OperationLock::heldElsewhere(context.db);
+    if (!running)
+        return;
+    if (*running == data::operation::payTransfer())
+        throw data::RuleRefusal(u("Le transfert de la paie est en cours : les lignes de travail "
+                                  "et la paie ne peuvent pas être modifiées pendant ce temps. "
+                                  "Réessayez quand il sera terminé."));
+    throw data::RuleRefusal(data::OperationLock::busyMessage(*running));
+}
 
 void newWorkLine(RuleContext &context, Record &line)
 {
@@ -201,6 +216,11 @@ void registerPayComputationRules(data::RecordRules &registry)
                  rules::newPayRow);
     registry.add(u("SDERP"), RecordEvent::AfterInsert, u("cumulatifs au début de la paie"),
                  rules::payRowInserted);
+    for (const char *table : {"Tra_real", "SDERP"}) {
+        for (RecordEvent event : {RecordEvent::BeforePost, RecordEvent::BeforeDelete})
+            registry.add(u(table), event, u("refusé pendant une opération d'un autre poste"),
+                         rules::refuseDuringOperation);
+    }
     registry.add(u("CUMULE"), RecordEvent::NewRecord, u("nouveau cumulatif à zéro"),
                  rules::newCumulative);
 }

@@ -1,4 +1,5 @@
 #include "pay/periods.h"
+#include "data/operation_lock.h"
 #include "app/text.h"
 
 #include "app/errors.h"
@@ -134,6 +135,7 @@ PeriodStartCounts startPeriod(data::RecordWriter &writer, const QString &avantag
                               const QDate &start, const QString &end, const StageHook &hook)
 {
     QSqlDatabase db = writer.database();
+    const data::OperationLock lock(db, data::operation::periodStart());
     const auto stage = [&](std::string_view name) {
         if (hook)
             hook(name);

@@ -1,4 +1,5 @@
 #include "pay/year_closing.h"
+#include "data/operation_lock.h"
 #include "app/text.h"
 
 #include "data/record_writer.h"
@@ -67,6 +68,7 @@ CumulativeCounts closeYear(data::RecordWriter &writer, const QString &avantageFo
                            const StageHook &hook)
 {
     QSqlDatabase db = writer.database();
+    const data::OperationLock lock(db, data::operation::yearClosing());
     CumulativeCounts counts;
     replayLeftovers(db, avantageFolder, counts);
 

@@ -402,3 +402,32 @@ TEST_F(Transfer, DbfreadReadsThePayable)
 
 }  // namespace
 }  // namespace lumbra::testing
+
+namespace lumbra::testing {
+namespace {
+
+// Bug: pay written while the transfer ran was marked transferred and never booked. A
+// row that changed after the transfer read it is refused, not marked.
+TEST_F(Transfer, PayChangedDuringTheTransferIsNotMarkedTransferred)
+{
+    try {
+        transfer(input(), [&](std::string_view stage) {
+            if (stage != "checked")
+                return;
+            QSqlQuery q(writer().database());
+            ASSERT_TRUE(q.exec(u("UPDATE SDERP SET GBRUTMAC = GBRUTMAC + 71.71 "
+                                 "WHERE rowid = (SELECT MIN(rowid) FROM SDERP)")));
+        });
+        ADD_FAILURE() << "not refused";
+    } catch (const UserError &e) {
+        EXPECT_TRUE(e.message().contains(u("a changé pendant le transfert")))
+            << e.message().toStdString();
+    }
+    QSqlQuery marked(writer().database());
+    ASSERT_TRUE(marked.exec(u("SELECT COUNT(*) FROM SDERP WHERE TRANS_PAIE")));
+    ASSERT_TRUE(marked.next());
+    EXPECT_EQ(marked.value(0).toInt(), 0);
+}
+
+}  // namespace
+}  // namespace lumbra::testing

@@ -1,4 +1,5 @@
 #include "app/ui/main_menu.h"
+#include "data/operation_lock.h"
 
 #include "accounting/master_data_sync.h"
 #include "accounting/ui/accesd.h"
@@ -130,6 +131,9 @@ void addSynchronisations(QMenu *menu, TMenu_princ &w)
                                  return;
                              QApplication::setOverrideCursor(Qt::WaitCursor);
                              const bool done = guarded(&w, [&] {
+                                 const data::OperationLock lock(
+                                     data::TDataModule1::instance().pay(),
+                                     data::operation::masterDataSync());
                                  operation(settings().avantagePath,
                                            data::TDataModule1::instance().geomatics());
                              });
