@@ -83,8 +83,9 @@ void checkInput(const DocumentInput &in)
         finite = finite && amountOk(d);
     if (!finite)
         throw UserError(u("Un montant du compte n'est pas un nombre valide. Rien n'a été écrit."));
-    // The distribution shares out the amount: it cannot exceed it (a cent of noise allowed).
-    if (!in.contracts.isEmpty() && std::fabs(distributed) > std::fabs(in.amount) + 0.005)
+    // The distribution shares out the amount: it cannot exceed it (half a cent of noise
+    // allowed). A document of deductions only (amount 0) keeps its distribution as given.
+    if (in.amount != 0 && std::fabs(distributed) > std::fabs(in.amount) + 0.005)
         throw UserError(u("La répartition par contrat (%1) dépasse le montant du compte (%2). "
                           "Rien n'a été écrit.")
                             .arg(fmt::numberGrouped(distributed, 2),
