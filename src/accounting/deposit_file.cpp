@@ -427,6 +427,16 @@ std::vector<WaitingPayment> waitingSupplierPayments(const QString &avantageFolde
 std::vector<DepositPayee> supplierPayees(const std::vector<WaitingPayment> &waiting,
                                          const QStringList &bnums)
 {
+    // A payment chosen twice would be paid twice.
+    QStringList repeated;
+    for (qsizetype i = 0; i < bnums.size(); ++i) {
+        if (bnums.indexOf(bnums[i]) < i && !repeated.contains(bnums[i]))
+            repeated << bnums[i];
+    }
+    if (!repeated.isEmpty()) {
+        throw UserError(u("Ces paiements sont choisis plus d'une fois : %1.")
+                            .arg(repeated.join(u(", "))));
+    }
     std::vector<DepositPayee> payees;
     QStringList unknown;
     for (const QString &bnum : bnums) {
@@ -473,16 +483,17 @@ DepositValidation validateDeposit(QSqlDatabase pay, const QString &avantageFolde
               avantage::table("BANQUE")->field("BCHQ")->length);
     if (!problems.isEmpty())
         throw UserError(problems.join(u'\n'));
+    // Only payments waiting for deposit, each once: validating a cheque would replace its
+    // number, validating twice would overwrite the first reference.
+    supplierPayees(waitingSupplierPayments(avantageFolder), bnums);
 
     DepositValidation result;
     avantage::WriteGroup group;
     auto banque = avantage::AvaTable::open(avantageFolder, u("BANQUE"));
     banque->setOrder(u("BNUM"));
     for (const QString &bnum : bnums) {
-        if (!banque->findKey({bnum})) {
-            result.notFound << bnum;
-            continue;
-        }
+        if (!banque->findKey({bnum}))
+            throw UserError(u("Le paiement %1 est introuvable.").arg(bnum));
         banque->edit();
         banque->setValue(u("Bfact"), o.noSequent);
         banque->setValue(u("BCHQ"), reference);

@@ -155,7 +155,7 @@ struct WaitingPayment {
 std::vector<WaitingPayment> waitingSupplierPayments(const QString &avantageFolder);
 
 /// The credits of the chosen waiting payments, in the order of bnums. Throws
-/// UserError naming the numbers that are not waiting for deposit.
+/// UserError naming the numbers chosen twice or not waiting for deposit.
 std::vector<DepositPayee> supplierPayees(const std::vector<WaitingPayment> &waiting,
                                          const QStringList &bnums);
 
@@ -169,10 +169,10 @@ DepositFileResult createSupplierDepositFile(QSqlDatabase pay, const QString &ava
                                             const QDate &funds, const QStringList &bnums);
 
 /// The final validation: each bank record of bnums gets Bfact := NO_SEQUENT and
-/// BCHQ := reference. Numbers not found are skipped and returned.
+/// BCHQ := reference. Throws UserError, with nothing written, when a number is not a
+/// payment waiting for deposit or comes twice.
 struct DepositValidation {
     int marked = 0;
-    QStringList notFound;
 };
 DepositValidation validateDeposit(QSqlDatabase pay, const QString &avantageFolder,
                                   const QStringList &bnums, const QString &reference);

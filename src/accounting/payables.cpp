@@ -71,6 +71,25 @@ void checkInput(const DocumentInput &in)
         throw UserError(u("Un compte se répartit sur cinq contrats au plus (%1 donnés). "
                           "Rien n'a été écrit.")
                             .arg(in.contracts.size()));
+    // Every amount is a finite amount a column holds, before any number is reserved.
+    auto amountOk = [](double v) { return std::isfinite(v) && std::fabs(v) <= fmt::kLargestAmount; };
+    double distributed = 0;
+    bool finite = amountOk(in.amount);
+    for (qsizetype i = 0; i < std::min<qsizetype>(in.contracts.size(), kDocumentSlots); ++i) {
+        finite = finite && amountOk(in.contractAmounts[size_t(i)]);
+        distributed += in.contractAmounts[size_t(i)];
+    }
+    for (double d : in.deductions)
+        finite = finite && amountOk(d);
+    if (!finite)
+        throw UserError(u("Un montant du compte n'est pas un nombre valide. Rien n'a été écrit."));
+    // The distribution shares out the amount: it cannot exceed it (half a cent of noise
+    // allowed). A document of deductions only (amount 0) keeps its distribution as given.
+    if (in.amount != 0 && std::fabs(distributed) > std::fabs(in.amount) + 0.005)
+        throw UserError(u("La répartition par contrat (%1) dépasse le montant du compte (%2). "
+                          "Rien n'a été écrit.")
+                            .arg(fmt::numberGrouped(distributed, 2),
+                                 fmt::numberGrouped(in.amount, 2)));
 }
 
 /// The distribution by contract, then one line per deduction on the first contract
@@ -249,9 +268,10 @@ std::optional<Repayment> repayReceivable(const QString &folder, const LedgerSett
     const QString typed = amountText.trimmed();
     if (typed.isEmpty() || typed == u("0"))
         return std::nullopt;
-    const std::optional<double> parsed = fmt::parseNumber(typed);
+    const std::optional<double> parsed = fmt::parseAmount(typed, fmt::AmountSign::NotNegative);
     if (!parsed)
-        throw UserError(u("Le montant à rembourser « %1 » n'est pas un nombre.").arg(typed));
+        throw UserError(fmt::amountProblem(typed, u("Le montant à rembourser"),
+                                           fmt::AmountSign::NotNegative));
     if (deduction < 1 || deduction > avantage::kOtherCount)
         throw UserError(u("La déduction %1 n'existe pas (1 à 20).").arg(deduction));
 
@@ -261,6 +281,9 @@ std::optional<Repayment> repayReceivable(const QString &folder, const LedgerSett
     if (!receivable)
         throw UserError(u("Le compte à recevoir %1 n'existe pas.").arg(rcompte));
     const double amount = docs.receivableBalance(*parsed);
+    // 0.001 is kept as 0.00: nothing to repay, nothing written.
+    if (amount == 0)
+        return std::nullopt;
     const double balance = receivable->balance;
     // The pay would withhold the whole amount while the receivable only owes its balance.
     if (amount > balance)

@@ -89,8 +89,6 @@ int depositValidate(const QStringList &args, const QString &config)
     const accounting::DepositValidation v = accounting::validateDeposit(
         dm.pay(), settings().avantagePath, payments, o.value(u("--reference")));
     printValue(u("PAYMENTS"), QString::number(v.marked));
-    for (const QString &n : v.notFound)
-        err() << u("Paiement %1 introuvable : laissé de côté.").arg(n) << '\n';
     return kDone;
 }
 
@@ -104,8 +102,9 @@ const Command kDepositCommands[] = {
      "salaires nets d'AVANTAGE de la période et les paiements de machine et de contrat du\n"
      "transfert, pour les employés payés par dépôt ; suppliers, les paiements aux\n"
      "fournisseurs en attente de dépôt dont les numéros (BNUM) suivent --payments, dans\n"
-     "cet ordre. --created est la date de création du fichier, --funds celle de\n"
-     "disponibilité des fonds. Le fichier va dans le dossier des données de Lumbra\n"
+     "cet ordre, chacun une fois. --created est la date de création du fichier,\n"
+     "--funds celle de disponibilité des fonds. Le fichier va dans le dossier des\n"
+     "données de Lumbra\n"
      "(Depot_sal.txt ou Depot_four.txt), ou dans FICHIER. Refusé sans rien écrire si\n"
      "la banque lirait mal une donnée. Affiche FILE=, PAYEES= et TOTAL=.\n",
      depositFile},
@@ -116,8 +115,9 @@ const Command kDepositCommands[] = {
      "          --reference TEXTE\n"
      "Validation finale du dépôt : chaque paiement (BNUM) reçoit le numéro séquentiel du\n"
      "fichier et la référence, et quitte la liste des paiements en attente de dépôt.\n"
-     "Affiche PAYMENTS= (le nombre de paiements marqués) ; un numéro introuvable est\n"
-     "signalé et laissé de côté.\n",
+     "Affiche PAYMENTS= (le nombre de paiements marqués). Refusé sans rien écrire si un\n"
+     "paiement n'attend pas de dépôt (introuvable, chèque, déjà validé) ou revient deux\n"
+     "fois.\n",
      depositValidate},
 };
 

@@ -52,12 +52,28 @@ private:
     CommandInteraction interaction_;
 };
 
-double numberArgument(const QString &text, const char *what)
+double numberArgument(const QString &text, const char *what,
+                      fmt::AmountSign sign = fmt::AmountSign::Any)
 {
-    const std::optional<double> v = fmt::parseNumber(text);
-    if (!v)
-        throw UserError(QStringLiteral("%1 invalide : « %2 ».").arg(u(what), text));
-    return *v;
+    return amountArgument(text, u(what), sign);
+}
+
+/// The sign each entered pay column allows: a vacation payout is never negative.
+fmt::AmountSign entrySign(const QString &column)
+{
+    return column == QLatin1String("VACPAY") || column == QLatin1String("VACPAY_P")
+               ? fmt::AmountSign::NotNegative
+               : fmt::AmountSign::Any;
+}
+
+/// Whether the contract is one of the installation's contracts (their copy in the pay
+/// database, refreshed when the installation opens).
+bool contractOnFile(QSqlDatabase db, const QString &contract)
+{
+    QSqlQuery q(db);
+    q.prepare(u("SELECT 1 FROM CONTRA WHERE TRIM(CONUM) = ? LIMIT 1"));
+    q.addBindValue(contract.trimmed());
+    return q.exec() && q.next();
 }
 
 int payEnrol(const QStringList &args, const QString &config)
@@ -108,7 +124,13 @@ int payLine(const QStringList &args, const QString &config)
     in.quantite = numberArgument(rest[3], "Quantité");
     in.taux = numberArgument(rest[4], "Taux");
     in.typeAct = rest[5].toUpper();
+    // A line of another type counts in no pay.
+    if (in.typeAct != u("H") && in.typeAct != u("M") && in.typeAct != u("C"))
+        return refuse(u("Type de ligne « %1 » inconnu : H (homme), M (machine) ou C (contrat).")
+                          .arg(rest[5]));
     Session session(config);
+    if (!contractOnFile(session.db(), in.contrat))
+        return refuse(u("Le contrat « %1 » n'existe pas.").arg(in.contrat));
     const data::Record line = pay::addWorkLine(session.writer(), in);
     printValue(u("ID"), line.value(u("ID")).toString());
     printValue(u("MONTANT"), number(line.number(u("MONTANT"))));
@@ -138,7 +160,7 @@ int paySet(const QStringList &args, const QString &config)
         const QString column = a.left(eq).toUpper();
         if (!pay::isEnteredPayColumn(column))
             return refuse(QStringLiteral("La colonne %1 ne se saisit pas.").arg(column));
-        values.insert(column, numberArgument(a.mid(eq + 1), "Montant"));
+        values.insert(column, amountArgument(a.mid(eq + 1), column, entrySign(column)));
     }
     Session session(config);
     const qint64 id = pay::payRowOf(session.db(), args[0], args[1]);
@@ -158,7 +180,7 @@ int payDesired(const QStringList &args, const QString &config)
         forSide = pay::DesiredFor::Contractor;
     else if (side != QLatin1String("H"))
         return usageError(u("Le côté est H (homme), M (machine) ou C (contrat)."));
-    const double amount = numberArgument(args[3], "Montant");
+    const double amount = numberArgument(args[3], "Montant", fmt::AmountSign::NotNegative);
     Session session(config);
     const qint64 id = pay::payRowOf(session.db(), args[0], args[1]);
     pay::applyDesired(session.writer(), id, forSide, amount);

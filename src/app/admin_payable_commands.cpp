@@ -54,12 +54,8 @@ Options parseOptions(const QStringList &args, const QStringList &withValue,
     return o;
 }
 
-std::optional<double> amountOf(const QString &text)
-{
-    return fmt::parseNumber(text);
-}
-
-/// "I=MONTANT" with I from 1 to 5.
+/// "I=MONTANT" with I from 1 to 5; the amount goes through the amount reader (a
+/// deduction is never negative), which refuses it in French.
 bool slotAmount(const QString &text, int &slot, double &amount)
 {
     const qsizetype eq = text.indexOf(u'=');
@@ -67,10 +63,10 @@ bool slotAmount(const QString &text, int &slot, double &amount)
         return false;
     bool ok = false;
     slot = text.left(eq).toInt(&ok);
-    const std::optional<double> a = amountOf(text.mid(eq + 1));
-    if (!ok || slot < 1 || slot > accounting::kDocumentSlots || !a)
+    if (!ok || slot < 1 || slot > accounting::kDocumentSlots)
         return false;
-    amount = *a;
+    amount = amountArgument(text.mid(eq + 1), u("Déduction %1").arg(slot),
+                            fmt::AmountSign::NotNegative);
     return true;
 }
 
@@ -80,21 +76,20 @@ QString readDocument(const Options &o, const char *partyOption, const char *coun
 {
     in.party = o.value(partyOption);
     in.date = fmt::parseDate(o.value("--date"));
-    const std::optional<double> amount = amountOf(o.value("--amount"));
-    if (in.party.isEmpty() || !in.date.isValid() || !amount)
+    if (in.party.isEmpty() || !in.date.isValid() || !o.values.contains(u("--amount")))
         return u("%1, --date aaaa-mm-jj et --amount sont obligatoires.").arg(u(partyOption));
-    in.amount = *amount;
+    in.amount = amountArgument(o.value("--amount"), u("Montant"));
     in.counterpartAccount = o.value(counterpartOption);
     in.distributionAccount = o.value(distributionOption);
     in.reference = o.value("--reference");
     in.description = o.value("--description");
     for (const QString &c : o.all("--contract")) {
         const qsizetype eq = c.indexOf(u'=');
-        const std::optional<double> a = eq < 0 ? std::nullopt : amountOf(c.mid(eq + 1));
-        if (!a)
+        if (eq <= 0)
             return u("--contract s'écrit CONTRAT=MONTANT : %1").arg(c);
+        const double a = amountArgument(c.mid(eq + 1), u("Montant du contrat %1").arg(c.left(eq)));
         if (in.contracts.size() < accounting::kDocumentSlots)
-            in.contractAmounts[in.contracts.size()] = *a;
+            in.contractAmounts[in.contracts.size()] = a;
         in.contracts << c.left(eq);
     }
     for (const QString &d : o.all("--deduction")) {
@@ -169,6 +164,10 @@ int reimburse(const QStringList &args, const QString &config)
         || deduction < 1 || deduction > 20 || !o.values.contains(u("--amount")))
         return usageError(u("reimburse attend --employee, --receivable, --deduction (1 à 20) "
                             "et --amount."));
+    // A repayment is money received: never negative (an empty amount writes nothing).
+    if (!o.value("--amount").trimmed().isEmpty())
+        amountArgument(o.value("--amount"), u("Montant à rembourser"),
+                       fmt::AmountSign::NotNegative);
 
     data::TDataModule1 &dm = openInstallation(config);
     const QString folder = settings().avantagePath;
@@ -259,8 +258,8 @@ const Command kPayableCommands[] = {
      "Enregistre le remboursement de MONTANT sur le compte à recevoir ouvert COMPTE de\n"
      "l'employé NO, retenu par la déduction N (1 à 20) de sa paie : encaissement\n"
      "(RCVACM), écriture de banque (BANQUE) et nouveau solde. Affiche RANOPAI, BNUM et\n"
-     "MONTANT, ou rien pour un montant vide ou 0. Refusé sans rien écrire pour un\n"
-     "montant qui n'est pas un nombre ou qui dépasse le solde.\n",
+     "MONTANT, ou rien pour un montant vide ou qui s'arrondit à 0,00. Refusé sans rien\n"
+     "écrire pour un montant qui n'est pas un nombre, négatif ou qui dépasse le solde.\n",
      reimburse},
     {"sync-avantage",
      "  sync-avantage QUOI --yes   met à jour les fournisseurs et clients d'AVANTAGE\n",

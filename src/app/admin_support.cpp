@@ -113,6 +113,13 @@ int refuse(const QString &message)
     return kFailed;
 }
 
+double amountArgument(const QString &text, const QString &what, fmt::AmountSign sign)
+{
+    if (const QString why = fmt::amountProblem(text, what, sign); !why.isEmpty())
+        throw UserError(why);
+    return *fmt::parseAmount(text, sign);
+}
+
 QString shown(const QString &file)
 {
     return QDir::toNativeSeparators(file);

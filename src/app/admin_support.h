@@ -6,6 +6,8 @@
 // Commands are grouped by subsystem, each group in a file of its own
 // (admin_<subsystem>_commands.cpp) listed once in admin_commands.cpp.
 
+#include "app/formats.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -43,6 +45,11 @@ int usageError(const QString &why = {});
 int refuse(const QString &message);
 /// message as refuse() prints it.
 QString refusalLine(const QString &message);
+
+/// The amount a command reads from text through the program's one amount reader;
+/// throws UserError (French, naming `what`) when it is not an amount the field takes.
+double amountArgument(const QString &text, const QString &what,
+                      fmt::AmountSign sign = fmt::AmountSign::Any);
 
 /// A file name as the user would write it.
 QString shown(const QString &file);

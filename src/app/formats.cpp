@@ -85,9 +85,31 @@ std::optional<double> parseNumber(const QString &text)
         return std::nullopt;
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
+}
+
+std::optional<double> parseAmount(const QString &text, AmountSign sign)
+{
+    const std::optional<double> v = parseNumber(text);
+    if (!v || std::fabs(*v) > kLargestAmount || (sign == AmountSign::NotNegative && *v < 0))
+        return std::nullopt;
+    return v;
+}
+
+QString amountProblem(const QString &text, const QString &what, AmountSign sign)
+{
+    if (parseAmount(text, sign))
+        return {};
+    const std::optional<double> v = parseNumber(text);
+    if (!v)
+        return QStringLiteral("%1 invalide : « %2 » n'est pas un nombre.").arg(what, text.trimmed());
+    if (sign == AmountSign::NotNegative && *v < 0)
+        return QStringLiteral("%1 invalide : « %2 » ; le montant ne peut pas être négatif.")
+            .arg(what, text.trimmed());
+    return QStringLiteral("%1 invalide : « %2 » dépasse %3.")
+        .arg(what, text.trimmed(), numberGrouped(kLargestAmount, 2));
 }
 
 QString date(const QDate &d)

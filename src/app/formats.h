@@ -31,8 +31,23 @@ QString money(double value);
 QString picture(double value, const QString &pattern);
 
 /// Reads a number typed with "." (or ",") as decimal separator; spaces, the
-/// currency string and thousands separators are ignored. Nothing when not a number.
+/// currency string and thousands separators are ignored. Nothing when not a number,
+/// and nothing for "nan" or "inf": no field of the program holds one.
 std::optional<double> parseNumber(const QString &text);
+
+/// The sign an amount field allows.
+enum class AmountSign { Any, NotNegative };
+/// The largest amount any field holds: the widest amount column of the accounting
+/// files (12 digits, 2 of them decimals).
+inline constexpr double kLargestAmount = 999999999.99;
+/// Reads an amount as every command and box takes it: parseNumber's text, no further
+/// from 0 than kLargestAmount, and not below 0 where the field is NotNegative.
+/// Nothing when refused.
+std::optional<double> parseAmount(const QString &text, AmountSign sign = AmountSign::Any);
+/// Why parseAmount refuses text, in French, naming the field `what`; empty when it
+/// takes it.
+QString amountProblem(const QString &text, const QString &what,
+                      AmountSign sign = AmountSign::Any);
 
 /// "2023/04/01".
 QString date(const QDate &d);

@@ -103,6 +103,39 @@ TEST_F(DepositCommands, SupplierFileThenFinalValidation)
     expectSound("BANQUE.DBF");
 }
 
+// Regression: "--payments 003301,003301" paid 003301 twice, and a second validation
+// overwrote the first reference. Each refusal is one French line with nothing written.
+TEST_F(DepositCommands, RepeatedOrValidatedPaymentsAreRefused)
+{
+    const std::vector<WaitingPayment> waiting = waitingSupplierPayments(avantageFolder_);
+    ASSERT_FALSE(waiting.empty());
+    const QString first = waiting[0].bnum;
+    const QString file = QDir(lumbraData_).filePath(u("Depot_four.txt"));
+    const auto expectRefused = [&](const QStringList &args) {
+        SCOPED_TRACE(args.join(u(" ")).toStdString());
+        const Outcome r = admin(args);
+        EXPECT_EQ(1, r.code) << r.err.toStdString();
+        EXPECT_EQ(QString(), r.out);
+        EXPECT_EQ(1, r.err.count(u'\n')) << r.err.toStdString();
+    };
+    expectRefused({u("deposit-file"), u("suppliers"), u("--created"), u("2024-03-14"),
+                   u("--funds"), u("2024-03-15"), u("--payments"), first + u(",") + first});
+    EXPECT_FALSE(QFileInfo::exists(file));
+    expectRefused({u("deposit-validate"), u("--payments"), first + u(",") + first,
+                   u("--reference"), u("DEP-0001")});
+    EXPECT_EQ(waiting.size(), waitingSupplierPayments(avantageFolder_).size());
+
+    ASSERT_EQ(0, admin({u("deposit-validate"), u("--payments"), first, u("--reference"),
+                        u("DEP-0001")})
+                     .code);
+    expectRefused({u("deposit-validate"), u("--payments"), first, u("--reference"),
+                   u("DEP-0002")});
+    auto banque = AvaTable::open(avantageFolder_, u("BANQUE"), true);
+    banque->setOrder(u("BNUM"));
+    ASSERT_TRUE(banque->findKey({first}));
+    EXPECT_EQ(u("DEP-0001"), banque->text(u("BCHQ")).trimmed());
+}
+
 // The demo's supplier file, every waiting payment, is the independent writer's file.
 TEST_F(DepositCommands, DemoSupplierFileMatchesTheOracle)
 {

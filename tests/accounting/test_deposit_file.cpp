@@ -353,6 +353,9 @@ TEST_F(DepositDb, SupplierFileInSelectionOrderThenValidation)
     EXPECT_DOUBLE_EQ(725.40, waiting[1].amount);
 
     EXPECT_THROW(supplierPayees(waiting, {u("003403")}), lumbra::UserError);
+    // Regression: a payment chosen twice was paid twice.
+    EXPECT_THROW(supplierPayees(waiting, {u("003401"), u("003402"), u("003401")}),
+                 lumbra::UserError);
 
     const QString file = dir_.filePath(u("Depot_four.txt"));
     const DepositFileResult r = createSupplierDepositFile(
@@ -370,18 +373,33 @@ TEST_F(DepositDb, SupplierFileInSelectionOrderThenValidation)
                  lumbra::UserError);
     EXPECT_EQ(2u, waitingSupplierPayments(folder_).size());
 
+    // Regression: a cheque (003404) got the reference in place of its number, and a
+    // payment validated already (003403) had its first reference overwritten. Any
+    // number that is not a payment waiting for deposit refuses the whole validation.
+    for (const QStringList &bnums :
+         {QStringList{u("003402"), u("009999")}, QStringList{u("003402"), u("003403")},
+          QStringList{u("003404")}, QStringList{u("003401"), u("003401")}}) {
+        SCOPED_TRACE(bnums.join(u(",")).toStdString());
+        EXPECT_THROW(validateDeposit(db_, folder_, bnums, u("DEP-0007")), lumbra::UserError);
+        EXPECT_EQ(2u, waitingSupplierPayments(folder_).size());
+    }
+
     const DepositValidation v =
-        validateDeposit(db_, folder_, {u("003402"), u("009999"), u("003401")}, u("DEP-0007"));
+        validateDeposit(db_, folder_, {u("003402"), u("003401")}, u("DEP-0007"));
     EXPECT_EQ(2, v.marked);
-    EXPECT_EQ(QStringList{u("009999")}, v.notFound);
     EXPECT_TRUE(waitingSupplierPayments(folder_).empty());
+    EXPECT_THROW(validateDeposit(db_, folder_, {u("003401")}, u("DEP-0008")), lumbra::UserError);
     auto banque = lumbra::avantage::AvaTable::open(folder_, u("BANQUE"), true);
     banque->setOrder(u("BNUM"));
     ASSERT_TRUE(banque->findKey({u("003402")}));
     EXPECT_EQ(u("0007"), banque->text(u("Bfact")));
     EXPECT_EQ(u("DEP-0007"), banque->text(u("BCHQ")));
+    ASSERT_TRUE(banque->findKey({u("003401")}));
+    EXPECT_EQ(u("DEP-0007"), banque->text(u("BCHQ")));
     ASSERT_TRUE(banque->findKey({u("003403")}));
     EXPECT_EQ(u("0006"), banque->text(u("Bfact")));
+    ASSERT_TRUE(banque->findKey({u("003404")}));
+    EXPECT_EQ(QString(), banque->text(u("BCHQ")).trimmed());
     banque.reset();
     EXPECT_EQ("", tableProblems("BANQUE"));
 }

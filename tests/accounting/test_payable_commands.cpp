@@ -6,7 +6,11 @@
 
 #include "data/avantage/ava_table.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +39,19 @@ protected:
         t->setOrder(u(order));
         EXPECT_TRUE(t->findKey({key})) << table << ' ' << key.toStdString();
         return t;
+    }
+    /// Every file of the AVANTAGE folder with a digest of its bytes (counters included).
+    QMap<QString, QByteArray> avantageFiles() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(avantageFolder_, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            files.insert(f.fileName(),
+                         QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
+        }
+        return files;
     }
     /// The demo's first open receivable of employee 1001 and its balance.
     std::pair<QString, double> firstOpenReceivable()
@@ -114,6 +131,51 @@ TEST_F(PayableCommands, ReimburseADemoReceivable)
                   .code,
               1);
     expectSound({"RCVACM", "BANQUE", "RCVBIL", "SOLDE"});
+}
+
+// Each bad amount is one French line, exit 1, and no AVANTAGE file changes: no payable,
+// no distribution, no counter advanced.
+TEST_F(PayableCommands, BadAmountsAreRefusedBeforeAnythingIsWritten)
+{
+    const auto [rcompte, balance] = firstOpenReceivable();
+    ASSERT_FALSE(rcompte.isEmpty());
+    const QStringList payable = {u("create-payable"), u("--supplier"), u("0000001001"),
+                                 u("--date"), u("2026-03-10"), u("--expense-account"),
+                                 u("51200")};
+    const QStringList repay = {u("reimburse"), u("--employee"), u("1001"), u("--receivable"),
+                               rcompte, u("--deduction"), u("3"), u("--amount")};
+    const struct {
+        const char *name;
+        QStringList args;
+    } cases[] = {
+        // Regression: payable 001201 was written, its distribution not, the counter
+        // advanced, and a retry wrote a second one.
+        {"contract nan", payable + QStringList{u("--amount"), u("100"), u("--contract"),
+                                                u("C-2026-01=nan")}},
+        {"amount inf", payable + QStringList{u("--amount"), u("inf")}},
+        {"negative deduction", payable + QStringList{u("--amount"), u("100"), u("--deduction"),
+                                                      u("1=-5")}},
+        {"distribution over the amount",
+         payable + QStringList{u("--amount"), u("100"), u("--contract"), u("C-2026-01=5000")}},
+        {"receivable amount nan", {u("create-receivable"), u("--client"), u("000301"),
+                                   u("--date"), u("2026-03-10"), u("--amount"), u("-nan")}},
+        // Regression: a -50 payment was written and the receivable's balance went up.
+        {"negative repayment", repay + QStringList{u("-50")}},
+        {"repayment inf", repay + QStringList{u("inf")}},
+    };
+    const QMap<QString, QByteArray> before = avantageFiles();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = admin(c.args);
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString());
+        EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+    }
+    // 0.001 rounds to 0.00: nothing to repay, nothing written, as the help says.
+    const auto tiny = admin(repay + QStringList{u("0.001")});
+    EXPECT_EQ(tiny.code, 0) << tiny.err.toStdString();
+    EXPECT_EQ(tiny.out, QString());
+    EXPECT_EQ(avantageFiles(), before);
 }
 
 TEST_F(PayableCommands, SynchronisationsAskForYes)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <utility>
 #include <vector>
 
@@ -234,6 +236,22 @@ TEST_F(Payables, RefusalsWriteNothing)
         {"no date", [](DocumentInput &in) { in.date = QDate(); }},
         {"account longer than five", [](DocumentInput &in) { in.counterpartAccount = u("202000"); }},
         {"contract longer than its key", [](DocumentInput &in) { in.contracts = {u("C-12345678901")}; }},
+        // Regression: the document was written, its number reserved, then the
+        // distribution refused.
+        {"contract amount nan", [](DocumentInput &in) {
+             in.contracts = {u("C-2026-01")};
+             in.contractAmounts[0] = std::numeric_limits<double>::quiet_NaN();
+         }},
+        {"amount infinite", [](DocumentInput &in) {
+             in.amount = std::numeric_limits<double>::infinity();
+         }},
+        {"deduction nan", [](DocumentInput &in) {
+             in.deductions[1] = std::numeric_limits<double>::quiet_NaN();
+         }},
+        {"distribution over the amount", [](DocumentInput &in) {
+             in.contracts = {u("C-2026-01")};
+             in.contractAmounts[0] = 5000;
+         }},
     };
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.name);
@@ -351,10 +369,13 @@ TEST_F(Repayments, BalancesLeftAfterARepayment)
 TEST_F(Repayments, NothingOrARefusalWritesNothing)
 {
     receivable("000123", "0000001001", "2026/02/01", 60);
-    for (const char *typed : {"", "0", "  "})
+    // 0.0001 is kept as 0.000 by this file's balance: nothing to repay.
+    for (const char *typed : {"", "0", "  ", "0.0001"})
         EXPECT_FALSE(lumbra::accounting::repayReceivable(folder_, ledger_, u("000123"), 1, u(typed)));
     const std::pair<const char *, const char *> refused[] = {
-        {"000123", "abc"}, {"000123", "60.01"}, {"000999", "10"}};
+        {"000123", "abc"}, {"000123", "60.01"}, {"000999", "10"},
+        // Regression: these were taken; -50 raised the balance.
+        {"000123", "-50"}, {"000123", "nan"}, {"000123", "inf"}};
     for (const auto &[rcompte, typed] : refused)
         EXPECT_THROW(lumbra::accounting::repayReceivable(folder_, ledger_, u(rcompte), 1, u(typed)),
                      lumbra::UserError)

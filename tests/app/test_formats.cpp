@@ -60,6 +60,48 @@ TEST(Formats, ParseNumber)
     EXPECT_EQ(fmt::parseNumber(QString()), std::nullopt);
 }
 
+// Every command and box reads amounts through parseAmount.
+TEST(Formats, ParseAmount)
+{
+    using fmt::AmountSign;
+    const struct {
+        const char *text;
+        AmountSign sign;
+        std::optional<double> expected;
+    } cases[] = {
+        {"12.5", AmountSign::Any, 12.5},
+        {"12,5", AmountSign::Any, 12.5},  // as the French screens type it
+        {" 1 234,50 $", AmountSign::Any, 1234.5},
+        {"-50", AmountSign::Any, -50},
+        {"-50", AmountSign::NotNegative, std::nullopt},
+        {"0", AmountSign::NotNegative, 0},
+        {"0.001", AmountSign::NotNegative, 0.001},  // the field rounds it, not the reader
+        {"999999999.99", AmountSign::Any, 999999999.99},
+        {"-999999999.99", AmountSign::Any, -999999999.99},
+        {"1000000000", AmountSign::Any, std::nullopt},  // wider than any amount column
+        {"1e12", AmountSign::Any, std::nullopt},
+        // Regression: "nan", "inf" and "-inf" were read as numbers.
+        {"nan", AmountSign::Any, std::nullopt},
+        {"NaN", AmountSign::Any, std::nullopt},
+        {"inf", AmountSign::Any, std::nullopt},
+        {"-inf", AmountSign::Any, std::nullopt},
+        {"infinity", AmountSign::Any, std::nullopt},
+        {"1e400", AmountSign::Any, std::nullopt},
+        {"1.2.3", AmountSign::Any, std::nullopt},
+        {"", AmountSign::Any, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(fmt::parseAmount(QString::fromUtf8(c.text), c.sign), c.expected);
+        EXPECT_EQ(fmt::amountProblem(QString::fromUtf8(c.text), QStringLiteral("Montant"), c.sign)
+                      .isEmpty(),
+                  c.expected.has_value());
+    }
+    LUMBRA_IN_FRENCH_LOCALE();
+    EXPECT_EQ(fmt::parseAmount(QStringLiteral("12.5")), 12.5);
+    EXPECT_EQ(fmt::parseAmount(QStringLiteral("12,5")), 12.5);
+}
+
 TEST(Formats, DatesSortAsText)
 {
     EXPECT_EQ(fmt::date(QDate(2023, 4, 1)), QStringLiteral("2023/04/01"));

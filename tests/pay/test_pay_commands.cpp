@@ -136,6 +136,22 @@ TEST_F(PayCommands, RefusalsAndUsageErrorsWriteNothing)
         {"unknown AVANTAGE employee", {u("pay-enrol"), u("7777")}, 1},
         {"missing arguments", {u("pay-line"), u("1001")}, 2},
         {"bad side", {u("pay-desired"), u("1001"), u("C-2026-01"), u("Z"), u("1")}, 2},
+        // Regression: these were taken, giving a NULL amount, an infinite gross, a payout
+        // erased or negative, a line that counts in no pay, a pay row for no contract.
+        {"quantity nan", {u("pay-line"), u("1001"), u("C-2026-01"), u("ABAT"), u("nan"),
+                          u("1"), u("H")}, 1},
+        {"rate inf", {u("pay-line"), u("1001"), u("C-2026-01"), u("ABAT"), u("1"), u("inf"),
+                      u("H")}, 1},
+        {"type Z", {u("pay-line"), u("1001"), u("C-2026-01"), u("ABAT"), u("1"), u("1"),
+                    u("Z")}, 1},
+        {"unknown contract", {u("pay-line"), u("1001"), u("NOPE-999"), u("ABAT"), u("1"),
+                              u("1"), u("H")}, 1},
+        {"payout nan", {u("pay-set"), u("1004"), u("C-2026-02"), u("VACPAY=nan")}, 1},
+        {"negative payout", {u("pay-set"), u("1004"), u("C-2026-02"), u("VACPAY=-1000")}, 1},
+        {"advance -inf", {u("pay-set"), u("1001"), u("C-2026-01"), u("AVANCE_H=-inf")}, 1},
+        {"beyond any column", {u("pay-set"), u("1001"), u("C-2026-01"), u("AUTD1=1e12")}, 1},
+        {"desired inf", {u("pay-desired"), u("1001"), u("C-2026-01"), u("H"), u("inf")}, 1},
+        {"desired negative", {u("pay-desired"), u("1001"), u("C-2026-01"), u("H"), u("-5")}, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
