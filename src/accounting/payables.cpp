@@ -141,7 +141,12 @@ QString CreateCAP(const QString &folder, const LedgerSettings &ledger, const Doc
     avantage::WriteGroup group;
     AvantageDocuments docs(folder);
     const std::optional<Party> supplier = docs.findSupplier(in.party);
-    if (!supplier || (in.amount == 0 && in.deductions[3] == 0))
+    if (!supplier)
+        return {};
+    // Compared in cents, as the amount lines keep them: 0.001 is a payable of 0.00 and
+    // nothing is written (a value that is not a number goes on to be refused).
+    const auto noCents = [](double value) { return std::round(std::abs(value) * 100) == 0; };
+    if (noCents(in.amount) && noCents(in.deductions[3]))
         return {};
     checkInput(in);
     const SalesTaxes tax = docs.taxes();

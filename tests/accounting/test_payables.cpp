@@ -108,6 +108,8 @@ TEST_F(Payables, PayableAmountLinesFromTheSupplierTheDeductionsAndTheirTaxBase)
         {"amount 0 with deduction 4 is written", "0000001002", 0, 4, 25, false,
          {{u("51000"), 0}, {u("22004"), -25}}},
         {"amount 0 with deduction 1 writes nothing", "0000001002", 0, 1, 25, false, {}},
+        // Bug 2026-12-13: 0.001 wrote a payable of 0.00; it is 0 as the file keeps it.
+        {"amount rounding to 0.00 writes nothing", "0000001002", 0.001, 0, 0, false, {}},
         {"supplier not on file", "0000009999", 100, 0, 0, false, {}},
     };
     qint64 next = counter("SNEXTP");
