@@ -4,6 +4,7 @@
 // without writing the database at all.
 
 #include "support/admin_process.h"
+#include "support/test_sql.h"
 
 #include "data/avantage/ava_table.h"
 
@@ -69,19 +70,7 @@ protected:
     /// Runs a statement on the pay database from this process.
     void exec(const QString &sql, const QVariantList &values = {})
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u("QSQLITE"), u("failures"));
-            db.setDatabaseName(payDatabase_);
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            q.prepare(sql);
-            for (const QVariant &v : values)
-                q.addBindValue(v);
-            EXPECT_TRUE(q.exec()) << sql.toStdString();
-            q.finish();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(u("failures"));
+        onPayDatabase([&](QSqlDatabase db) { lumbra::testing::sqlExec(db, sql, values); });
     }
 
     /// Ages the AVANTAGE files (as on a real installation, written days ago), then

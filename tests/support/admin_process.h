@@ -94,6 +94,19 @@ protected:
         return runAdmin(args);
     }
 
+    /// Runs fn on a connection of this process to the copy's pay database, closed after.
+    template <typename Fn>
+    auto onPayDatabase(Fn fn) const
+    {
+        struct Closer {
+            ~Closer() { QSqlDatabase::removeDatabase(QStringLiteral("demo-copy")); }
+        } closer;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demo-copy"));
+        db.setDatabaseName(payDatabase_);
+        EXPECT_TRUE(db.open());
+        return fn(db);
+    }
+
     /// Every row of every table of the pay database, as text, but the copies of the
     /// AVANTAGE employees and contracts (Employ, CONTRA) and what they were taken from
     /// (COPIE_AVANTAGE), which an opening makes again when AVANTAGE changed: equal
