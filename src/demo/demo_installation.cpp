@@ -151,17 +151,17 @@ void createDemoInstallation(const QString &root, const QDate &today)
     const Period period = Period::weekOf(today);
     createCompany(lumbraRoot, {QStringLiteral("01"), true}, period, avantage);
     createCompany(lumbraRoot, {QStringLiteral("02"), false}, period, avantage);
-    // What the pay's way to AVANTAGE and the bank needs: suppliers and receivables,
-    // deposit settings, AVANTAGE's pay results of the period.
-    detail::addPayResults(lumbraRoot, avantage);
+    const QString geomaticsFile = QDir(geomatics).filePath(
+        QStringLiteral("MDB/") + QString::fromLatin1(kGeomaticsDatabaseName));
+    createDatabaseOnce(geomaticsFile, db::geomaticsSchema(),
+                       [](QSqlDatabase db) { detail::fillGeomaticsDatabase(db); });
+
+    // What the pay's way to AVANTAGE and the bank needs: AVANTAGE's pay results of the
+    // period (its report to pay reads the geomatics file), suppliers and receivables,
+    // deposit settings.
+    detail::addPayResults(lumbraRoot, geomaticsFile, avantage);
     addDemoReceivables(avantage, today);
     createDemoDeposits(avantage, lumbraRoot, today);
-
-
-    createDatabaseOnce(QDir(geomatics).filePath(QStringLiteral("MDB/")
-                                                + QString::fromLatin1(kGeomaticsDatabaseName)),
-                       db::geomaticsSchema(),
-                       [](QSqlDatabase db) { detail::fillGeomaticsDatabase(db); });
 
     const QString config = base.filePath(QString::fromLatin1(kConfigFileName));
     if (!QFileInfo::exists(config)) {

@@ -10,10 +10,20 @@
 #include "data/avantage/other_slots.h"
 #include "data/avantage/stand_in.h"
 #include "data/text_collation.h"
+#include "accounting/pay_transfer.h"
+#include "data/connection_options.h"
+#include "data/data_module.h"
+#include "data/record_writer.h"
+#include "pay/measurement_report.h"
+#include "pay/pay_context.h"
 #include "pay/pay_settings.h"
+#include "wiring/registration.h"
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <vector>
 
 namespace lumbra::demo::detail {
@@ -53,11 +64,11 @@ double above(double gross, double yearlyExemption)
     return std::max(0.0, gross - yearlyExemption / kWeeks);
 }
 
-/// What one employee's pay rows of the period add up to.
+/// What AVANTAGE's payroll entries of the period carry for one employee.
 struct PayTotals {
     QString epnum;
-    double hours = 0;  // Emp_pay.NB_HRS_ASS
-    double wages = 0;  // GBRUTHOM + AVANCE_H: what the payroll entries carry
+    double hours = 0;  // SHRECHOM: the pay rows' insurable hours
+    double wages = 0;  // STAUX: the activities' wages and the hourly advance
     std::array<double, kSlots> revenues{};
     std::array<double, kSlots> deductions{};
 };
@@ -82,6 +93,7 @@ public:
             throw UserError(u("Impossible d'ouvrir la base de données « %1 » : %2")
                                 .arg(QDir::toNativeSeparators(file), db.lastError().text()));
         db::installTextCollation(db);
+        db::applyConnectionOptions(db);
     }
     ~PayDatabase()
     {
@@ -93,44 +105,105 @@ public:
 
     QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
 
-    QSqlQuery run(const QString &sql, const QVariantList &values = {}) const
-    {
-        QSqlQuery q(QSqlDatabase::database(name_, false));
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        if (!q.exec())
-            throw UserError(u("Erreur de la base de données de paie : %1").arg(q.lastError().text()));
-        return q;
-    }
-
 private:
     QString name_;
 };
 
-std::vector<PayTotals> payTotals(const PayDatabase &pay)
+void copyFile(const QString &from, const QString &to)
 {
-    QString sums = u("SUM(S.GBRUTHOM) + SUM(S.AVANCE_H)");
-    for (int i = 1; i <= kSlots; ++i)
-        sums += u(", SUM(S.AUTRD%1)").arg(i);
-    for (int i = 1; i <= kSlots; ++i)
-        sums += u(", SUM(S.AUTD%1)").arg(i);
-    QSqlQuery q = pay.run(u("SELECT E.EPNUM, E.NB_HRS_ASS, ") + sums
-                          + u(" FROM Emp_pay E JOIN SDERP S ON S.EPNUM = E.EPNUM "
-                              "GROUP BY E.EPNUM, E.NB_HRS_ASS ORDER BY E.EPNUM"));
-    std::vector<PayTotals> out;
-    while (q.next()) {
-        PayTotals t;
-        t.epnum = q.value(0).toString();
-        t.hours = q.value(1).toDouble();
-        t.wages = q.value(2).toDouble();
-        for (int i = 0; i < kSlots; ++i) {
-            t.revenues[i] = q.value(3 + i).toDouble();
-            t.deductions[i] = q.value(3 + kSlots + i).toDouble();
+    if (!QFile::copy(from, to))
+        throw UserError(u("Impossible de copier le fichier « %1 ».")
+                            .arg(QDir::toNativeSeparators(from)));
+}
+
+/// The payroll entries of the period in avantageFolder (SAISIE with their SAIREV and
+/// SAIDED lines), summed by employee, in number order.
+std::vector<PayTotals> payrollEntries(const QString &avantageFolder, const QString &periodEnd)
+{
+    std::map<QString, PayTotals> byEmployee;
+    std::map<QString, QString> employeeOfEntry;  // SADDID -> SEMP
+    {
+        auto saisie = AvaTable::open(avantageFolder, u("SAISIE"), true);
+        for (bool more = saisie->first(); more; more = saisie->next()) {
+            if (saisie->text(u("SFIN")) != periodEnd)
+                continue;
+            const QString epnum = saisie->text(u("SEMP"));
+            PayTotals &t = byEmployee[epnum];
+            t.epnum = epnum;
+            t.wages += saisie->number(u("STAUX"));
+            t.hours += saisie->number(u("SHRECHOM"));
+            employeeOfEntry[saisie->text(u("SADDID"))] = epnum;
         }
-        out.push_back(t);
     }
+    // The entries' lines, by slot "01" to "20".
+    const auto addLines = [&](const char *table, const char *slotField, const char *amount,
+                              std::array<double, kSlots> PayTotals::*column) {
+        auto lines = AvaTable::open(avantageFolder, u(table), true);
+        for (bool more = lines->first(); more; more = lines->next()) {
+            const auto entry = employeeOfEntry.find(lines->text(u("SADDID")));
+            const int slot = lines->text(u(slotField)).toInt();
+            if (entry == employeeOfEntry.end() || slot < 1 || slot > kSlots)
+                continue;
+            (byEmployee[entry->second].*column)[slot - 1] += lines->number(u(amount));
+        }
+    };
+    addLines("SAIREV", "SCODREV", "SREV", &PayTotals::revenues);
+    addLines("SAIDED", "SCODDED", "SDEDE", &PayTotals::deductions);
+    std::vector<PayTotals> out;
+    for (auto &[epnum, totals] : byEmployee)
+        out.push_back(std::move(totals));
     return out;
+}
+
+/// The payroll entries the demo's week leads to. On a scratch copy of the company's pay
+/// database and AVANTAGE folder, the sheets the demo leaves waiting are reported to the
+/// pay and the pay is transferred, by the program's own operations, as a clerk's week
+/// does before AVANTAGE runs its pay. The demo keeps its waiting sheets and its pay
+/// untransferred.
+std::vector<PayTotals> transferredPay(const QString &payFile, const QString &geoFile,
+                                      const QString &avantageFolder, const QString &dataFolder,
+                                      const QDate &chequeDate, const QString &periodEnd)
+{
+    QTemporaryDir scratch;
+    const QString scratchAva = scratch.filePath(u("AVA"));
+    if (!scratch.isValid() || !QDir().mkpath(scratchAva))
+        throw UserError(u("Impossible de créer un dossier temporaire."));
+    const QString scratchPay = scratch.filePath(u("pay.sqlite"));
+    const QString scratchGeo = scratch.filePath(u("geo.sqlite"));
+    copyFile(payFile, scratchPay);
+    copyFile(geoFile, scratchGeo);
+    for (const QFileInfo &f : QDir(avantageFolder).entryInfoList(QDir::Files))
+        copyFile(f.filePath(), QDir(scratchAva).filePath(f.fileName()));
+    {
+        const PayDatabase pay(scratchPay);
+        // The report reads owners and properties from the geomatics file, as the
+        // program's connection does.
+        QSqlQuery attach(pay.db());
+        attach.prepare(u("ATTACH DATABASE ? AS %1").arg(QString::fromLatin1(data::kGeomaticsSchema)));
+        attach.addBindValue(scratchGeo);
+        if (!attach.exec())
+            throw UserError(u("Impossible de joindre la base de données géomatique : %1")
+                                .arg(attach.lastError().text()));
+        data::SilentInteraction silent;
+        data::RecordRules rules;
+        wiring::registerAllRecordRulesInto(rules);
+        data::RecordWriter writer(pay.db(), silent, rules);
+        pay::setPayContext(writer, pay::readPayContext(pay.db(), scratchAva, dataFolder));
+        pay::AvantageFilesEnrolment enrolment(scratchAva);
+        for (pay::ReportSource source :
+             {pay::ReportSource::Apparent, pay::ReportSource::Stems,
+              pay::ReportSource::Skidding, pay::ReportSource::BoardFeet}) {
+            const pay::ReportCheck check = pay::checkReport(pay.db(), source);
+            if (check.passes() && check.unreported > 0)
+                pay::reportMeasurements(writer, source, enrolment);
+        }
+        accounting::PayTransferInput input;
+        input.chequeDate = chequeDate;
+        input.avantageFolder = scratchAva;
+        input.dataFolder = dataFolder;
+        accounting::transferPay(writer, input);
+    }
+    return payrollEntries(scratchAva, periodEnd);
 }
 
 /// Which revenues the package taxes: the 9th character "O" of REPREV (records 331–350).
@@ -212,34 +285,38 @@ void writeCumulative(AvaTable &cum, const QString &epnum, const QString &code,
 
 }  // namespace
 
-void addPayResults(const QString &lumbraRoot, const QString &avantageRoot)
+void addPayResults(const QString &lumbraRoot, const QString &geomaticsFile,
+                   const QString &avantageRoot)
 {
     const QString company = u("01");
     const QString avantageFolder = paths::avantageCompanyFolder(avantageRoot, company);
-    const PayDatabase pay(QDir(lumbraRoot).filePath(company + u("/MDB/")
-                                                    + QString::fromLatin1(kPayDatabaseName)));
-    const pay::PaySettings constants = pay::readPaySettings(pay.db());
-    if (constants.rowId == 0)
-        return;
+    const QString dataFolder = QDir(lumbraRoot).filePath(company);
+    const QString payFile =
+        QDir(dataFolder).filePath(u("MDB/") + QString::fromLatin1(kPayDatabaseName));
+    pay::PaySettings constants;
+    {
+        const PayDatabase pay(payFile);
+        constants = pay::readPaySettings(pay.db());
+    }
     const QString periodEnd = constants.periodEnd;
-    // Before the transfer the cheque date may still be empty: the year of the
-    // period end then names the cumulatives.
-    const QString chequeDate = constants.chequeDate;
-    const QString yearDate = chequeDate.size() >= 4 ? chequeDate : periodEnd;
-    const int posVac = constants.posVac;
-    const std::vector<PayTotals> totals = payTotals(pay);
-    if (totals.empty() || yearDate.size() < 4)
+    const QDate chequeDate = QDate::fromString(constants.chequeDate, u("yyyy/MM/dd"));
+    if (constants.rowId == 0 || !chequeDate.isValid())
         return;
+    {
+        auto wage = AvaTable::open(avantageFolder, u("WAGE"), true);
+        wage->setOrder(u("WFIN"));
+        if (wage->findKey({periodEnd}))
+            return;  // written by an earlier run
+    }
+    const std::vector<PayTotals> totals =
+        transferredPay(payFile, geomaticsFile, avantageFolder, dataFolder, chequeDate, periodEnd);
 
     auto wage = AvaTable::open(avantageFolder, u("WAGE"));
-    wage->setOrder(u("WEMP"));
-    if (wage->findKey({totals.front().epnum, periodEnd}))
-        return;  // written by an earlier run
-
-    const avantage::TableDecl cumDecl = avantage::cumulativesTable(yearDate.mid(2, 2).toInt());
+    const avantage::TableDecl cumDecl = avantage::cumulativesTable(chequeDate.year() % 100);
     avantage::createStandInTable(avantageFolder, cumDecl);
     auto cum = AvaTable::open(avantageFolder, cumDecl);
     const std::array<bool, kSlots> taxable = taxableRevenues(avantageFolder);
+    const int posVac = constants.posVac;
 
     // The weeks of the year before this period, of which the crews worked about
     // four in five.
