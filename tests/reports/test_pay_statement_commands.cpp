@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,12 @@ class StatementCommands : public lumbra::test::DemoCopy {
 protected:
     QVariant single(const QString &sql, const QVariantList &values = {})
     {
-        QVariant result;
+        return row(sql, values).value(0);
+    }
+
+    QVariantList row(const QString &sql, const QVariantList &values)
+    {
+        QVariantList result;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(u("QSQLITE"), u("statement-commands"));
             db.setDatabaseName(payDatabase_);
@@ -51,8 +57,10 @@ protected:
             for (const QVariant &v : values)
                 q.addBindValue(v);
             EXPECT_TRUE(q.exec()) << sql.toStdString();
-            if (q.next())
-                result = q.value(0);
+            if (q.next()) {
+                for (int i = 0; i < q.record().count(); ++i)
+                    result << q.value(i);
+            }
         }
         QSqlDatabase::removeDatabase(u("statement-commands"));
         return result;
@@ -106,39 +114,63 @@ TEST_F(StatementCommands, ListsGoToTheirPdfFile)
     EXPECT_EQ(lumbra::test::outputValue(r.out, u("LIGNES")), u("1"));
 }
 
-// The demo leaves AVANTAGE's pay run of its period: a WAGE record per employee paid,
-// whose net is the gross less the withholdings and the pay rows' deductions, and the
-// year's cumulatives in a sound CUMyy table.
-TEST_F(StatementCommands, DemoHoldsAvantagesPayResults)
+// The demo leaves AVANTAGE's pay run of the week a clerk does on it: its waiting sheets
+// reported to the pay, the pay transferred. Then every statement adds up with the pay
+// it was transferred from, and with the net AVANTAGE pays.
+// Bug: the results were made from the pay before its sheets were reported, so that
+// 1006's "Salaire 930.00 $" stood beside 1 788.26 $ of wages on his two contracts.
+TEST_F(StatementCommands, StatementsOfTheDemosWeekAddUpWithItsPay)
 {
-    const QString end = single(u("SELECT DATE_FIN FROM CONSTANT")).toString();
+    for (const char *source : {"A", "T", "P", "B"})
+        ASSERT_EQ(admin({u("report-sheets"), u(source)}).code, 0) << source;
     const QString cheque = single(u("SELECT Date_e_chq FROM CONSTANT")).toString();
+    auto r = admin({u("pay-transfer"), u("--cheque-date"), QString(cheque).replace(u'/', u'-')});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = admin({u("pay-statements"), u("--pdf"), dir_.filePath(u("releves.pdf"))});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+    const QString end = single(u("SELECT DATE_FIN FROM CONSTANT")).toString();
+    const int posVac = single(u("SELECT POS_VAC FROM CONSTANT")).toInt();
+    QStringList deductions;
+    for (int i = 1; i <= 20; ++i)
+        deductions << u("coalesce(AUTD%1, 0)").arg(i);
+    const QString pay = u("SELECT SUM(GBRUTHOM + AVANCE_H), SUM(coalesce(AUTRD%1, 0)), SUM(%2) "
+                          "FROM SDERP WHERE EPNUM = ?").arg(posVac).arg(deductions.join(u(" + ")));
     auto wage = lumbra::avantage::AvaTable::open(avantageFolder_, u("WAGE"), true);
     wage->setOrder(u("WEMP"));
-    QStringList terms;
-    for (int i = 1; i <= 20; ++i)
-        terms << u("coalesce(AUTD%1, 0)").arg(i);
-    const QString deductions =
-        u("SELECT SUM(%1) FROM SDERP WHERE EPNUM = ?").arg(terms.join(u(" + ")));
-    for (const char *epnum : {"1001", "1002", "1003", "1004", "1006"}) {
-        ASSERT_TRUE(wage->findKey({u(epnum), end})) << epnum;
-        double gross = wage->number(u("WMNTREG"));
-        for (int i = 1; i <= 20; ++i)
-            gross += wage->number(u("WREV%1").arg(i));
-        double withheld = wage->number(u("WASSCOLE"));
-        for (const char *f : {"WIFED", "WIPRO", "WCHOM", "WRQAP", "WRRQ", "WFSTQ", "WFPENSE"})
-            withheld += wage->number(u(f));
-        EXPECT_GT(wage->number(u("WNET")), 0.0) << epnum;
-        EXPECT_GT(wage->number(u("WRRQ")) + wage->number(u("WIPRO")), 0.0) << epnum;
-        EXPECT_NEAR(wage->number(u("WNET")),
-                    gross - withheld - single(deductions, {u(epnum)}).toDouble(), 0.0051)
-            << epnum;
+    const QStringList employees =
+        single(u("SELECT group_concat(EPNUM) FROM (SELECT EPNUM FROM TEMP_DEP ORDER BY EPNUM)"))
+            .toString().split(u',');
+    EXPECT_EQ(employees.size(), single(u("SELECT COUNT(*) FROM Emp_pay")).toInt());
+    int paid = 0;
+    for (const QString &epnum : employees) {
+        SCOPED_TRACE(epnum.toStdString());
+        const QVariantList sums = row(pay, {epnum});
+        const double wages = sums[0].toDouble();
+        if (!wage->findKey({epnum, end})) {
+            // Machine or contract work only: no payroll entry, no pay run.
+            EXPECT_EQ(wages, 0.0);
+            continue;
+        }
+        ++paid;
+        const QVariantList statement =
+            row(u("SELECT SALAIRE, VACANCE, SAL_NET + AUT_REV_NI - AUT_DEDUCT, "
+                  "AUT_DEDUCT - ASS_GROUPE FROM TEMP_DEP WHERE EPNUM = ?"), {epnum});
+        EXPECT_NEAR(statement[0].toDouble(), wages, 0.005);
+        EXPECT_NEAR(statement[1].toDouble(), sums[1].toDouble(), 0.005);
+        // AVANTAGE keeps each entry line's revenue in cents, the statement adds the pay
+        // rows' revenues as computed (a vacation of 4 %): up to a cent apart.
+        EXPECT_NEAR(statement[2].toDouble(), wage->number(u("WNET")), 0.0101);
+        EXPECT_NEAR(statement[3].toDouble(), sums[2].toDouble(), 0.005);
     }
+    EXPECT_GE(paid, 8);
+
     const auto decl = lumbra::avantage::cumulativesTable(cheque.mid(2, 2).toInt());
     std::ostringstream problems;
     EXPECT_EQ(lumbra::avantage::verifyTable(avantageFolder_, decl, problems), 0) << problems.str();
     auto cum = lumbra::avantage::AvaTable::open(avantageFolder_, decl, true);
     ASSERT_TRUE(cum->findKey({u("1001"), u("1")}));
+    ASSERT_TRUE(wage->findKey({u("1001"), end}));
     EXPECT_GE(cum->number(u("TMNTREG")), wage->number(u("WMNTREG")));
 }
 
