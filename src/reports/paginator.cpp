@@ -63,11 +63,8 @@ void Paginator::endBlock()
     }
     ensurePage();
     // A block taller than an empty page cannot be kept together: it flows as it comes.
-    const double freshRoom = bodyBottom_ - bodyTop_
-                             - (tmpl_.pageHeader.present ? tmpl_.pageHeader.height : 0.0)
-                             - reprintHeight();
     if (!breaks && hasBody_ && y_ + height > bodyBottom_ + kEpsilon
-        && height <= freshRoom + kEpsilon) {
+        && height <= freshRoom() + kEpsilon) {
         endPage();
         if (!stopped_)
             startPage();
@@ -110,6 +107,12 @@ void Paginator::apply(Event &&e)
     }
 }
 
+double Paginator::freshRoom() const
+{
+    return bodyBottom_ - bodyTop_ - (tmpl_.pageHeader.present ? tmpl_.pageHeader.height : 0.0)
+           - reprintHeight();
+}
+
 double Paginator::reprintHeight() const
 {
     double h = 0.0;
@@ -125,15 +128,47 @@ void Paginator::place(const BandInstance &b)
     ensurePage();
     if (stopped_)
         return;
-    if (hasBody_ && y_ + b.height > bodyBottom_ + kEpsilon) {
+    if (hasBody_ && y_ + b.height > bodyBottom_ + kEpsilon
+        && !(b.keepWithPrevious && carryTableWith(b))) {
         endPage();
         if (stopped_)
             return;
         startPage();
     }
+    if (stopped_)
+        return;
+    placed_.append({b, page_.items.size(), y_});
     emitAt(b, y_);
     y_ += b.height;
     hasBody_ = true;
+}
+
+bool Paginator::carryTableWith(const BandInstance &b)
+{
+    qsizetype from = placed_.size() - 1;
+    while (from > 0 && !placed_[from].inst.startsTable)
+        --from;
+    if (from <= 0)
+        return false;  // the whole page would move: an empty page left behind
+    double height = b.height;
+    for (qsizetype i = from; i < placed_.size(); ++i)
+        height += placed_[i].inst.height;
+    if (height > freshRoom() + kEpsilon)
+        return false;
+    const QList<Placed> moved = placed_.mid(from);
+    page_.items.resize(moved.front().firstItem);
+    placed_.resize(from);
+    endPage();
+    if (stopped_)
+        return true;
+    startPage();
+    for (const Placed &p : moved) {
+        placed_.append({p.inst, page_.items.size(), y_});
+        emitAt(p.inst, y_);
+        y_ += p.inst.height;
+    }
+    hasBody_ = true;
+    return true;
 }
 
 void Paginator::emitAt(const BandInstance &b, double y)
@@ -167,6 +202,7 @@ void Paginator::startPage()
     page_.size = pageSize_;
     pageOpen_ = true;
     hasBody_ = false;
+    placed_.clear();
     y_ = bodyTop_;
     if (tmpl_.pageHeader.present) {
         const BandInstance h = hooks_.pageBand(tmpl_.pageHeader);

@@ -16,6 +16,10 @@ struct BandInstance {
     double height = 0.0;
     /// Items whose text still holds {page} or {pages}, resolved when the page is known.
     QVector<int> pageTokenItems;
+    /// Starts a table (a sub-detail's header): where a keepWithPrevious band looks back to.
+    bool startsTable = false;
+    /// Moves to the next page with the bands of its table rather than stand alone there.
+    bool keepWithPrevious = false;
 };
 
 /// Flows band instances down pages: page header and footer, reprinted group headers,
@@ -64,6 +68,10 @@ private:
 
     void apply(Event &&e);
     void place(const BandInstance &b);
+    /// Moves the current page's last table to a new page, for b that does not fit; false
+    /// when that would leave the page empty or the table and b do not fit a fresh page.
+    bool carryTableWith(const BandInstance &b);
+    double freshRoom() const;
     void emitAt(const BandInstance &b, double y);
     void ensurePage();
     void startPage();
@@ -83,6 +91,14 @@ private:
     double y_ = 0.0;
     int pageNo_ = 0;
     bool stopped_ = false;
+
+    /// The body bands of the current page, where each begins: what carryTableWith moves.
+    struct Placed {
+        BandInstance inst;
+        qsizetype firstItem;
+        double y;
+    };
+    QList<Placed> placed_;
 
     QList<OpenGroup> openGroups_;
     int blockDepth_ = 0;

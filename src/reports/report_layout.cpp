@@ -306,6 +306,7 @@ private:
     {
         BandInstance b;
         b.height = band.height;
+        b.keepWithPrevious = band.keepWithPrevious;
         for (const ReportItem &it : band.items) {
             PlacedItem p;
             p.kind = it.kind == ItemKind::Field || it.kind == ItemKind::Sum
@@ -470,8 +471,11 @@ private:
         }
         reset(scope);
         rows_[own] = Record();
-        if (sd.header.present)
-            paginator_.band(instance(sd.header, own));
+        if (sd.header.present) {
+            BandInstance header = instance(sd.header, own);
+            header.startsTable = true;
+            paginator_.band(std::move(header));
+        }
         Record last;
         while (has) {
             last = p->record();

@@ -57,6 +57,9 @@ struct Band {
     bool keepTogether = false;
     bool startNewPage = false;
     bool printIfEmpty = false;
+    /// A footer that never stands alone: when it does not fit, the table it closes (the
+    /// bands since the last sub-detail header) goes to the next page with it.
+    bool keepWithPrevious = false;
     QList<ReportItem> items;
 };
 

@@ -304,7 +304,7 @@ private:
             if (xml_.name() == QLatin1String("header"))
                 readBand(g.header, {});
             else if (xml_.name() == QLatin1String("footer"))
-                readBand(g.footer, {});
+                readBand(g.footer, {QStringLiteral("keep-with-previous")});
             else
                 unknownElement();
         }
@@ -359,6 +359,7 @@ private:
         b.height = num("height", 0.0);
         b.keepTogether = flag("keep-together", false);
         b.printIfEmpty = flag("print-if-empty", false);
+        b.keepWithPrevious = flag("keep-with-previous", false);
         while (nextChild()) {
             if (section && xml_.name() == QLatin1String("subdetail")) {
                 readSubDetail(*section);

@@ -202,6 +202,59 @@ TEST(ReportLayout, KeepTogetherBlockTallerThanAPageStillFlows)
     EXPECT_EQ(texts(pages[0]).size(), 25);  // header + 24 rows: no empty first page
 }
 
+// A statement's remarks (its group footer) printed alone on a page of their own.
+TEST(ReportLayout, FooterKeptWithPreviousTakesItsTableAlong)
+{
+    // Body 259.4 mm: the 200 mm detail, a table of 10 + n × 10 mm, the 15 mm footer.
+    struct Case {
+        const char *name;
+        int tableRows;
+        const char *keep;
+        QStringList secondPage;  ///< empty: one page
+    };
+    const QString remarks = QStringLiteral("Remarques");
+    const Case cases[] = {
+        {"fits", 3, "true", {}},
+        {"alone without the flag", 4, "false", {remarks}},
+        {"table carried along", 4, "true",
+         {QStringLiteral("Tableau"), QStringLiteral("a1"), QStringLiteral("a2"),
+          QStringLiteral("a3"), QStringLiteral("a4"), remarks}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Report report(QStringLiteral("essai"));
+        auto main = std::make_shared<MemoryPipeline>(QStringLiteral("main"),
+                                                     QStringList{QStringLiteral("GRP")});
+        main->addRow({QStringLiteral("A")});
+        report.addPipeline(main);
+        auto lines = std::make_shared<MemoryPipeline>(
+            QStringLiteral("lignes"), QStringList{QStringLiteral("GRP"), QStringLiteral("N")});
+        for (int i = 1; i <= c.tableRows; ++i)
+            lines->addRow({QStringLiteral("A"), QStringLiteral("a%1").arg(i)});
+        report.addPipeline(lines);
+        const auto pages = layoutText(report, QStringLiteral(R"(
+<report>
+  <body pipeline="main">
+    <group field="GRP">
+      <footer height="15" keep-with-previous="%1"><label text="Remarques"/></footer>
+    </group>
+    <detail height="200">
+      <label text="Paie"/>
+      <subdetail pipeline="lignes" link="GRP">
+        <header height="10"><label text="Tableau"/></header>
+        <band height="10"><field field="N"/></band>
+      </subdetail>
+    </detail>
+  </body>
+</report>)").arg(QString::fromUtf8(c.keep)));
+        ASSERT_EQ(pages.size(), c.secondPage.isEmpty() ? 1 : 2);
+        if (!c.secondPage.isEmpty()) {
+            EXPECT_EQ(texts(pages[1]), c.secondPage);
+        }
+        EXPECT_EQ(texts(pages[0]).front(), QStringLiteral("Paie"));
+    }
+}
+
 TEST(ReportLayout, StartNewPagePerGroupAndParametersChooseFields)
 {
     Report report(QStringLiteral("essai"));

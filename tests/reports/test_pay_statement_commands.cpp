@@ -8,6 +8,7 @@
 #include "data/avantage/ava_table.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -36,6 +37,19 @@ QStringList filesOf(const QString &out)
             files << line.mid(8);
     }
     return files;
+}
+
+/// The text of each page of a PDF file, blanks removed.
+QStringList pdfPages(const QString &file)
+{
+    QProcess p;
+    p.start(u("pdftotext"), {file, u("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    for (QString &page : pages)
+        page = lumbra::testing::squeezed(page);
+    return pages;
 }
 
 class StatementCommands : public lumbra::test::DemoCopy {
@@ -126,8 +140,21 @@ TEST_F(StatementCommands, StatementsOfTheDemosWeekAddUpWithItsPay)
     const QString cheque = single(u("SELECT Date_e_chq FROM CONSTANT")).toString();
     auto r = admin({u("pay-transfer"), u("--cheque-date"), QString(cheque).replace(u'/', u'-')});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    r = admin({u("pay-statements"), u("--pdf"), dir_.filePath(u("releves.pdf"))});
+    const QString file = dir_.filePath(u("releves.pdf"));
+    r = admin({u("pay-statements"), u("--pdf"), file});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    // Bug: five of ten statements spilled a page holding only their remarks.
+    if (havePdfToText()) {
+        const QStringList pages = pdfPages(file);
+        EXPECT_GE(pages.size(), 10);
+        static const QRegularExpression bare(
+            u("Remarque:|Remarquegénérale:|Impriméle[0-9/]+|Page[0-9]+de[0-9]+"));
+        for (const QString &page : pages) {
+            if (!page.isEmpty()) {
+                EXPECT_FALSE(QString(page).remove(bare).isEmpty()) << page.toStdString();
+            }
+        }
+    }
 
     const QString end = single(u("SELECT DATE_FIN FROM CONSTANT")).toString();
     const int posVac = single(u("SELECT POS_VAC FROM CONSTANT")).toInt();
