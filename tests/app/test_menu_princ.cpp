@@ -11,7 +11,10 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,12 +220,15 @@ TEST(MenuPrinc, DockedScreenTakesTheWorkAreaAndTheNewestWins)
     EXPECT_EQ(second->geometry(), w.workArea()->rect());
 }
 
-TEST(MenuPrinc, StandardButtonsAreInFrench)
+TEST(MenuPrinc, QtDialogsAreInFrench)
 {
     ASSERT_TRUE(installFrenchTranslation()) << "qtbase_fr (qt6-translations-l10n) is missing";
     QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No);
     EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Oui"));
     EXPECT_EQ(box.button(QDialogButtonBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Non"));
+    // Bug: the file dialog's type column read "Folder".
+    QFileIconProvider icons;
+    EXPECT_EQ(icons.type(QFileInfo(QDir::tempPath())), QStringLiteral("Dossier"));
 }
 
 // The speed buttons, left to right, with their hints, before the access-code box.

@@ -378,6 +378,14 @@ TEST(PdfExportName, ProposesTheTitleAndAddsTheSuffix)
 {
     const QString proposed = PreviewWindow::suggestedPdfName(QStringLiteral("Liste des équipes 1/2"));
     EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("Liste des équipes 1_2.pdf"));
+    // In the open company's PDF folder, made when missing.
+    QTemporaryDir company;
+    const QString before = settings().lumbraDataPath;
+    settings().lumbraDataPath = company.path();
+    EXPECT_EQ(QFileInfo(PreviewWindow::suggestedPdfName(QStringLiteral("Relevé"))).absolutePath(),
+              QDir(company.path()).filePath(QStringLiteral("PDF")));
+    EXPECT_TRUE(QFileInfo(QDir(company.path()).filePath(QStringLiteral("PDF"))).isDir());
+    settings().lumbraDataPath = before;
     const std::pair<const char *, const char *> typed[] = {
         {"/tmp/rapport", "/tmp/rapport.pdf"},
         {"/tmp/rapport.pdf", "/tmp/rapport.pdf"},

@@ -14,6 +14,8 @@
 #include <QTranslator>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace lumbra {
 
 StartOptions parseStartOptions(const QStringList &arguments)
@@ -64,11 +66,40 @@ QString startUsageText()
         "Les commandes sans écran sont celles de « lumbra-admin --help ».\n");
 }
 
+namespace {
+
+/// Texts of Qt's own dialogs that its French catalogue lacks: the file dialog's type
+/// column ("Folder") comes from a context the catalogue of Qt 6.4 does not have.
+class MissingQtFrench : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *,
+                      int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        static const std::pair<const char *, const char *> texts[] = {
+            {"Folder", "Dossier"}, {"File Folder", "Dossier de fichiers"},
+            {"Drive", "Lecteur"},  {"Alias", "Alias"},
+            {"Shortcut", "Raccourci"}, {"Unknown", "Inconnu"}};
+        for (const auto &[english, french] : texts) {
+            if (qstrcmp(sourceText, english) == 0)
+                return QString::fromUtf8(french);
+        }
+        return {};
+    }
+};
+
+}  // namespace
+
 bool installFrenchTranslation()
 {
     static QTranslator translator;
+    static MissingQtFrench supplement;
     if (!translator.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;
+    // Installed first, so that Qt's own catalogue, searched before it, keeps its texts.
+    QCoreApplication::installTranslator(&supplement);
     return QCoreApplication::installTranslator(&translator);
 }
 

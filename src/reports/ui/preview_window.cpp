@@ -2,6 +2,7 @@
 #include "reports/ui/preview_window.h"
 
 #include "app/errors.h"
+#include "app/settings.h"
 #include "reports/ui/page_view.h"
 #include "reports/render/report_output.h"
 
@@ -133,7 +134,15 @@ QString PreviewWindow::suggestedPdfName(const QString &title)
     name.replace(forbidden, QStringLiteral("_"));
     if (name.isEmpty())
         name = QStringLiteral("rapport");
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The company's PDF folder, where its statements go; else the documents folder.
+    QString folder;
+    if (!settings().lumbraDataPath.isEmpty()) {
+        const QString pdf = QDir(settings().lumbraDataPath).filePath(QStringLiteral("PDF"));
+        if (QDir().mkpath(pdf))
+            folder = pdf;
+    }
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(name + QStringLiteral(".pdf"));
 }
 

@@ -24,7 +24,8 @@ public:
     int pageCount() const { return static_cast<int>(pages_.size()); }
     void showPage(int number);
 
-    /// The file name "Exporter en PDF" proposes: the title, in the documents folder.
+    /// The file name "Exporter en PDF" proposes: the title, in the company's PDF folder
+    /// (the Lumbra data path's "PDF", made when missing), else the documents folder.
     static QString suggestedPdfName(const QString &title);
     /// The chosen name, with ".pdf" added when typed without it.
     static QString withPdfSuffix(const QString &file);

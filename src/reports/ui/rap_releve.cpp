@@ -179,7 +179,7 @@ void TRap_releve::printList(pay::PayList list)
             pay::fillPayList(sources, list, takeSelection());
         }
         auto report = pay::payListReport(sources.db, list, order());
-        reports::ReportRunner::print(*report, this);
+        reports::ReportRunner::run(*report, this);
     });
 }
 
@@ -199,7 +199,7 @@ void TRap_releve::printStatements()
         return;
     guarded(this, [&] {
         auto report = pay::statementReport(data::TDataModule1::instance().pay(), order());
-        reports::ReportRunner::print(*report, this);
+        reports::ReportRunner::run(*report, this);
     });
 }
 

@@ -5,12 +5,14 @@
 #include "app/settings.h"
 #include "data/data_module.h"
 #include "pay/demo_copy.h"
+#include "reports/ui/preview_window.h"
 #include "widgets/data_grid.h"
 #include "widgets/messages.h"
 #include "widgets/record_table_model.h"
 #include "wiring/registration.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
 #include <QItemSelectionModel>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,32 @@ TEST_F(RapReleveScreen, PdfOfTheSelectedEmployeesOnly)
     EXPECT_TRUE(messages_.value(0).startsWith(u("2 relevé(s) écrit(s)")));
     // The list's selection is cleared after each run.
     EXPECT_FALSE(w.employeeGrid()->selectionModel()->hasSelection());
+}
+
+// Bug: the lists and the statements went straight to the print dialog, where every
+// other print of the program opens its preview first.
+TEST_F(RapReleveScreen, ListsAndStatementsOpenTheirPreview)
+{
+    ui::TRap_releve w;
+    for (QPushButton *button : {w.depositButton(), w.chequeButton(), w.statementButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        QString previewTitle;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *preview = qobject_cast<reports::PreviewWindow *>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            poll.stop();
+            previewTitle = preview->windowTitle();
+            preview->reject();
+        });
+        poll.start();
+        button->click();
+        poll.stop();
+        ASSERT_TRUE(errors_.isEmpty()) << errors_.join(u'\n').toStdString();
+        EXPECT_TRUE(previewTitle.startsWith(u("Aperçu avant impression"))) << previewTitle.toStdString();
+    }
 }
 
 TEST_F(RapReleveScreen, ChoiceWithNothingSelectedPrintsNothing)
