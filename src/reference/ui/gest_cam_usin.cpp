@@ -80,7 +80,7 @@ QString TGest_cam_usin::code(const RecordTableModel *model, const QString &field
 void TGest_cam_usin::buildModels()
 {
     clients_ = screen_support::listModel(
-        {u("No. client"), u("Nom"), u("Adresse"), u("Ville"), u("Code postal")}, this);
+        {u("No. Client"), u("Nom"), u("Adresse"), u("Ville"), u("Code postal")}, this);
     suppliers_ = screen_support::listModel(
         {u("No. fournisseur"), u("Nom"), u("Adresse"), u("Ville"), u("Code postal")}, this);
     accounts_ = screen_support::listModel({u("No.Gl"), u("Nom"), u("Type")}, this);
