@@ -1,8 +1,11 @@
 #include "widgets/data_grid.h"
 
+#include "widgets/messages.h"
 #include "widgets/record_delegate.h"
+#include "widgets/record_navigator.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,6 +15,25 @@
 #include <algorithm>
 
 namespace lumbra::ui {
+
+namespace {
+
+bool isTab(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+}
+
+/// Whether a cell editor holds text the clerk typed.
+bool editorTyped(QWidget *editor)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        return edit->isModified();
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        return combo->lineEdit() && combo->lineEdit()->isModified();
+    return false;
+}
+
+}  // namespace
 
 /// The row of totals under the columns, kept aligned with them as they scroll.
 class DataGrid::FooterBar : public QWidget {
@@ -231,12 +253,30 @@ void DataGrid::commitOpenEditor()
 
 void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    if (hint == QAbstractItemDelegate::RevertModelCache && model_ && !changingRow_) {
+        // Esc: nothing typed is dropped without the clerk's word; "Non" keeps the
+        // editor open with its text.
+        const bool typed = model_->isModified() || editorTyped(editor);
+        if (typed && !askYesNo(this, dropEditQuestion()))
+            return;
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        confirmDropEdit(model_, this, false);
+        return;
+    }
+    // Tab past the row's last cell (Shift-Tab before its first) leaves the grid.
+    const bool next = hint == QAbstractItemDelegate::EditNextItem;
+    const bool leaving = (next || hint == QAbstractItemDelegate::EditPreviousItem)
+        && !moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier).isValid();
     // Enter in a cell editor posts the row, Esc cancels it; a change of row posts
     // through the model as it leaves the row.
     QTableView::closeEditor(editor, hint == QAbstractItemDelegate::SubmitModelCache
                                 || hint == QAbstractItemDelegate::RevertModelCache
                             ? QAbstractItemDelegate::NoHint
                             : hint);
+    if (leaving) {
+        leaveGrid(next);
+        return;
+    }
     if (!model_ || changingRow_)
         return;
     if (hint == QAbstractItemDelegate::SubmitModelCache)
@@ -245,8 +285,107 @@ void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
         model_->cancel();
 }
 
+void DataGrid::leaveGrid(bool forward)
+{
+    // From the window's focus: the grid itself once its editor is closed.
+    if (!hasFocus() && focusPolicy() != Qt::NoFocus)
+        setFocus(Qt::OtherFocusReason);
+    QWidget::focusNextPrevChild(forward);
+}
+
+QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (action != MoveNext && action != MovePrevious)
+        return QTableView::moveCursor(action, modifiers);
+    // Within the row only: moving to another row (another employee) is never a side
+    // effect of Tab.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !model())
+        return {};
+    const QHeaderView *header = horizontalHeader();
+    const int step = action == MoveNext ? 1 : -1;
+    for (int v = header->visualIndex(current.column()) + step; v >= 0 && v < header->count();
+         v += step) {
+        const int column = header->logicalIndex(v);
+        if (!isColumnHidden(column))
+            return model()->index(current.row(), column);
+    }
+    return {};
+}
+
+bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    // The row keys reach the grid from its cell editors too (installed after the
+    // delegate, this filter sees the keys first).
+    for (QWidget *child : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->property("lumbraGridKeys").toBool() && child != indexWidget(index)) {
+            child->setProperty("lumbraGridKeys", true);
+            child->installEventFilter(this);
+        }
+    }
+    return true;
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->parent() == viewport()
+        && rowKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QTableView::eventFilter(watched, event);
+}
+
+bool DataGrid::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && model_) {
+        // The grid's keys act on its own model, before a navigator's of the screen.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool editing = state() == QAbstractItemView::EditingState
+            || model_->state() != RecordTableModel::State::Browse;
+        const bool mine = (key->key() == Qt::Key_Insert && mods == Qt::NoModifier)
+            || (key->key() == Qt::Key_S && mods == Qt::ControlModifier)
+            || (key->key() == Qt::Key_Delete && mods == Qt::ControlModifier)
+            || (key->key() == Qt::Key_Escape && mods == Qt::NoModifier && editing);
+        if (mine) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
+bool DataGrid::rowKey(QKeyEvent *event)
+{
+    if (!model_)
+        return false;
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (isTab(event) && (mods & Qt::ControlModifier)) {
+        commitOpenEditor();
+        leaveGrid(event->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        return true;
+    }
+    if (event->key() == Qt::Key_S && mods == Qt::ControlModifier) {
+        commitOpenEditor();
+        model_->post();
+        return true;
+    }
+    if (event->key() == Qt::Key_Insert && mods == Qt::NoModifier) {
+        commitOpenEditor();
+        if (model_->canInsert() && model_->insertRecord()) {
+            const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+            setCurrentIndex(model_->index(model_->currentRow(), column));
+        }
+        return true;
+    }
+    return false;
+}
+
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
+    if (rowKey(event))
+        return;
     if (!model_ || state() == QAbstractItemView::EditingState) {
         QTableView::keyPressEvent(event);
         return;
@@ -259,16 +398,21 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         return;
     case Qt::Key_Escape:
         if (model_->state() != RecordTableModel::State::Browse) {
-            model_->cancel();
+            confirmDropEdit(model_, this, model_->isModified());
             return;
         }
         break;
-    case Qt::Key_Insert:
-        if (model_->canInsert() && model_->insertRecord()) {
-            const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-            setCurrentIndex(model_->index(model_->currentRow(), column));
-        }
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        const bool forward = event->key() == Qt::Key_Tab
+            && !(event->modifiers() & Qt::ShiftModifier);
+        const QModelIndex next = moveCursor(forward ? MoveNext : MovePrevious, event->modifiers());
+        if (next.isValid())
+            setCurrentIndex(next);
+        else
+            leaveGrid(forward);
         return;
+    }
     case Qt::Key_Delete:
         if (ctrl) {
             model_->removeCurrent();

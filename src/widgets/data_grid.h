@@ -21,11 +21,18 @@ class RecordDelegate;
 ///
 /// | Key           | Action                                                   |
 /// |---------------|----------------------------------------------------------|
-/// | Tab/Shift-Tab | next/previous cell                                       |
+/// | Tab/Shift-Tab | next/previous cell of the row; past its last (first) cell|
+/// |               | the focus leaves the grid: Tab never changes the row     |
+/// | Ctrl+Tab      | leaves the grid (Ctrl+Shift+Tab backwards)               |
 /// | Enter         | posts the row in edit (also from an open cell editor)    |
-/// | Esc           | cancels the row in edit (a new row disappears)           |
+/// | Ctrl+S        | posts the row in edit (also from an open cell editor)    |
+/// | Esc           | cancels the row in edit (a new row disappears), asking   |
+/// |               | first when values were typed                             |
 /// | Insert        | new row, where the model allows it                       |
 /// | Ctrl+Del      | deletes the current row after the question, where allowed|
+///
+/// These keys act on the grid's own model even inside a screen whose navigator
+/// answers the same keys for another model.
 ///
 /// Moving to another row posts the row in edit; when the post is refused the grid
 /// stays on the row. Entering the grid posts the pending changes of its model's
@@ -42,6 +49,8 @@ class DataGrid : public QTableView {
 public:
     explicit DataGrid(QWidget *parent = nullptr);
     ~DataGrid() override;
+
+    using QTableView::edit;
 
     /// Shows model (not owned) and follows its current row both ways.
     void setRecordModel(RecordTableModel *model);
@@ -92,6 +101,10 @@ signals:
     void entered();
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -104,6 +117,11 @@ protected:
 private:
     /// Pushes the value of the open cell editor into the row (before a post or a move).
     void commitOpenEditor();
+    /// The keys that act the same with or without an open cell editor; true when
+    /// key was one of them.
+    bool rowKey(QKeyEvent *key);
+    /// Gives the focus to the widget after (before) the grid.
+    void leaveGrid(bool forward);
     class FooterBar;
     void followModelRow(int row);
     void updateFooter();

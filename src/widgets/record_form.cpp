@@ -9,8 +9,39 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 
 namespace lumbra::ui {
+
+namespace {
+
+/// Marks a text box this form made read-only (its own read-only state stays).
+constexpr const char *kLockedByForm = "lumbraLockedByForm";
+
+void lockBox(QLineEdit *edit, bool locked)
+{
+    if (locked && !edit->isReadOnly()) {
+        edit->setReadOnly(true);
+        edit->setProperty(kLockedByForm, true);
+    } else if (!locked && edit->property(kLockedByForm).toBool()) {
+        edit->setReadOnly(false);
+        edit->setProperty(kLockedByForm, false);
+    }
+}
+
+/// Whether key would change the text of a box.
+bool changesText(const QKeyEvent *key)
+{
+    if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut))
+        return true;
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+        return true;
+    return !key->text().isEmpty() && key->text().front().isPrint();
+}
+
+}  // namespace
 
 RecordForm::RecordForm(RecordTableModel *model, QObject *parent) : QObject(parent), model_(model)
 {
@@ -48,7 +79,33 @@ void RecordForm::add(QWidget *widget, const QString &field,
                      std::function<void(const QVariant &)> show)
 {
     bindings_.push_back({field, widget, std::move(show)});
+    if (qobject_cast<QLineEdit *>(widget))
+        widget->installEventFilter(this);
     refresh();
+}
+
+void RecordForm::setRowLocked(std::function<bool(int row)> locked)
+{
+    rowLocked_ = std::move(locked);
+    refresh();
+}
+
+bool RecordForm::isCurrentRowLocked() const
+{
+    const int row = model_ ? model_->currentRow() : -1;
+    return row >= 0 && rowLocked_ && rowLocked_(row);
+}
+
+bool RecordForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->property(kLockedByForm).toBool()
+        && changesText(static_cast<QKeyEvent *>(event))) {
+        // The rules say why the row cannot change (one message for one key).
+        if (model_)
+            model_->edit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void RecordForm::refresh()
@@ -57,11 +114,20 @@ void RecordForm::refresh()
         return;
     showing_ = true;
     const int row = model_->currentRow();
+    const bool locked = isCurrentRowLocked();
     for (const Binding &b : bindings_) {
         if (!b.widget)
             continue;
         b.show(row >= 0 ? model_->value(row, b.field) : QVariant());
-        b.widget->setEnabled(fieldWritable(b.field));
+        const bool writable = fieldWritable(b.field);
+        // A locked row's text boxes stay readable and selectable; its lists and
+        // check boxes cannot be opened.
+        if (auto *edit = qobject_cast<QLineEdit *>(b.widget.data())) {
+            edit->setEnabled(writable);
+            lockBox(edit, locked && writable);
+        } else {
+            b.widget->setEnabled(writable && !locked);
+        }
     }
     showing_ = false;
 }

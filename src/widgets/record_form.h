@@ -63,6 +63,17 @@ public:
     /// Shows the current row's values again in every bound editor.
     void refresh();
 
+    /// Rows shown read-only whatever the model allows (a locked record): text boxes
+    /// become read-only, the other editors disabled. A key that would change a text
+    /// box asks the row to go into edit, so the record rules' refusal shows once for
+    /// each key.
+    void setRowLocked(std::function<bool(int row)> locked);
+    /// Whether the current row is shown read-only.
+    bool isCurrentRowLocked() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct Binding {
         QString field;
@@ -76,6 +87,7 @@ private:
 
     QPointer<RecordTableModel> model_;
     std::vector<Binding> bindings_;
+    std::function<bool(int row)> rowLocked_;
     bool showing_ = false;
 };
 

@@ -8,6 +8,7 @@
 // QPointer needs the whole class.
 #include "widgets/record_table_model.h"
 
+class QShortcut;
 class QToolButton;
 
 namespace lumbra::ui {
@@ -58,6 +59,17 @@ public:
 
     /// Runs the action of a button (as a click does, when it is enabled).
     void trigger(Button which);
+    /// A new row goes at the end rather than before the current one (rows shown in
+    /// the order they were entered).
+    void setInsertAppends(bool append) { insertAppends_ = append; }
+
+    /// What Esc does: drops the row in edit, after asking when it holds typed values
+    /// (the box being typed in included). False when nothing was in edit or the
+    /// clerk answered "Non".
+    bool cancelEdit();
+
+protected:
+    bool event(QEvent *event) override;
 
 signals:
     /// A button's action ran (after it ran).
@@ -65,11 +77,27 @@ signals:
 
 private:
     void updateButtons();
+    /// Puts the keys on scope: they answer while the focus is in it.
+    void bindKeys(QWidget *scope);
+    void keyPressed(Button which);
+    void escapePressed();
 
     QPointer<RecordTableModel> model_;
     QMap<Button, QToolButton *> buttons_;
+    Buttons shown_ = kStandard;
     int pageSize_ = 20;
+    bool insertAppends_ = false;
+    QPointer<QWidget> keyScope_;
+    QList<QPointer<QShortcut>> shortcuts_;
+    QPointer<QShortcut> escape_;
 };
+
+/// The question Esc asks before typed values are dropped.
+QString dropEditQuestion();
+
+/// Asks dropEditQuestion() when typed is true; "Oui" (or nothing typed) cancels the
+/// row in edit of model. False when the clerk answered "Non".
+bool confirmDropEdit(RecordTableModel *model, QWidget *parent, bool typed);
 
 }  // namespace lumbra::ui
 

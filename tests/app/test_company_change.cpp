@@ -228,7 +228,7 @@ struct KeyboardWalk {
 
 // The docked reference screens can be used by keyboard alone: opened from the menu
 // with Alt letters, Tab reaches a grid, Insert adds a row, the cells are typed with
-// Tab between them, Enter saves, and the close button's letter (or Esc) closes.
+// Tab between them, Enter in the last one saves, and the close button's letter (or Esc) closes.
 TEST_F(CompanyChangeTest, ReferenceScreensWorkByKeyboardAlone)
 {
     const KeyboardWalk walks[] = {
@@ -279,10 +279,13 @@ TEST_F(CompanyChangeTest, ReferenceScreensWorkByKeyboardAlone)
         press(screen, Qt::Key_Insert);
         ASSERT_EQ(model->state(), ui::RecordTableModel::State::Insert);
         grid->setCurrentIndex(model->index(model->currentRow(), 0));
-        for (const QString &text : walk.typed) {
+        // Tab goes along the row (past its last cell it would leave the grid); Enter
+        // in the last cell typed saves.
+        for (qsizetype i = 0; i < walk.typed.size(); ++i) {
+            if (i > 0)
+                press(screen, Qt::Key_Tab);
             press(screen, Qt::Key_F2);
-            QTest::keyClicks(QApplication::focusWidget(), text);
-            press(screen, Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), walk.typed.at(i));
         }
         press(screen, Qt::Key_Return);
         EXPECT_EQ(model->state(), ui::RecordTableModel::State::Browse);

@@ -7,6 +7,7 @@
 #include "app/ui/menu_princ.h"
 #include "app/ui/start_up.h"
 #include "app/ui/screen_opening.h"
+#include "widgets/lookup_combo.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -200,6 +201,37 @@ TEST(MenuPrinc, KeyboardReachesMenusAndTheScreensFirstBox)
     w.accessCodeBox()->setFocus();
     BoxScreen *screen = ui::openDocked<BoxScreen>(w.workArea());
     EXPECT_EQ(QApplication::focusWidget(), screen->grid);
+}
+
+// Regression: after a screen closed, the focus fell into "Mot de passe" with its text
+// selected, so typing replaced the code. It goes back where it was before the screen
+// opened, and never into the code box.
+TEST(MenuPrinc, ClosingAScreenGivesTheFocusBack)
+{
+    TMenu_princ w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(w.companyBox()->hasFocus());
+
+    BoxScreen *screen = ui::openDocked<BoxScreen>(w.workArea());
+    EXPECT_EQ(QApplication::focusWidget(), screen->grid);
+    screen->close();
+    EXPECT_TRUE(w.companyBox()->hasFocus());
+    EXPECT_FALSE(w.accessCodeBox()->hasSelectedText());
+
+    w.accessCodeBox()->setFocus();
+    screen = ui::openDocked<BoxScreen>(w.workArea());
+    screen->close();
+    EXPECT_FALSE(w.accessCodeBox()->hasFocus());
+    EXPECT_TRUE(w.companyBox()->hasFocus());
+
+    // Two screens open: closing the newer one goes back to the box of the older.
+    BoxScreen *older = ui::openDocked<BoxScreen>(w.workArea());
+    BoxScreen *newer = ui::openDocked<BoxScreen>(w.workArea());
+    EXPECT_EQ(QApplication::focusWidget(), newer->grid);
+    newer->close();
+    EXPECT_EQ(QApplication::focusWidget(), older->grid);
 }
 
 TEST(MenuPrinc, DockedScreenTakesTheWorkAreaAndTheNewestWins)

@@ -4,6 +4,7 @@
 
 #include "app/formats.h"
 #include "widgets/data_grid.h"
+#include "widgets/record_navigator.h"
 #include "widgets/record_table_model.h"
 
 #include <QHeaderView>
@@ -106,7 +107,9 @@ TEST_F(DataGridTest, EditedCellIsWrittenWhenTheGridMovesToAnotherRow)
     EXPECT_EQ(model_->state(), RecordTableModel::State::Browse);
 }
 
-TEST_F(DataGridTest, EscapeRestoresTheRowAndWritesNothing)
+// Esc asks before dropping typed values: "Non" keeps the editor and the row,
+// "Oui" restores the row and writes nothing.
+TEST_F(DataGridTest, EscapeAsksThenRestoresTheRowAndWritesNothing)
 {
     QLineEdit *editor = typeInto(1, 1, QStringLiteral("Oublie"));
     ASSERT_NE(editor, nullptr);
@@ -118,7 +121,14 @@ TEST_F(DataGridTest, EscapeRestoresTheRowAndWritesNothing)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QLineEdit *next = grid_->viewport()->findChild<QLineEdit *>();
     ASSERT_NE(next, nullptr);
+    answerYes_ = false;
     QTest::keyClick(next, Qt::Key_Escape);
+    EXPECT_EQ(messages_, QStringList{dropEditQuestion()});
+    EXPECT_EQ(model_->state(), RecordTableModel::State::Edit);
+    EXPECT_TRUE(next->isVisible());
+    answerYes_ = true;
+    QTest::keyClick(next, Qt::Key_Escape);
+    EXPECT_EQ(messages_.size(), 2);
     EXPECT_EQ(model_->state(), RecordTableModel::State::Browse);
     EXPECT_EQ(model_->value(1, QStringLiteral("DESCRIP")).toString(), QStringLiteral("Abattage"));
     EXPECT_EQ(model_->index(1, 1).data().toString(), QStringLiteral("Abattage"));

@@ -12,6 +12,7 @@
 #include "widgets/messages.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QEvent>
@@ -42,6 +43,12 @@ TMenu_princ::TMenu_princ(QWidget *parent) : QMainWindow(parent)
             menuBar()->setActiveAction(menus.first());
         }
     });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now->window() == this && now != menuBar() && !menuBar()->isAncestorOf(now))
+            lastFocus_ = now;
+    });
+    // The window opens on the company box, never in the access-code box.
+    companyBox_->setFocus(Qt::OtherFocusReason);
 }
 
 void TMenu_princ::buildMenus()
@@ -235,6 +242,17 @@ bool TMenu_princ::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == accessCodeBox_ && event->type() == QEvent::FocusOut)
         applyAccessCode();
+    if (watched == workArea_ && event->type() == QEvent::ChildAdded) {
+        auto *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType()) {
+            focusBefore_.insert(child, lastFocus_);
+            child->installEventFilter(this);
+        }
+    }
+    if (watched == workArea_ && event->type() == QEvent::ChildRemoved)
+        focusBefore_.remove(static_cast<QChildEvent *>(event)->child());
+    if (event->type() == QEvent::Hide && watched->parent() == workArea_ && watched->isWidgetType())
+        returnFocusFrom(static_cast<QWidget *>(watched));
     if (watched == workArea_ && event->type() == QEvent::Resize) {
         for (QWidget *screen :
              workArea_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -243,6 +261,22 @@ bool TMenu_princ::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMenu_princ::returnFocusFrom(QWidget *screen)
+{
+    // The hide event comes before Qt moves the focus on: set it first.
+    QWidget *focus = focusWidget();
+    if (focus && focus != screen && !screen->isAncestorOf(focus))
+        return;
+    const auto usable = [this, screen](QWidget *w) {
+        return w && w != accessCodeBox_ && w != screen && !screen->isAncestorOf(w)
+            && w->window() == this && w->isVisible() && w->isEnabled();
+    };
+    QWidget *target = focusBefore_.value(screen);
+    if (!usable(target))
+        target = companyBox_;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void TMenu_princ::changeEvent(QEvent *event)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 class QStandardItemModel;
 class QFrame;
@@ -69,6 +71,10 @@ private:
     void buildMenus();
     void buildToolBar();
     void buildCentralArea();
+    /// A docked screen is going away: the focus goes back to where it was before
+    /// the screen opened (never into the access-code box), not to whatever box
+    /// follows the screen in the tab order.
+    void returnFocusFrom(QWidget *screen);
 
     QMenu *menuPay_ = nullptr;
     QMenu *menuMarketing_ = nullptr;
@@ -85,6 +91,10 @@ private:
     QLabel *payCountLabel_ = nullptr;
     QLineEdit *accessCodeBox_ = nullptr;
     QWidget *workArea_ = nullptr;
+    /// The last box of this window that had the focus.
+    QPointer<QWidget> lastFocus_;
+    /// Where the focus was when each docked screen opened.
+    QHash<QObject *, QPointer<QWidget>> focusBefore_;
 };
 
 }  // namespace lumbra::ui

@@ -125,6 +125,8 @@ void TMesurage::InitMesurage(const QString &kind)
         return sheets_->record(row);
     });
     form_ = new RecordForm(sheets_, this);
+    // A reported sheet is shown read-only; a key typed in it gets the lock's message.
+    form_->setRowLocked([this](int row) { return sheets_->value(row, u("REPORT_C")).toBool(); });
     buildFrame();
     loadEmployees();
     sheets_->select();
@@ -219,6 +221,14 @@ void TMesurage::buildFrame()
     left->addWidget(crew);
     left->addStretch(1);
     navigator_ = addNavigator(left, sheets_, u("sheetNavigator"), this);
+    // Sheets stay in the order they were entered: a new one goes after the others.
+    navigator_->setInsertAppends(true);
+    connect(navigator_, &RecordNavigator::clicked, this, [this](RecordNavigator::Button which) {
+        // A new sheet is typed from its first box on.
+        if (which == RecordNavigator::Insert && sheets_->state() == RecordTableModel::State::Insert
+            && dateBox_)
+            dateBox_->setFocus(Qt::OtherFocusReason);
+    });
     body->addLayout(left, 3);
 
     pages_ = new QStackedWidget(this);
@@ -280,6 +290,7 @@ void TMesurage::buildHeading(QWidget *box)
     date->setObjectName(u("DATE_MESU"));
     form_->bindDate(date, u("DATE_MESU"));
     chain(date);
+    dateBox_ = date;
     grid->addWidget(date, 1, 1);
 
     grid->addWidget(caption(u("Projet :"), box), 2, 0);
@@ -618,7 +629,8 @@ bool TMesurage::eventFilter(QObject *watched, QEvent *event)
             // Return moves on as Tab does: a sheet is typed from the keyboard alone.
             const auto at = std::find(tabChain_.begin(), tabChain_.end(), watched);
             if (at != tabChain_.end()) {
-                if (auto *edit = qobject_cast<QLineEdit *>(watched))
+                // A read-only box (a reported sheet's) has nothing to give.
+                if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && !edit->isReadOnly())
                     emit edit->editingFinished();
                 for (auto next = at + 1; next != tabChain_.end(); ++next) {
                     if ((*next)->isEnabled() && (*next)->isVisibleTo(this)) {

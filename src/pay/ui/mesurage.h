@@ -101,6 +101,7 @@ private:
     QLabel *boardFeetTotal_ = nullptr;
     std::vector<std::pair<QLabel *, QLabel *>> pileVolumes_;
     QPushButton *importButton_ = nullptr;
+    QWidget *dateBox_ = nullptr;
     std::vector<QWidget *> tabChain_;
 };
 

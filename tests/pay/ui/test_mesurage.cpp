@@ -20,10 +20,13 @@
 #include "wiring/registration.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
@@ -114,6 +117,18 @@ protected:
     }
 
     void press(RecordNavigator::Button button) { screen_->navigator()->trigger(button); }
+
+    /// A key pressed wherever the focus is, as a clerk presses it.
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, k, modifiers);
+    }
+    QString currentNumber()
+    {
+        return screen_->sheets()->value(screen_->sheets()->currentRow(), u("NO_FEUILLE")).toString();
+    }
 
     /// The stored sheet of table numbered number.
     QSqlRecord stored(const QString &table, const QString &number)
@@ -207,6 +222,65 @@ TEST_F(MesurageScreen, ApparentSheetTypedFromTheKeyboard)
     expectSameAsCommandLine(u("Mesuapp"), u("A-200"), {u("--rates")});
 }
 
+// Regression: Insert and Ctrl+S did nothing on the sheet screens, Esc closed the screen
+// and saved silently, and a new sheet went before the current one ("Suivant" then
+// jumped to an older sheet).
+TEST_F(MesurageScreen, SheetsCreatedAndSavedByKeyboardKeepTheirOrder)
+{
+    open("A");
+    const QString newest = currentNumber();
+    const int before = count(u("Mesuapp"));
+    child<QComboBox>(u("sheetFinder"))->setFocus();
+    answer_ = u("A-200");
+    key(Qt::Key_Insert);
+    ASSERT_EQ(proposals_.size(), 1);
+    EXPECT_EQ(screen_->sheets()->currentRow(), screen_->sheets()->rowCount() - 1);
+    // The new sheet is typed from its first box.
+    EXPECT_TRUE(child<QWidget>(u("DATE_MESU"))->hasFocus());
+    choose(u("CODEARB"), u("SAB"));
+    choose(u("EQUIPE"), u("EQ02"));
+    type(u("LONG1"), u("6"));
+    type(u("HAUT1"), u("1.8"));
+    type(u("LONG2"), u("4.5"));
+    // Ctrl+S takes the box still being typed in, computed as leaving it would.
+    QLineEdit *height2 = child<QLineEdit>(u("HAUT2"));
+    height2->setFocus();
+    QTest::keyClicks(height2, u("1.6"));
+    key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(messages_, QStringList());
+    EXPECT_EQ(screen_->sheets()->state(), ui::RecordTableModel::State::Browse);
+    const QSqlRecord sheet = stored(u("Mesuapp"), u("A-200"));
+    ASSERT_FALSE(sheet.isEmpty());
+    EXPECT_EQ(sheet.value(u("HAUT2")).toDouble(), 1.6);
+    EXPECT_EQ(sheet.value(u("TOTAL_BRUT")).toDouble(), 1.8 * (1.0 * 6.0) + 1.6 * (1.0 * 4.5));
+    EXPECT_EQ(count(u("Mesuapp")), before + 1);
+
+    // Sheets keep the order they were entered in.
+    EXPECT_FALSE(screen_->navigator()->button(RecordNavigator::Next)->isEnabled());
+    press(RecordNavigator::Prior);
+    EXPECT_EQ(currentNumber(), newest);
+    press(RecordNavigator::Next);
+    EXPECT_EQ(currentNumber(), u("A-200"));
+
+    // Esc on a new sheet with a value typed asks, then drops the sheet; the screen
+    // stays open until Esc finds nothing in edit.
+    answer_ = u("A-201");
+    key(Qt::Key_Insert);
+    QLineEdit *length = child<QLineEdit>(u("LONGEUR"));
+    length->setFocus();
+    QTest::keyClicks(length, u("3"));
+    messages_.clear();
+    key(Qt::Key_Escape);
+    EXPECT_EQ(messages_, QStringList{ui::dropEditQuestion()});
+    EXPECT_EQ(screen_->sheets()->rowCount(), before + 1);
+    EXPECT_EQ(currentNumber(), u("A-200"));
+    EXPECT_TRUE(screen_->isVisible());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(screen_->isVisible());
+    EXPECT_EQ(count(u("Mesuapp")), before + 1);
+    EXPECT_TRUE(stored(u("Mesuapp"), u("A-201")).isEmpty());
+}
+
 TEST_F(MesurageScreen, StemAndBoardFeetSheetsArePricedOnSaving)
 {
     open("T");
@@ -260,8 +334,11 @@ TEST_F(MesurageScreen, ReportedSheetsAreLockedAndNumbersUnique)
     sheets->setCurrentRow(reported);
     const QString number = sheets->value(reported, u("NO_FEUILLE")).toString();
     const double height = stored(u("Mesuapp"), number).value(u("HAUT1")).toDouble();
+    // Regression: the boxes looked editable and one key gave the refusal twice.
+    EXPECT_TRUE(child<QLineEdit>(u("HAUT1"))->isReadOnly());
+    EXPECT_FALSE(child<ui::LookupCombo>(u("EQUIPE"))->isEnabled());
     type(u("HAUT1"), u("9"));
-    EXPECT_TRUE(messages_.contains(u("Impossible de modifier, feuille reportée !!")));
+    EXPECT_EQ(messages_, QStringList{u("Impossible de modifier, feuille reportée !!")});
     EXPECT_EQ(stored(u("Mesuapp"), number).value(u("HAUT1")).toDouble(), height);
     messages_.clear();
     press(RecordNavigator::Delete);
@@ -358,6 +435,34 @@ TEST_F(MesurageScreen, MenuItemsAndToolbarButtonsOpenEachKind)
         EXPECT_EQ(opened->kind(), c.kind);
         EXPECT_EQ(opened->sheets()->table(), pay::sheetTable(c.kind));
     }
+}
+
+// Regression: a sheet screen opened with no box focused, and after it closed the focus
+// fell into "Mot de passe" with its text selected.
+TEST_F(MesurageScreen, OpensOnItsFirstBoxAndGivesTheFocusBackOnClosing)
+{
+    ui::TMenu_princ w;
+    ui::buildMainMenus(w);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QAction *button = nullptr;
+    for (QAction *a : w.findChild<QToolBar *>()->actions()) {
+        if (a->text() == u("A"))
+            button = a;
+    }
+    ASSERT_NE(button, nullptr);
+    button->trigger();
+    ui::TMesurage *screen = ui::currentScreen<ui::TMesurage>();
+    ASSERT_NE(screen, nullptr);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(screen->isAncestorOf(focus)) << focus->objectName().toStdString();
+
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_FALSE(screen->isVisible());
+    EXPECT_TRUE(w.companyBox()->hasFocus());
+    EXPECT_FALSE(w.accessCodeBox()->hasFocus());
 }
 
 }  // namespace
