@@ -105,19 +105,21 @@ void TPaie_for::buildModels()
     employees_ = new RecordTableModel(writer_, this);
     employees_->setTable(u("Emp_pay"));
     employees_->setOrderBy(u("EPNOM"));
-    employees_->setColumns({{u("EPNOM"), u("Nom")}, {u("EPNUM"), u("No.")}});
+    // Widths in characters: the screen fits 1366 pixels without scrolling sideways.
+    employees_->setColumns({ColumnSpec(u("EPNOM"), u("Nom")).chars(14),
+                            ColumnSpec(u("EPNUM"), u("No.")).chars(5)});
     employees_->setReadOnly(true);
     employees_->setMessageParent(this);
 
     payRows_ = new RecordTableModel(writer_, this);
-    payRows_->setColumns({{u("CONTRAT"), u("Contrat")},
-                          ColumnSpec(u("GBRUTHOM"), u("G.Brut.H")).money(),
-                          ColumnSpec(u("GBRUTMAC"), u("G.Brut M")).money(),
-                          ColumnSpec(u("GBRUTCON"), u("G.Brut C")).money(),
-                          ColumnSpec(u("CUM_AV_H"), u("Cum.av.h")).money(),
-                          ColumnSpec(u("CUM_AV_M"), u("Cum.av.m")).money(),
-                          ColumnSpec(u("CUM_AV_C"), u("Cum.av.c")).money(),
-                          ColumnSpec(u("NB_HRE_CHO"), u("H.ass")).number()});
+    payRows_->setColumns({ColumnSpec(u("CONTRAT"), u("Contrat")).chars(10),
+                          ColumnSpec(u("GBRUTHOM"), u("G.Brut.H")).money().chars(11),
+                          ColumnSpec(u("GBRUTMAC"), u("G.Brut M")).money().chars(11),
+                          ColumnSpec(u("GBRUTCON"), u("G.Brut C")).money().chars(11),
+                          ColumnSpec(u("CUM_AV_H"), u("Cum.av.h")).money().chars(11),
+                          ColumnSpec(u("CUM_AV_M"), u("Cum.av.m")).money().chars(11),
+                          ColumnSpec(u("CUM_AV_C"), u("Cum.av.c")).money().chars(11),
+                          ColumnSpec(u("NB_HRE_CHO"), u("H.ass")).number().chars(5)});
     payRows_->setCellStyle([](const RowView &row, int) {
         const double total = row.number(u("GBRUTHOM")) + row.number(u("GBRUTMAC"))
                              + row.number(u("GBRUTCON")) + row.number(u("AVANCE_H"))
@@ -142,17 +144,14 @@ void TPaie_for::buildModels()
     contracts_ = lookup(pay::contractsQuery(), {{u("CONUM"), u("Contrat")}, {u("CONOM"), u("Nom")}});
 
     lines_ = new RecordTableModel(writer_, this);
-    lines_->setColumns({ColumnSpec(u("PROJET"), u("Projet")).lookup(projects_, 0),
+    lines_->setColumns({ColumnSpec(u("PROJET"), u("Projet")).lookup(projects_, 0).chars(11),
                         ColumnSpec(u("CODE_ACT"), u("Activité")).lookup(activities_, 0),
                         ColumnSpec(u("CONTRAT"), u("No.contrat")).lookup(contracts_, 0),
-                        ColumnSpec(u("QUANTITE"), u("Qte")).number(),
-                        ColumnSpec(u("TAUX"), u("Taux")).number(),
-                        ColumnSpec(u("TYPE_ACT"), u("T")).choices({{u("H"), u("H - Homme")},
-                                                                   {u("M"), u("M - Machine")},
-                                                                   {u("C"), u("C - Contrat")},
-                                                                   {u("A"), u("A - Avance")}}),
-                        ColumnSpec(u("MONTANT"), u("$$$")).money().readOnlyColumn(),
-                        ColumnSpec(u("NO_FEUILLE"), u("N.feuille")).readOnlyColumn()});
+                        ColumnSpec(u("QUANTITE"), u("Qte")).number().chars(7),
+                        ColumnSpec(u("TAUX"), u("Taux")).number().chars(7),
+                        ColumnSpec(u("TYPE_ACT"), u("T")).chars(2),
+                        ColumnSpec(u("MONTANT"), u("$$$")).money().chars(10).readOnlyColumn(),
+                        ColumnSpec(u("NO_FEUILLE"), u("N.feuille")).chars(10).readOnlyColumn()});
     lines_->setCellStyle([](const RowView &row, int) {
         return row.flag(u("RETARDE")) ? CellStyle{QColor(Qt::red), {}} : CellStyle{};
     });
@@ -231,7 +230,6 @@ QWidget *TPaie_for::buildEmployeeArea()
     search_ = new QLineEdit(box);
     search_->setObjectName(u("employeeSearch"));
     search_->setToolTip(u("Entrez les premières lettres du nom recherché"));
-    search_->setPlaceholderText(u("Entrez les premières lettres du nom recherché"));
     layout->addWidget(search_);
     employeeGrid_ = new DataGrid(box);
     employeeGrid_->setObjectName(u("employeeGrid"));
@@ -398,7 +396,10 @@ QWidget *TPaie_for::buildLineArea()
     rateGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
     rateGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     rateGrid_->verticalHeader()->setVisible(false);
-    rateGrid_->horizontalHeader()->setStretchLastSection(true);
+    rateGrid_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    rateGrid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    rateGrid_->setWordWrap(false);
+    rateGrid_->verticalHeader()->setDefaultSectionSize(rateGrid_->fontMetrics().height() + 6);
     rateGrid_->setToolTip(u("Entrée ou un clic choisit le taux pour la ligne"));
     rateGrid_->installEventFilter(this);
     layout->addWidget(rateGrid_, 2);
@@ -511,10 +512,10 @@ QWidget *TPaie_for::buildEntryArea()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    // Twenty revenues and twenty deductions do not fit every screen's height: they
-    // scroll up and down, never sideways.
+    // The revenues above the deductions, their names whole: when twenty of each are
+    // named they scroll up and down, never sideways.
     auto *slotPane = new QWidget;
-    auto *others = new QHBoxLayout(slotPane);
+    auto *others = new QVBoxLayout(slotPane);
     others->setContentsMargins(0, 0, 0, 0);
     others->setSpacing(4);
     for (int side = 0; side < 2; ++side) {
@@ -527,7 +528,6 @@ QWidget *TPaie_for::buildEntryArea()
         g->setVerticalSpacing(1);
         for (int k = 1; k <= kSlots; ++k) {
             auto *caption = new QLabel(group);
-            caption->setMinimumWidth(40);
             QLineEdit *box = amountBox((revenue ? u("AUTRD%1") : u("AUTD%1")).arg(k), group, 72);
             g->addWidget(caption, k - 1, 0);
             g->addWidget(box, k - 1, 1);
@@ -555,6 +555,7 @@ QWidget *TPaie_for::buildEntryArea()
         (revenue ? revenueGroup_ : deductionGroup_) = group;
         others->addWidget(group);
     }
+    others->addStretch(1);
     slotScroll_ = new QScrollArea(area);
     slotScroll_->setObjectName(u("slotScroll"));
     slotScroll_->setWidget(slotPane);
@@ -706,6 +707,11 @@ void TPaie_for::InitPaie_for()
         revenueCaptions_[k - 1]->setText(revenueNames_.value(k - 1));
         deductionCaptions_[k - 1]->setText(deductionNames_.value(k - 1));
     }
+    // As wide as the longest name, so that none is cut.
+    QWidget *slotPane = slotScroll_->widget();
+    slotPane->adjustSize();
+    slotScroll_->setMinimumWidth(slotPane->minimumSizeHint().width()
+                                 + slotScroll_->verticalScrollBar()->sizeHint().width());
     payHoursCaption_->setVisible(context_.hoursOption);
     payHours_->setVisible(context_.hoursOption);
     for (RecordTableModel *list : {projects_, activities_, contracts_})

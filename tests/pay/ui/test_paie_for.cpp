@@ -70,6 +70,8 @@ protected:
     {
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         QTest::keyClick(QApplication::focusWidget(), key);
+        // A cell editor closes on Enter through a queued call.
+        QApplication::processEvents();
     }
     double pay(const char *column, const QString &epnum, const QString &contract)
     {
@@ -320,6 +322,12 @@ TEST_F(PaieFor, FitsA1366By768Screen)
         EXPECT_FALSE(child<QTableView>(u(name))->horizontalScrollBar()->isVisible());
     }
     EXPECT_FALSE(child<QScrollArea>(u("slotScroll"))->horizontalScrollBar()->isVisible());
+    // Every revenue and deduction name whole.
+    for (auto *label : child<QScrollArea>(u("slotScroll"))->widget()->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(screen_.get())) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
+    }
     // The ledger group, as its caption and boxes read.
     child<QPushButton>(u("ledgerToggle"))->click();
     QStringList captions;
