@@ -271,11 +271,17 @@ TEST_F(PayRules, InsuredHoursGoToEveryPayRowUnlessTheHoursOptionIsSet)
     EXPECT_EQ(payValue(u("NB_HRE_CHO"), u("C100")), 32);
     EXPECT_EQ(payValue(u("NB_HRE_CHO"), u("C200")), 32);
 
+    // Without the option a pay row's hours are the employee's: not typed on the row.
+    const qint64 c200 = pay::payRowOf(db_, u("1001"), u("C200"));
+    EXPECT_THROW(pay::setPayRowEntries(writer(), c200, {{u("NB_HRE_CHO"), 12.0}}), UserError);
+
     pay::PayContext hours = context_;
     hours.hoursOption = true;  // the rows keep the hours typed on them
     setContext(hours);
     pay::setInsuredHours(writer(), u("1001"), 20);
     EXPECT_EQ(payValue(u("NB_HRE_CHO"), u("C100")), 32);
+    pay::setPayRowEntries(writer(), c200, {{u("NB_HRE_CHO"), 12.0}});
+    EXPECT_EQ(payValue(u("NB_HRE_CHO"), u("C200")), 12);
 }
 
 TEST_F(PayRules, EmptyingVacationPaysWhatEachContractAccrued)

@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollArea>
@@ -335,6 +338,38 @@ TEST_F(PaieFor, FitsA1366By768Screen)
         captions << label->text();
     EXPECT_EQ(captions, (QStringList{u("Salaire"), u("B.M"), u("Vacances"), u("Taux de base"),
                                      u("Machine")}));
+}
+
+// The employee picker: fifteen rows at least, every column whole, and by number when
+// the settings say the pay is typed by employee number ("GET_NO_EMP").
+TEST_F(PaieFor, EmployeePickerShowsFifteenRowsInTheSettingsOrder)
+{
+    exec(u("UPDATE CONSTANT SET GET_NO_EMP = ?"), {u("O")});
+    QStringList numbers;
+    int height = 0, rows = 0;
+    bool whole = true;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto *view = dialog->findChild<QTableView *>(u("employeePicker"));
+        ASSERT_NE(view, nullptr);
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            numbers << view->model()->index(r, 2).data().toString();
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            for (int r = 0; r < view->model()->rowCount(); ++r) {
+                const QString text = view->model()->index(r, c).data().toString();
+                whole = whole && view->columnWidth(c) > view->fontMetrics().horizontalAdvance(text);
+            }
+        }
+        height = view->viewport()->height();
+        rows = height / view->verticalHeader()->defaultSectionSize();
+        dialog->reject();
+    });
+    child<QPushButton>(u("addEmployee"))->click();
+    // The AVANTAGE list comes by name: Gagnon 1002, Roy 1003, Tremblay 1001.
+    EXPECT_EQ(numbers, (QStringList{u("1001"), u("1002"), u("1003")}));
+    EXPECT_TRUE(whole);
+    EXPECT_GE(rows, 15) << height;
 }
 
 }  // namespace
