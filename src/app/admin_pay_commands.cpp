@@ -66,16 +66,6 @@ fmt::AmountSign entrySign(const QString &column)
                : fmt::AmountSign::Any;
 }
 
-/// Whether the contract is one of the installation's contracts (their copy in the pay
-/// database, refreshed when the installation opens).
-bool contractOnFile(QSqlDatabase db, const QString &contract)
-{
-    QSqlQuery q(db);
-    q.prepare(u("SELECT 1 FROM CONTRA WHERE TRIM(CONUM) = ? LIMIT 1"));
-    q.addBindValue(contract.trimmed());
-    return q.exec() && q.next();
-}
-
 int payEnrol(const QStringList &args, const QString &config)
 {
     QStringList rest = args;
@@ -116,23 +106,19 @@ int payLine(const QStringList &args, const QString &config)
         else
             rest << args[i];
     }
-    if (rest.size() != 6)
-        return usageError(u("pay-line attend EPNUM CONTRAT CODE_ACT QUANTITE TAUX TYPE."));
+    if (rest.size() != 5 && rest.size() != 6)
+        return usageError(u("pay-line attend EPNUM CONTRAT CODE_ACT QUANTITE TAUX [TYPE]."));
     in.epnum = rest[0];
     in.contrat = rest[1];
     in.codeAct = rest[2];
     in.quantite = numberArgument(rest[3], "Quantité");
     in.taux = numberArgument(rest[4], "Taux");
-    in.typeAct = rest[5].toUpper();
-    // A line of another type counts in no pay.
-    if (in.typeAct != u("H") && in.typeAct != u("M") && in.typeAct != u("C"))
-        return refuse(u("Type de ligne « %1 » inconnu : H (homme), M (machine) ou C (contrat).")
-                          .arg(rest[5]));
+    // The operation checks the type and the contract, as it does for the screen.
+    in.typeAct = rest.value(5).toUpper();
     Session session(config);
-    if (!contractOnFile(session.db(), in.contrat))
-        return refuse(u("Le contrat « %1 » n'existe pas.").arg(in.contrat));
     const data::Record line = pay::addWorkLine(session.writer(), in);
     printValue(u("ID"), line.value(u("ID")).toString());
+    printValue(u("TYPE"), line.text(u("TYPE_ACT")));
     printValue(u("MONTANT"), number(line.number(u("MONTANT"))));
     return kDone;
 }
@@ -235,12 +221,14 @@ const Command kPayCommands[] = {
      "--no n'inscrit rien. Affiche INSCRIT= ou DEJA_INSCRIT=, puis NB_PAIE=.\n",
      payEnrol},
     {"pay-line",
-     "  pay-line EPNUM CONTRAT CODE_ACT QUANTITE TAUX TYPE  ajoute une ligne de travail\n",
+     "  pay-line EPNUM CONTRAT CODE_ACT QUANTITE TAUX [TYPE]  ajoute une ligne de travail\n",
      "Usage : lumbra-admin [--config FICHIER] pay-line EPNUM CONTRAT CODE_ACT QUANTITE TAUX\n"
-     "                     TYPE [--projet P] [--retarde] [--repetitif]\n"
+     "                     [TYPE] [--projet P] [--retarde] [--repetitif]\n"
      "Ajoute une ligne de travail à la paie de l'employé (TYPE : H homme, M machine,\n"
-     "C contrat) et recalcule sa paie du contrat. Un TAUX de 9999 ou plus prend le taux\n"
-     "de l'employé. Les nombres s'écrivent avec un point. Affiche ID= et MONTANT=.\n",
+     "C contrat, A avance) et recalcule sa paie du contrat. Sans TYPE, la ligne prend\n"
+     "le type du taux de l'activité égal à TAUX, sinon du premier taux de l'activité,\n"
+     "sinon H. Un TAUX de 9999 ou plus prend le taux de l'employé. Les nombres\n"
+     "s'écrivent avec un point. Affiche ID=, TYPE= et MONTANT=.\n",
      payLine},
     {"pay-delete-line",
      "  pay-delete-line ID         efface une ligne de travail\n",
@@ -252,7 +240,10 @@ const Command kPayCommands[] = {
      "Usage : lumbra-admin [--config FICHIER] pay-set EPNUM CONTRAT COLONNE=VALEUR...\n"
      "Saisit sur la paie du contrat les avances (AVANCE_H, AVANCE_M, AVANCE_C), les\n"
      "paies de vacances (VACPAY, VACPAY_P, plafonnées au solde) et les revenus et\n"
-     "déductions supplémentaires (AUTRD1 à AUTRD20, AUTD1 à AUTD20), puis recalcule.\n",
+     "déductions supplémentaires (AUTRD1 à AUTRD20, AUTD1 à AUTD20) et, avec l'option\n"
+     "des heures, les heures assurables (NB_HRE_CHO), puis recalcule. Ce que la paie\n"
+     "calcule (vacances, montants fixes et pourcentages de la fiche de l'employé) est\n"
+     "refusé.\n",
      paySet},
     {"pay-desired",
      "  pay-desired EPNUM CONTRAT H|M|C MONTANT  verse un montant désiré\n",

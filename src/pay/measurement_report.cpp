@@ -386,7 +386,7 @@ private:
     }
 
     /// The activity's type from its first rate; "H" when it has none (skidding
-    /// records leave it empty).
+    /// records leave it empty, and the work-line rule gives it the same "H").
     QString activityType(const QString &activity, bool skidding)
     {
         QSqlQuery q = BoundSql{u("SELECT TYPE_ACT FROM TAUX WHERE CODE_ACT = ? ORDER BY rowid LIMIT 1"),

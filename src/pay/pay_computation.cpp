@@ -172,6 +172,34 @@ void recomputePayRow(PayRowValues &row, const Gross &gross, const EmployeePay &e
     }
 }
 
+// Mirrors what recomputePayRow writes: keep the two in step.
+Owner revenueOwner(int k, const EmployeePay &employee, const PayContext &context, bool firstRow,
+                   const Gross &gross)
+{
+    if (!validSlot(k))
+        return Owner::None;
+    if (k == context.posVac)
+        return Owner::Vacation;
+    if (context.hoursOption && k == 9 && gross.c != 0)
+        return Owner::ContractHours;
+    if (employee.revenueApplies(k) && context.pourRev[k - 1] != 0)
+        return Owner::Percentage;
+    if (firstRow && employee.revenueApplies(k) && employee.fixRev[k - 1] != 0)
+        return Owner::Fixed;
+    return Owner::None;
+}
+
+Owner deductionOwner(int k, const EmployeePay &employee, bool firstRow)
+{
+    if (!validSlot(k))
+        return Owner::None;
+    if (employee.deductionApplies(k) && employee.prcEmp[k - 1] != 0)
+        return Owner::Percentage;
+    if (firstRow && employee.deductionApplies(k) && employee.fixEmp[k - 1] != 0)
+        return Owner::Fixed;
+    return Owner::None;
+}
+
 bool differ(const PayRowValues &a, const PayRowValues &b)
 {
     const double pa[] = {a.gbrutHom, a.gbrutMac, a.gbrutCon, a.avanceH, a.avanceM, a.avanceC,

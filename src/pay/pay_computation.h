@@ -113,6 +113,19 @@ void updateAfterWorkLine(PayRowValues &row, const Gross &gross, const EmployeePa
 void recomputePayRow(PayRowValues &row, const Gross &gross, const EmployeePay &employee,
                      const PayContext &context, bool firstRow);
 
+/// Why the recomputation sets a revenue or deduction itself, so that a typed value
+/// would not stay; None where the clerk's value stays as typed.
+enum class Owner {
+    None,
+    Vacation,       ///< the vacation slot POS_VAC
+    Fixed,          ///< the employee's standing amount (EFIXREVk, EFIXEMPk), first row only
+    Percentage,     ///< POUR_REVk of the settings, or the employee's EPRCEMPk
+    ContractHours,  ///< revenue 9 under the hours option when the row has contract gross
+};
+Owner revenueOwner(int k, const EmployeePay &employee, const PayContext &context, bool firstRow,
+                   const Gross &gross);
+Owner deductionOwner(int k, const EmployeePay &employee, bool firstRow);
+
 /// Whether two rows differ in any value at the stored precision (a millionth).
 bool differ(const PayRowValues &a, const PayRowValues &b);
 

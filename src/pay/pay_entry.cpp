@@ -36,16 +36,6 @@ bool findEmployee(avantage::AvaTable &t, const QString &epnum)
     return !epnum.isEmpty() && t.findKey({epnum});
 }
 
-/// Whether values type into the vacation slot, which is computed.
-bool setsVacationSlot(const QVariantMap &values, int posVac)
-{
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (posVac >= 1 && it.key().compare(revenueColumn(posVac), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 Record loadPayRow(RecordWriter &writer, qint64 sderpId)
 {
     Record row = writer.load(u("SDERP"), sderpId);
@@ -105,6 +95,10 @@ double rateForEmployee(double listRate, const EmployeePay &employee)
 Record addWorkLine(RecordWriter &writer, const WorkLineInput &input)
 {
     const EmployeePay employee = enrolledEmployee(writer.database(), input.epnum);
+    // An empty contract is a line without pay row, as the rules allow; a mistyped
+    // one would make a pay row for a contract AVANTAGE does not know.
+    if (!input.contrat.trimmed().isEmpty() && !contractExists(writer.database(), input.contrat))
+        throw UserError(unknownContractMessage(input.contrat));
     Record line = writer.newRecord(u("Tra_real"), {{u("EPNUM"), input.epnum}});
     line.setValue(u("CONTRAT"), input.contrat);
     line.setValue(u("CODE_ACT"), input.codeAct);
@@ -192,11 +186,75 @@ int recomputeEmployee(RecordWriter &writer, const QString &epnum)
     return written;
 }
 
+bool contractExists(QSqlDatabase db, const QString &contract)
+{
+    // Without regard to case, as the pay rows match their contract.
+    return firstValue(db, u("SELECT 1 FROM CONTRA WHERE TRIM(CONUM) = ? COLLATE NOCASE LIMIT 1"),
+                      {contract.trimmed()})
+        .isValid();
+}
+
+QString unknownContractMessage(const QString &contract)
+{
+    return QStringLiteral("Le contrat « %1 » n'existe pas.").arg(contract);
+}
+
+data::BoundSql contractsQuery()
+{
+    return {u("SELECT CONUM, CONOM FROM CONTRA ORDER BY CONUM"), {}};
+}
+
+QMap<QString, QString> ownedPayColumns(RecordWriter &writer, qint64 sderpId)
+{
+    QSqlDatabase db = writer.database();
+    const Record row = writer.load(u("SDERP"), sderpId);
+    const QString epnum = row.text(u("EPNUM"));
+    const PayContext context = payContext(writer);
+    const EmployeePay employee = loadEmployeePay(db, epnum).value_or(EmployeePay{});
+    const Gross gross = grossOfContract(db, epnum, context.periodEnd, row.text(u("CONTRAT")));
+    const bool firstRow = firstPayRow(db, epnum, context.periodEnd) == row.rowId();
+    const auto why = [](Owner owner, bool revenue) -> QString {
+        switch (owner) {
+        case Owner::Vacation:
+            return u("vacances de la période");
+        case Owner::Fixed:
+            return u("montant fixe de la fiche de l'employé");
+        case Owner::Percentage:
+            return revenue ? u("pourcentage des constantes")
+                           : u("pourcentage de la fiche de l'employé");
+        case Owner::ContractHours:
+            return u("montant du contrat, option des heures");
+        case Owner::None:
+            break;
+        }
+        return {};
+    };
+    QMap<QString, QString> owned;
+    for (int k = 1; k <= kSlots; ++k) {
+        if (const Owner o = revenueOwner(k, employee, context, firstRow, gross); o != Owner::None)
+            owned.insert(revenueColumn(k), why(o, true));
+        if (const Owner o = deductionOwner(k, employee, firstRow); o != Owner::None)
+            owned.insert(deductionColumn(k), why(o, false));
+    }
+    return owned;
+}
+
+QString ownedColumnHint(const QString &why)
+{
+    return QStringLiteral("Calculé par la paie (%1) : ne se saisit pas").arg(why);
+}
+
+QString ownedColumnMessage(const QString &column, const QString &why)
+{
+    return QStringLiteral("La colonne %1 est calculée par la paie (%2) : elle ne se saisit pas.")
+        .arg(column, why);
+}
+
 bool isEnteredPayColumn(const QString &column)
 {
     const QString c = column.toUpper();
     static const QStringList plain = {u("AVANCE_H"), u("AVANCE_M"), u("AVANCE_C"), u("VACPAY"),
-                                      u("VACPAY_P")};
+                                      u("VACPAY_P"), u("NB_HRE_CHO")};
     if (plain.contains(c))
         return true;
     for (int k = 1; k <= kSlots; ++k) {
@@ -214,8 +272,16 @@ bool setPayRowEntries(RecordWriter &writer, qint64 sderpId, const QVariantMap &v
     }
     QSqlDatabase db = writer.database();
     const PayContext context = payContext(writer);
-    if (setsVacationSlot(values, context.posVac))
-        throw UserError(QStringLiteral("La vacance (revenu %1) est calculée.").arg(context.posVac));
+    // What the recomputation sets would silently go back: refused, naming why.
+    const QMap<QString, QString> owned = ownedPayColumns(writer, sderpId);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString c = it.key().toUpper();
+        if (owned.contains(c))
+            throw UserError(ownedColumnMessage(c, owned.value(c)));
+        if (c == QLatin1String("NB_HRE_CHO") && !context.hoursOption)
+            throw UserError(u("Les heures assurables d'une paie se saisissent avec l'option des "
+                              "heures (Lumbra.ini) ; sinon, dans « Nb. hre ass. »."));
+    }
 
     Transaction tx(db);
     Record row = loadPayRow(writer, sderpId);
@@ -242,6 +308,24 @@ bool setPayRowEntries(RecordWriter &writer, qint64 sderpId, const QVariantMap &v
     if (capped)
         writer.interaction().inform(payoutTooHighMessage());
     return capped;
+}
+
+void setLastVacationPay(RecordWriter &writer, qint64 sderpId, bool last)
+{
+    Record row = loadPayRow(writer, sderpId);
+    row.setValue(u("REMARQUE2"), last ? u("OUI") : u("NON"));
+    writer.post(row);
+}
+
+bool isLastVacationPay(const QVariant &remarque2)
+{
+    return remarque2.toString().trimmed().compare(u("OUI"), Qt::CaseInsensitive) == 0;
+}
+
+bool employeesByNumber(QSqlDatabase db)
+{
+    return firstValue(db, u("SELECT GET_NO_EMP FROM CONSTANT LIMIT 1")).toString().trimmed()
+           == QLatin1String("O");
 }
 
 void applyDesired(RecordWriter &writer, qint64 sderpId, DesiredFor side, double desired)
@@ -274,6 +358,7 @@ int emptyVacation(RecordWriter &writer, const QString &epnum)
         WorkLineInput line;
         line.epnum = epnum;
         line.contrat = contract;
+        line.typeAct = u("H");
         addWorkLine(writer, line);
         const qint64 id = findPayRow(db, epnum, context.periodEnd, contract);
         if (id == 0)

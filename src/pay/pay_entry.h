@@ -13,6 +13,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QMap>
 #include <QVariantMap>
 
 #include <optional>
@@ -25,7 +26,7 @@ struct WorkLineInput {
     QString contrat;
     QString codeAct;
     QString projet;
-    QString typeAct = QStringLiteral("H");
+    QString typeAct;  ///< empty: the type the line's rate implies (defaultWorkLineType)
     QString classe;
     double quantite = 0;
     double taux = 0;
@@ -39,7 +40,8 @@ inline constexpr double kOwnRateFrom = 9999.0;
 
 /// Adds a work line of an employee of the period (its pay row follows through the
 /// rules); input.taux is read as the rate list gives it (rateForEmployee). Throws
-/// UserError when the employee is not in the period. Returns the saved line.
+/// UserError when the employee is not in the period, the contract is not one of the
+/// installation's or the type is unknown. Returns the saved line.
 data::Record addWorkLine(data::RecordWriter &writer, const WorkLineInput &input);
 /// The stored line whose ID is id; throws UserError when none.
 data::Record loadWorkLine(data::RecordWriter &writer, qint64 id);
@@ -61,14 +63,38 @@ qint64 payRowOf(QSqlDatabase db, const QString &epnum, const QString &contract);
 /// Throws UserError when the employee is not in the period.
 int recomputeEmployee(data::RecordWriter &writer, const QString &epnum);
 
-/// The columns a clerk types on a pay row.
+/// Whether contract is one of the installation's contracts (their copy in the pay
+/// database, refreshed when the installation opens).
+bool contractExists(QSqlDatabase db, const QString &contract);
+QString unknownContractMessage(const QString &contract);
+/// The contracts as the work-line picker lists them: CONUM, CONOM.
+data::BoundSql contractsQuery();
+
+/// The columns a clerk types on a pay row (NB_HRE_CHO only under the hours option).
 bool isEnteredPayColumn(const QString &column);
-/// Sets typed columns of the pay row (advances, VACPAY, VACPAY_P, AUTRDk, AUTDk) with
-/// the screen's follow-up: the vacation payout rules for VACPAY and VACPAY_P (capped,
-/// with "Montant de vacance désiré trop élevé" told after saving), then SderpMaj.
-/// Returns true when a payout was capped. Throws UserError for another column.
+/// The revenue and deduction columns of pay row sderpId that its recomputation sets
+/// itself (a typed value would not stay), each with why, in French.
+QMap<QString, QString> ownedPayColumns(data::RecordWriter &writer, qint64 sderpId);
+/// The hint of a box the recomputation fills, and the refusal of a typed value.
+QString ownedColumnHint(const QString &why);
+QString ownedColumnMessage(const QString &column, const QString &why);
+/// Sets typed columns of the pay row (advances, VACPAY, VACPAY_P, AUTRDk, AUTDk and,
+/// under the hours option, NB_HRE_CHO) with the screen's follow-up: the vacation
+/// payout rules for VACPAY and VACPAY_P (capped, with "Montant de vacance désiré trop
+/// élevé" told after saving), then SderpMaj. Returns true when a payout was capped.
+/// Throws UserError (nothing written) for another column or one the recomputation
+/// owns (ownedPayColumns).
 bool setPayRowEntries(data::RecordWriter &writer, qint64 sderpId, const QVariantMap &values);
 QString payoutTooHighMessage();
+
+/// "Dernière": REMARQUE2 of the pay row, "OUI" when ticked (the transfer reads it
+/// as the last vacation pay of the year), "NON" otherwise.
+void setLastVacationPay(data::RecordWriter &writer, qint64 sderpId, bool last);
+bool isLastVacationPay(const QVariant &remarque2);
+
+/// Whether the AVANTAGE employees are picked by number (CONSTANT.GET_NO_EMP "O")
+/// rather than by name.
+bool employeesByNumber(QSqlDatabase db);
 
 /// "Montant désiré": the side's advance that pays the desired amount, then SderpMaj.
 void applyDesired(data::RecordWriter &writer, qint64 sderpId, DesiredFor side, double desired);

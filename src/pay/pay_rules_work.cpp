@@ -6,6 +6,8 @@
 #include "pay/pay_sql.h"
 #include "pay/pay_store.h"
 
+#include <cmath>
+
 namespace lumbra::pay {
 
 using data::Record;
@@ -14,6 +16,9 @@ using data::RecordWriter;
 using data::RuleContext;
 
 namespace {
+
+// Rates are stored with three decimals: closer than this, two rates are the same.
+constexpr double kSameRate = 0.0005;
 
 /// Algorithm 1 then SderpMaj on the pay row of (epnum, contract); appends it when
 /// missing and `create` holds.
@@ -95,6 +100,15 @@ void workLineBeforePost(RuleContext &context, Record &line)
     }
     line.setValue(u("MONTANT"),
                   workLineAmount(line.number(u("QUANTITE")), line.number(u("TAUX"))));
+    // A line without a type would count in no gross: whatever writes it (screen,
+    // command, import), it takes the type its rate implies.
+    QString type = line.text(u("TYPE_ACT")).trimmed().toUpper();
+    if (type.isEmpty())
+        type = defaultWorkLineType(context.db, line.text(u("CODE_ACT")), line.number(u("TAUX")));
+    if (!isWorkLineType(type))
+        throw data::RuleRefusal(unknownWorkLineTypeMessage(type));
+    if (line.text(u("TYPE_ACT")) != type)
+        line.setValue(u("TYPE_ACT"), type);
 }
 
 void workLineAfterPost(RuleContext &context, Record &line)
@@ -169,6 +183,38 @@ void newCumulative(RuleContext &, Record &row)
 }  // namespace rules
 
 }  // namespace
+
+QString defaultWorkLineType(QSqlDatabase db, const QString &codeAct, double taux)
+{
+    QString first;
+    QSqlQuery q = runSql(db, u("SELECT TYPE_ACT, TAUX_CLAS FROM TAUX WHERE CODE_ACT = ? "
+                               "ORDER BY rowid"),
+                         {codeAct});
+    while (q.next()) {
+        const QString type = q.value(0).toString().trimmed().toUpper();
+        if (type.isEmpty())
+            continue;
+        // The rate the clerk typed names the rate he meant.
+        if (std::fabs(q.value(1).toDouble() - taux) < kSameRate)
+            return type;
+        if (first.isEmpty())
+            first = type;
+    }
+    return first.isEmpty() ? u("H") : first;
+}
+
+bool isWorkLineType(const QString &type)
+{
+    static const QStringList known = {u("H"), u("M"), u("C"), u("A")};
+    return known.contains(type);
+}
+
+QString unknownWorkLineTypeMessage(const QString &type)
+{
+    return QStringLiteral("Type de ligne « %1 » inconnu : H (homme), M (machine), C (contrat) "
+                          "ou A (avance).")
+        .arg(type);
+}
 
 qint64 nextWorkLineId(QSqlDatabase db)
 {

@@ -6,7 +6,8 @@
 // Rules, by table and event:
 //   Tra_real  NewRecord   new work line: ID (unique, next free), DATE_FIN of the period,
 //                         RETARDE and PAYE false; EPNUM comes with the known values
-//             BeforePost  ID kept unique; MONTANT := QUANTITE × TAUX, halves to the even cent
+//             BeforePost  ID kept unique; MONTANT := QUANTITE × TAUX, halves to the even cent;
+//                         TYPE_ACT given when empty (defaultWorkLineType), refused unknown
 //             AfterPost   the pay row of the line's contract: algorithm 1 then SderpMaj;
 //                         the row of the contract (or employee) the line left, too
 //             AfterDelete the pay row of the deleted line's contract: SderpMaj
@@ -34,6 +35,14 @@ bool updatePayRowAfterLine(data::RecordWriter &writer, const QString &epnum,
 /// SderpMaj (algorithm 2) on the pay row whose ID is sderpId; writes the row only
 /// when a value changed. Returns whether it was written.
 bool SderpMaj(data::RecordWriter &writer, qint64 sderpId);
+
+/// The type of a work line saved without one: the type of the activity's rate equal
+/// to taux (the rate picked or typed), else of its first rate, else "H" (the report
+/// of sheets to pay does the same).
+QString defaultWorkLineType(QSqlDatabase db, const QString &codeAct, double taux);
+/// Whether type is a work-line type: "H", "M", "C", or "A" (an advance rate, at 0).
+bool isWorkLineType(const QString &type);
+QString unknownWorkLineTypeMessage(const QString &type);
 
 /// The next free work-line ID.
 qint64 nextWorkLineId(QSqlDatabase db);

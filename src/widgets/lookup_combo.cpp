@@ -16,6 +16,8 @@ LookupCombo::LookupCombo(QWidget *parent) : QComboBox(parent), table_(new QTable
     table_->setShowGrid(false);
     table_->setWordWrap(false);
     setView(table_);
+    // Long lists (projects, employees) show a screenful at once.
+    setMaxVisibleItems(kVisibleRows);
     setPickOnly(true);
     connect(this, &QComboBox::activated, this, [this] { emit valueChosen(value()); });
 }

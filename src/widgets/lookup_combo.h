@@ -26,6 +26,8 @@ class LookupCombo : public QComboBox {
     Q_OBJECT
 public:
     explicit LookupCombo(QWidget *parent = nullptr);
+    /// Rows the open list shows before it scrolls.
+    static constexpr int kVisibleRows = 15;
 
     /// The list: model (not owned), the column stored, and the column shown in the
     /// closed box (the key column when -1).

@@ -11,7 +11,8 @@ namespace lumbra::testing {
 
 /// A scratch pay database with the pay rules, a period ending 2026/12/12 with
 /// vacation in revenue 4 and revenue 2 at 4 %, and employee 1001 in the period
-/// (vacation 4 %, revenues 2 and 4, fixed deduction 2 of 7.25, 40 insured hours).
+/// (vacation 4 %, revenues 2 and 4, fixed deduction 2 of 7.25, 40 insured hours);
+/// contracts C100, C200 and C300.
 class PayDb : public ScratchPayDb {
 protected:
     void SetUp() override
@@ -23,6 +24,9 @@ protected:
                                {u("POS_VAC"), u("4")},
                                {u("POUR_REV2"), 0.04}});
         insertEmployee(u("1001"), 0.04, u("NONONNNNNNNNNNNNNNNN"), u("NONNNNNNNNNNNNNNNNNN"));
+        // The installation's contracts: a work line names one of them.
+        for (const char *contract : {"C100", "C200", "C300"})
+            insert(u("CONTRA"), {{u("CONUM"), u(contract)}});
         setContext(pay::readPayContext(db_, {}, {}));
     }
     void setContext(const pay::PayContext &context)

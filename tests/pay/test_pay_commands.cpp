@@ -144,6 +144,13 @@ TEST_F(PayCommands, RefusalsAndUsageErrorsWriteNothing)
                       u("H")}, 1},
         {"type Z", {u("pay-line"), u("1001"), u("C-2026-01"), u("ABAT"), u("1"), u("1"),
                     u("Z")}, 1},
+        // Regression: these exited 0 and the recomputation put back the employee's
+        // standing amount (25 $ of "Allocation de scie") or the vacation.
+        {"standing revenue", {u("pay-set"), u("1002"), u("C-2026-02"), u("AUTRD2=30")}, 1},
+        {"standing deduction", {u("pay-set"), u("1002"), u("C-2026-02"), u("AUTD2=10.5")}, 1},
+        {"vacation slot", {u("pay-set"), u("1001"), u("C-2026-01"), u("AUTRD4=1")}, 1},
+        {"hours without the option", {u("pay-set"), u("1001"), u("C-2026-01"),
+                                      u("NB_HRE_CHO=12")}, 1},
         {"unknown contract", {u("pay-line"), u("1001"), u("NOPE-999"), u("ABAT"), u("1"),
                               u("1"), u("H")}, 1},
         {"payout nan", {u("pay-set"), u("1004"), u("C-2026-02"), u("VACPAY=nan")}, 1},
@@ -163,6 +170,42 @@ TEST_F(PayCommands, RefusalsAndUsageErrorsWriteNothing)
         }
     }
     EXPECT_EQ(payTables(), before);
+}
+
+// Regression: a line written without its type counted in no gross. Without TYPE,
+// pay-line takes the type of the activity's rate equal to the rate given, else of its
+// first rate; and where the employee has no standing amount, what is typed stays.
+TEST_F(PayCommands, ALineTakesItsTypeAndTypedAmountsStay)
+{
+    const struct {
+        const char *name;
+        const char *activity;
+        const char *rate;
+        const char *type;
+    } cases[] = {
+        {"the machine rate typed", "MACH", "85", "M"},
+        {"a rate not in the list: the first rate's type", "ABAT", "13", "H"},
+        {"the contract rate", "CONT", "1", "C"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = admin({u("pay-line"), u("1002"), u("C-2026-01"), u(c.activity), u("2"),
+                                 u(c.rate)});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(u("\nTYPE=%1\n").arg(u(c.type)))) << r.out.toStdString();
+    }
+    // 2 × 13 + 2 × 85 + 2 × 1, each in its own gross.
+    EXPECT_EQ(shown(u("1002"), u("C-2026-01"), u("GBRUTHOM")), u("26"));
+    EXPECT_EQ(shown(u("1002"), u("C-2026-01"), u("GBRUTMAC")), u("170"));
+    EXPECT_EQ(shown(u("1002"), u("C-2026-01"), u("GBRUTCON")), u("2"));
+
+    // C-2026-01 is not 1002's first pay row: his standing amounts are not put there.
+    const Outcome set = admin({u("pay-set"), u("1002"), u("C-2026-01"), u("AUTRD2=30"),
+                               u("AUTD2=10.5")});
+    EXPECT_EQ(set.code, 0) << set.err.toStdString();
+    EXPECT_EQ(admin({u("pay-recompute"), u("1002")}).code, 0);
+    EXPECT_EQ(shown(u("1002"), u("C-2026-01"), u("AUTRD2")), u("30"));
+    EXPECT_EQ(shown(u("1002"), u("C-2026-01"), u("AUTD2")), u("10.5"));
 }
 
 }  // namespace

@@ -143,6 +143,51 @@ TEST_F(PayRules, ALineIsForAnEmployeeOfThePeriodAtTheRateTheListGives)
     EXPECT_EQ(count(u("Tra_real")), 1);
 }
 
+// Regression: a line saved without a type (by the grid, by keyboard) counted in no
+// gross. Whatever writes it, the rule gives it the type its rate implies.
+TEST_F(PayRules, ALineSavedWithoutTypeTakesTheTypeOfItsRate)
+{
+    insert(u("TAUX"), {{u("CODE_ACT"), u("DEBP")}, {u("DESCRIP"), u("Opérateur")},
+                       {u("TAUX_CLAS"), 3.1}, {u("TYPE_ACT"), u("H")}});
+    insert(u("TAUX"), {{u("CODE_ACT"), u("DEBP")}, {u("DESCRIP"), u("Machine")},
+                       {u("TAUX_CLAS"), 4.25}, {u("TYPE_ACT"), u("M")}});
+    const struct {
+        const char *name;
+        const char *activity;
+        double rate;
+        const char *type;  // given; empty for none
+        const char *stored;
+    } cases[] = {
+        {"the rate typed is the machine rate", "DEBP", 4.25, "", "M"},
+        {"a rate not in the list: the first rate", "DEBP", 5, "", "H"},
+        {"an activity without rates", "NONE", 5, "", "H"},
+        {"a type given stays", "DEBP", 4.25, "C", "C"},
+        {"lower case", "DEBP", 1, "m", "M"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        data::Record l = writer().newRecord(u("Tra_real"), {{u("EPNUM"), u("1001")}});
+        l.setValue(u("CONTRAT"), u("C100"));
+        l.setValue(u("CODE_ACT"), u(c.activity));
+        l.setValue(u("QUANTITE"), 10.0);
+        l.setValue(u("TAUX"), c.rate);
+        l.setValue(u("TYPE_ACT"), u(c.type));
+        writer().post(l);
+        EXPECT_EQ(single(u("SELECT TYPE_ACT FROM Tra_real WHERE ID = ?"), {l.value(u("ID"))})
+                      .toString(),
+                  u(c.stored));
+    }
+    // Every line counted: 10 × (5 + 5 + 1) in H, 10 × 4.25 in M and in C.
+    EXPECT_DOUBLE_EQ(payValue(u("GBRUTHOM"), u("C100")), 100);
+    EXPECT_DOUBLE_EQ(payValue(u("GBRUTMAC"), u("C100")), 52.5);
+    EXPECT_DOUBLE_EQ(payValue(u("GBRUTCON"), u("C100")), 42.5);
+
+    // An unknown letter or contract is refused, nothing written.
+    EXPECT_THROW(pay::addWorkLine(writer(), line("C100", 1, 1, "Z")), data::RuleRefusal);
+    EXPECT_THROW(pay::addWorkLine(writer(), line("C999", 1, 1)), UserError);
+    EXPECT_EQ(count(u("Tra_real")), 5);
+}
+
 TEST_F(PayRules, DesiredAmountAndVacationPayout)
 {
     pay::addWorkLine(writer(), line("C100", 65, 10));
@@ -162,6 +207,30 @@ TEST_F(PayRules, DesiredAmountAndVacationPayout)
 
     EXPECT_THROW(pay::setPayRowEntries(writer(), id, {{u("AUTRD4"), 1.0}}), UserError);
     EXPECT_THROW(pay::setPayRowEntries(writer(), id, {{u("GBRUTHOM"), 1.0}}), UserError);
+}
+
+// What the recomputation sets cannot be typed (it would go back without a word):
+// the vacation, the percentages and, on the first row only, the standing amounts.
+TEST_F(PayRules, TheRecomputationsOwnColumnsAreRefusedTheOthersStay)
+{
+    pay::addWorkLine(writer(), line("C100", 10, 10));
+    pay::addWorkLine(writer(), line("C200", 10, 10));
+    const qint64 first = pay::payRowOf(db_, u("1001"), u("C100"));
+    const qint64 second = pay::payRowOf(db_, u("1001"), u("C200"));
+    const QMap<QString, QString> owned = pay::ownedPayColumns(writer(), first);
+    EXPECT_EQ(owned.keys(), (QStringList{u("AUTD2"), u("AUTRD2"), u("AUTRD4")}));
+    EXPECT_EQ(owned.value(u("AUTD2")), u("montant fixe de la fiche de l'employé"));
+    // Revenue 2 is a percentage on every row; the fixed deduction only on the first.
+    EXPECT_EQ(pay::ownedPayColumns(writer(), second).keys(),
+              (QStringList{u("AUTRD2"), u("AUTRD4")}));
+    for (const char *column : {"AUTD2", "AUTRD2", "AUTRD4"})
+        EXPECT_THROW(pay::setPayRowEntries(writer(), first, {{u(column), 30.0}}), UserError)
+            << column;
+    pay::setPayRowEntries(writer(), second, {{u("AUTD2"), 10.5}, {u("AUTRD5"), 30.0}});
+    pay::recomputeEmployee(writer(), u("1001"));
+    EXPECT_EQ(payValue(u("AUTD2"), u("C200")), 10.5);
+    EXPECT_EQ(payValue(u("AUTRD5"), u("C200")), 30);
+    EXPECT_EQ(payValue(u("AUTD2"), u("C100")), 7.25);
 }
 
 TEST_F(PayRules, DeletingAnEmployeeTakesHisPayLinesAndRowTogether)
@@ -202,11 +271,17 @@ TEST_F(PayRules, InsuredHoursGoToEveryPayRowUnlessTheHoursOptionIsSet)
     EXPECT_EQ(payValue(u("NB_HRE_CHO"), u("C100")), 32);
     EXPECT_EQ(payValue(u("NB_HRE_CHO"), u("C200")), 32);
 
+    // Without the option a pay row's hours are the employee's: not typed on the row.
+    const qint64 c200 = pay::payRowOf(db_, u("1001"), u("C200"));
+    EXPECT_THROW(pay::setPayRowEntries(writer(), c200, {{u("NB_HRE_CHO"), 12.0}}), UserError);
+
     pay::PayContext hours = context_;
     hours.hoursOption = true;  // the rows keep the hours typed on them
     setContext(hours);
     pay::setInsuredHours(writer(), u("1001"), 20);
     EXPECT_EQ(payValue(u("NB_HRE_CHO"), u("C100")), 32);
+    pay::setPayRowEntries(writer(), c200, {{u("NB_HRE_CHO"), 12.0}});
+    EXPECT_EQ(payValue(u("NB_HRE_CHO"), u("C200")), 12);
 }
 
 TEST_F(PayRules, EmptyingVacationPaysWhatEachContractAccrued)

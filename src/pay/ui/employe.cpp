@@ -16,6 +16,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/title_strip.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -87,6 +88,12 @@ TEmploye::TEmploye(QWidget *parent)
         employeeGrid_->selectRow(0);
     loadCumulatives();
     guardEditsOnClose(this, {cumulatives_});
+    // Activated (the focus comes in from the main window or another screen): the
+    // cumulatives are read again, since a period start or a closing may have moved them.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (now && isAncestorOf(now) && !(old && isAncestorOf(old)))
+            loadCumulatives(true);
+    });
 }
 
 TEmploye::~TEmploye() = default;
@@ -225,18 +232,25 @@ QString TEmploye::supplementaryLabel(bool revenue, int n) const
     return name.isEmpty() ? (revenue ? u("Revenu %1") : u("Déduction %1")).arg(n) : name;
 }
 
-void TEmploye::loadCumulatives()
+void TEmploye::loadCumulatives(bool reload)
 {
     const QString epnum = currentEmployee();
-    if (epnum == shownEmployee_ && cumulatives_->rowCount() > 0)
+    if (!reload && epnum == shownEmployee_ && cumulatives_->rowCount() > 0)
         return;
     if (!cumulatives_->post())
         return;
+    const int row = cumulatives_->currentRow();
+    const QString contract =
+        reload && row >= 0 ? cumulatives_->value(row, u("NO_CONTRAT")).toString() : QString();
     shownEmployee_ = epnum;
     const data::BoundSql query = pay::cumulativesOfEmployeeQuery(epnum);
     cumulatives_->setQuery(query.sql, query.values, u("CUMULE"));
     guarded(this, [&] {
         cumulatives_->select();
+        for (int r = 0; !contract.isEmpty() && r < cumulatives_->rowCount(); ++r) {
+            if (cumulatives_->value(r, u("NO_CONTRAT")).toString() == contract)
+                cumulatives_->setCurrentRow(r);
+        }
         const auto balance = pay::EvadJournal::balances(settings().avantagePath, {epnum});
         previousVacation_->setText(balance.count(epnum)
                                        ? QString::number(balance.at(epnum), 'f', 2)

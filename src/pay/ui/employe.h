@@ -40,7 +40,8 @@ public:
 private:
     void buildLayout();
     QWidget *amountsTab(const QList<std::pair<QString, QString>> &boxes, int columns);
-    void loadCumulatives();
+    /// The employee's cumulatives; reload reads them again even when shown.
+    void loadCumulatives(bool reload = false);
 
     MessageBoxInteraction interaction_;
     data::RecordWriter writer_;

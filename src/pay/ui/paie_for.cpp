@@ -11,13 +11,16 @@
 #include "pay/sheet_operations.h"
 #include "reference/activities.h"
 #include "reference/avantage_files_lookups.h"
+#include "reference/projects.h"
 #include "reference/ui/screen_support.h"
 #include "widgets/data_grid.h"
+#include "widgets/lookup_combo.h"
 #include "widgets/record_navigator.h"
 #include "widgets/record_table_model.h"
 #include "widgets/screen_frame.h"
 #include "widgets/title_strip.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -27,12 +30,18 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lumbra::ui {
 
@@ -47,6 +56,25 @@ const char *const kAdvanceColumns[3] = {"AVANCE_H", "AVANCE_M", "AVANCE_C"};
 QString amountText(double value)
 {
     return fmt::picture(value, u("0.00"));
+}
+
+QString kRepaymentHint()
+{
+    return QStringLiteral("Double-Click pour remboursement des factures");
+}
+
+/// A picker's list: at least fifteen rows and every column whole.
+void fitPicker(QTableView *view)
+{
+    view->resizeColumnsToContents();
+    int width = view->frameWidth() * 2 + view->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        width += view->columnWidth(c);
+    const int rows = 15;
+    const int height = view->horizontalHeader()->sizeHint().height()
+                       + rows * view->verticalHeader()->defaultSectionSize()
+                       + view->frameWidth() * 2;
+    view->setMinimumSize(width, height);
 }
 
 QLineEdit *amountBox(const QString &name, QWidget *parent, int width = 80)
@@ -77,19 +105,21 @@ void TPaie_for::buildModels()
     employees_ = new RecordTableModel(writer_, this);
     employees_->setTable(u("Emp_pay"));
     employees_->setOrderBy(u("EPNOM"));
-    employees_->setColumns({{u("EPNOM"), u("Nom")}, {u("EPNUM"), u("No.")}});
+    // Widths in characters: the screen fits 1366 pixels without scrolling sideways.
+    employees_->setColumns({ColumnSpec(u("EPNOM"), u("Nom")).chars(14),
+                            ColumnSpec(u("EPNUM"), u("No.")).chars(5)});
     employees_->setReadOnly(true);
     employees_->setMessageParent(this);
 
     payRows_ = new RecordTableModel(writer_, this);
-    payRows_->setColumns({{u("CONTRAT"), u("Contrat")},
-                          ColumnSpec(u("GBRUTHOM"), u("G.Brut.H")).money(),
-                          ColumnSpec(u("GBRUTMAC"), u("G.Brut M")).money(),
-                          ColumnSpec(u("GBRUTCON"), u("G.Brut C")).money(),
-                          ColumnSpec(u("CUM_AV_H"), u("Cum.av.h")).money(),
-                          ColumnSpec(u("CUM_AV_M"), u("Cum.av.m")).money(),
-                          ColumnSpec(u("CUM_AV_C"), u("Cum.av.c")).money(),
-                          ColumnSpec(u("NB_HRE_CHO"), u("H.ass")).number()});
+    payRows_->setColumns({ColumnSpec(u("CONTRAT"), u("Contrat")).chars(10),
+                          ColumnSpec(u("GBRUTHOM"), u("G.Brut.H")).money().chars(11),
+                          ColumnSpec(u("GBRUTMAC"), u("G.Brut M")).money().chars(11),
+                          ColumnSpec(u("GBRUTCON"), u("G.Brut C")).money().chars(11),
+                          ColumnSpec(u("CUM_AV_H"), u("Cum.av.h")).money().chars(11),
+                          ColumnSpec(u("CUM_AV_M"), u("Cum.av.m")).money().chars(11),
+                          ColumnSpec(u("CUM_AV_C"), u("Cum.av.c")).money().chars(11),
+                          ColumnSpec(u("NB_HRE_CHO"), u("H.ass")).number().chars(5)});
     payRows_->setCellStyle([](const RowView &row, int) {
         const double total = row.number(u("GBRUTHOM")) + row.number(u("GBRUTMAC"))
                              + row.number(u("GBRUTCON")) + row.number(u("AVANCE_H"))
@@ -97,17 +127,31 @@ void TPaie_for::buildModels()
         return total <= 0 ? CellStyle{QColor(Qt::red), {}} : CellStyle{};
     });
 
+    // The pickers of the work-line grid: a code the list lacks is refused.
+    const auto lookup = [this](const data::BoundSql &sql, std::vector<ColumnSpec> columns) {
+        auto *model = new RecordTableModel(writer_, this);
+        model->setQuery(sql.sql, sql.values);
+        model->setColumns(std::move(columns));
+        model->setReadOnly(true);
+        return model;
+    };
+    projects_ = lookup(reference::projectsQuery(false),
+                       {{u("PROJET"), u("Projet")}, {u("NOMPROJ"), u("Nom")},
+                        {u("CONTRAT"), u("Contrat")}});
+    activities_ = lookup(reference::activitiesQuery(),
+                         {{u("CODE_ACT"), u("Code")}, {u("NOM_ACT"), u("Nom")},
+                          {u("CONTRAT"), u("Contrat")}});
+    contracts_ = lookup(pay::contractsQuery(), {{u("CONUM"), u("Contrat")}, {u("CONOM"), u("Nom")}});
+
     lines_ = new RecordTableModel(writer_, this);
-    lines_->setColumns({{u("PROJET"), u("Projet")},
-                        {u("CODE_ACT"), u("Activité")},
-                        {u("CONTRAT"), u("No.contrat")},
-                        ColumnSpec(u("QUANTITE"), u("Qte")).number(),
-                        ColumnSpec(u("TAUX"), u("Taux")).number(),
-                        {u("TYPE_ACT"), u("T")},
-                        ColumnSpec(u("MONTANT"), u("$$$")).money(),
-                        {u("NO_FEUILLE"), u("N.feuille")},
-                        ColumnSpec(u("RETARDE"), u("Retardé")).check(),
-                        ColumnSpec(u("PAYE"), u("Répétitif")).check()});
+    lines_->setColumns({ColumnSpec(u("PROJET"), u("Projet")).lookup(projects_, 0).chars(11),
+                        ColumnSpec(u("CODE_ACT"), u("Activité")).lookup(activities_, 0),
+                        ColumnSpec(u("CONTRAT"), u("No.contrat")).lookup(contracts_, 0),
+                        ColumnSpec(u("QUANTITE"), u("Qte")).number().chars(7),
+                        ColumnSpec(u("TAUX"), u("Taux")).number().chars(7),
+                        ColumnSpec(u("TYPE_ACT"), u("T")).chars(2),
+                        ColumnSpec(u("MONTANT"), u("$$$")).money().chars(10).readOnlyColumn(),
+                        ColumnSpec(u("NO_FEUILLE"), u("N.feuille")).chars(10).readOnlyColumn()});
     lines_->setCellStyle([](const RowView &row, int) {
         return row.flag(u("RETARDE")) ? CellStyle{QColor(Qt::red), {}} : CellStyle{};
     });
@@ -131,17 +175,23 @@ void TPaie_for::buildModels()
 void TPaie_for::buildLayout()
 {
     auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 8);
+    root->setContentsMargins(0, 0, 0, 4);
+    root->setSpacing(2);
     root->addWidget(titleStrip(u("Paie forestière"), this));
+    // Three columns that fit a 1366 × 768 screen: the employees; the pay rows, work
+    // lines, advances and vacation; the revenues and deductions.
     auto *body = new QHBoxLayout;
-    body->setContentsMargins(8, 4, 8, 0);
+    body->setContentsMargins(6, 2, 6, 0);
+    body->setSpacing(6);
     root->addLayout(body, 1);
-    body->addWidget(buildEmployeeArea(), 1);
+    body->addWidget(buildEmployeeArea(), 0);
     auto *middle = new QVBoxLayout;
+    middle->setSpacing(2);
     middle->addWidget(buildPayArea(), 2);
-    middle->addWidget(buildLineArea(), 3);
-    body->addLayout(middle, 3);
-    body->addWidget(buildEntryArea(), 3);
+    middle->addWidget(buildLineArea(), 4);
+    middle->addWidget(buildAdvanceArea(), 0);
+    body->addLayout(middle, 1);
+    body->addWidget(buildEntryArea(), 0);
 
     auto *duplicate = new QPushButton(u("Duplicata"), this);
     duplicate->setObjectName(u("duplicate"));
@@ -149,6 +199,7 @@ void TPaie_for::buildLayout()
     connect(duplicate, &QPushButton::clicked, this, [this] { duplicateLine(); });
     auto *ledger = new QPushButton(u("G.L"), this);
     ledger->setObjectName(u("ledgerToggle"));
+    ledger->setToolTip(u("Compte de G.L"));
     connect(ledger, &QPushButton::clicked, this, [this] {
         ledger_->setVisible(!ledger_->isVisible());
         if (ledger_->isVisible())
@@ -173,7 +224,9 @@ void TPaie_for::buildLayout()
 QWidget *TPaie_for::buildEmployeeArea()
 {
     auto *box = new QGroupBox(u("Employés"), this);
+    box->setMaximumWidth(230);
     auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(4, 4, 4, 4);
     search_ = new QLineEdit(box);
     search_->setObjectName(u("employeeSearch"));
     search_->setToolTip(u("Entrez les premières lettres du nom recherché"));
@@ -183,7 +236,40 @@ QWidget *TPaie_for::buildEmployeeArea()
     employeeGrid_->setRecordModel(employees_);
     employeeGrid_->setSearchEdit(search_);
     employeeGrid_->setSearchColumn(0);
+    employeeGrid_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(employeeGrid_, 1);
+
+    employeeNavigator_ = new RecordNavigator(box);
+    employeeNavigator_->setObjectName(u("employeeNavigator"));
+    employeeNavigator_->setButtons(RecordNavigator::First | RecordNavigator::Prior
+                                   | RecordNavigator::Next | RecordNavigator::Last);
+    employeeNavigator_->setModel(employees_);
+    connect(employeeNavigator_, &RecordNavigator::clicked, this,
+            [this](RecordNavigator::Button which) {
+                if (which == RecordNavigator::First)
+                    showFirstEmployeeSlots();
+            });
+    auto *moves = new QHBoxLayout;
+    moves->setSpacing(2);
+    moves->addWidget(employeeNavigator_);
+    auto *mark = new QToolButton(box);
+    mark->setObjectName(u("setBookmark"));
+    mark->setText(u("Signet"));
+    mark->setToolTip(u("Mémorise l'employé affiché"));
+    connect(mark, &QToolButton::clicked, this, [this] { bookmark_ = currentEmployee(); });
+    auto *back = new QToolButton(box);
+    back->setObjectName(u("gotoBookmark"));
+    back->setText(u("Retour"));
+    back->setToolTip(u("Revient à l'employé mémorisé"));
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (!bookmark_.isEmpty())
+            goToEmployee(bookmark_);
+    });
+    moves->addWidget(mark);
+    moves->addWidget(back);
+    moves->addStretch(1);
+    layout->addLayout(moves);
+
     auto *buttons = new QHBoxLayout;
     auto *add = new QPushButton(u("Ajouter"), box);
     add->setObjectName(u("addEmployee"));
@@ -198,6 +284,27 @@ QWidget *TPaie_for::buildEmployeeArea()
     employeeInfo_->setObjectName(u("employeeInfo"));
     employeeInfo_->setWordWrap(true);
     layout->addWidget(employeeInfo_);
+
+    auto *employee = new QGridLayout;
+    employee->addWidget(new QLabel(u("Nb. hre ass."), box), 0, 0);
+    hours_ = amountBox(u("NB_HRS_ASS"), box);
+    employee->addWidget(hours_, 0, 1);
+    connect(hours_, &QLineEdit::editingFinished, this, [this] { enterHours(); });
+    employee->addWidget(new QLabel(u("Nb de semaine"), box), 1, 0);
+    weeks_ = new QComboBox(box);
+    weeks_->setObjectName(u("NB_SEMAINE"));
+    weeks_->addItem(u("Une (1)"), 1);
+    weeks_->addItem(u("Deux(2)"), 2);
+    weeks_->addItem(u("Autre(3)"), 3);
+    employee->addWidget(weeks_, 1, 1);
+    connect(weeks_, &QComboBox::activated, this,
+            [this](int index) { enterWeeks(weeks_->itemData(index).toInt()); });
+    employee->addWidget(new QLabel(u("Mémo personnalisé"), box), 2, 0, 1, 2);
+    memo_ = new QLineEdit(box);
+    memo_->setObjectName(u("MEMO_PAIE"));
+    employee->addWidget(memo_, 3, 0, 1, 2);
+    connect(memo_, &QLineEdit::editingFinished, this, [this] { enterMemo(); });
+    layout->addLayout(employee);
     connect(employees_, &RecordTableModel::currentRowChanged, this, [this] { employeeChanged(); });
     return box;
 }
@@ -206,6 +313,8 @@ QWidget *TPaie_for::buildPayArea()
 {
     auto *box = new QGroupBox(u("Paie"), this);
     auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
     payGrid_ = new DataGrid(box);
     payGrid_->setObjectName(u("payGrid"));
     payGrid_->setRecordModel(payRows_);
@@ -227,6 +336,16 @@ QWidget *TPaie_for::buildPayArea()
     machine_->setObjectName(u("machine"));
     totals->addWidget(machine_);
     totals->addStretch(1);
+    // The insured hours of each pay row are typed here under the hours option.
+    payHoursCaption_ = new QLabel(u("H.ass"), box);
+    payHours_ = amountBox(u("NB_HRE_CHO"), box);
+    payHours_->setToolTip(u("Heures assurables de cette paie"));
+    connect(payHours_, &QLineEdit::editingFinished, this,
+            [this] { enterPayValue(u("NB_HRE_CHO"), payHours_); });
+    totals->addWidget(payHoursCaption_);
+    totals->addWidget(payHours_);
+    payHoursCaption_->hide();
+    payHours_->hide();
     layout->addLayout(totals);
     connect(payRows_, &RecordTableModel::currentRowChanged, this, [this] { showPayRow(); });
     return box;
@@ -235,28 +354,54 @@ QWidget *TPaie_for::buildPayArea()
 QWidget *TPaie_for::buildLineArea()
 {
     auto *box = new QGroupBox(u("Saisie du travail réalisé"), this);
-    auto *layout = new QHBoxLayout(box);
-    auto *left = new QVBoxLayout;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
     lineGrid_ = new DataGrid(box);
     lineGrid_->setObjectName(u("lineGrid"));
     lineGrid_->setRecordModel(lines_);
-    left->addWidget(lineGrid_, 1);
-    addNavigator(left, lines_, u("lineNavigator"), box);
-    auto *agencies = new QHBoxLayout;
+    // "Agence 1" to "Agence 3" type their prefix into the project picker.
+    lineGrid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    layout->addWidget(lineGrid_, 3);
+    auto *under = new QHBoxLayout;
+    under->setSpacing(4);
+    addNavigator(under, lines_, u("lineNavigator"), box);
+    postponed_ = new QCheckBox(u("Retardé"), box);
+    postponed_->setObjectName(u("RETARDE"));
+    postponed_->setToolTip(u("Permet de retarder le paiement de la ligne"));
+    repeating_ = new QCheckBox(u("Répétitif"), box);
+    repeating_->setObjectName(u("PAYE"));
+    repeating_->setToolTip(u("Permet de rendre cette ligne répétitive"));
+    connect(postponed_, &QCheckBox::clicked, this,
+            [this](bool on) { setLineFlag(u("RETARDE"), on); });
+    connect(repeating_, &QCheckBox::clicked, this,
+            [this](bool on) { setLineFlag(u("PAYE"), on); });
+    under->addWidget(postponed_);
+    under->addWidget(repeating_);
     for (int n = 1; n <= 3; ++n) {
         auto *agency = new QPushButton(u("Agence %1").arg(n), box);
         agency->setObjectName(u("agency%1").arg(n));
         connect(agency, &QPushButton::clicked, this, [this, n] { typeAgencyProject(n); });
-        agencies->addWidget(agency);
+        under->addWidget(agency);
+        auto *action = new QAction(u("Agence %1").arg(n), lineGrid_);
+        connect(action, &QAction::triggered, this, [this, n] { typeAgencyProject(n); });
+        lineGrid_->addAction(action);
     }
-    agencies->addStretch(1);
-    left->addLayout(agencies);
-    layout->addLayout(left, 3);
+    under->addStretch(1);
+    layout->addLayout(under);
     rateGrid_ = new QTableView(box);
     rateGrid_->setObjectName(u("rateGrid"));
     rateGrid_->setModel(rates_);
     rateGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rateGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
     rateGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rateGrid_->verticalHeader()->setVisible(false);
+    rateGrid_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    rateGrid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    rateGrid_->setWordWrap(false);
+    rateGrid_->verticalHeader()->setDefaultSectionSize(rateGrid_->fontMetrics().height() + 6);
+    rateGrid_->setToolTip(u("Entrée ou un clic choisit le taux pour la ligne"));
+    rateGrid_->installEventFilter(this);
     layout->addWidget(rateGrid_, 2);
     connect(rateGrid_, &QTableView::clicked, this,
             [this](const QModelIndex &index) { pickRate(index.row()); });
@@ -270,19 +415,24 @@ QWidget *TPaie_for::buildLineArea()
                 }
             });
     // A saved or deleted line changed its pay row (the rules recomputed it).
-    connect(lines_, &RecordTableModel::rowPosted, this, [this] { refreshPay(); });
+    connect(lines_, &RecordTableModel::rowPosted, this, [this] {
+        showLineFlags();
+        refreshPay();
+    });
     connect(lines_, &QAbstractItemModel::rowsRemoved, this, [this] { refreshPay(); });
     return box;
 }
 
-QWidget *TPaie_for::buildEntryArea()
+QWidget *TPaie_for::buildAdvanceArea()
 {
     auto *area = new QWidget(this);
-    auto *layout = new QVBoxLayout(area);
+    auto *layout = new QHBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto *advances = new QGroupBox(u("Avances"), area);
     auto *a = new QGridLayout(advances);
+    a->setContentsMargins(4, 2, 4, 2);
+    a->setVerticalSpacing(1);
     const char *const sides[3] = {"Homme", "Machine", "Contrat"};
     const char *const hints[3] = {"Inscrire le montant à verser à l'employé",
                                   "Inscrire le montant à verser à la machine",
@@ -310,21 +460,10 @@ QWidget *TPaie_for::buildEntryArea()
     }
     layout->addWidget(advances);
 
-    cumulativeBox_ = new QGroupBox(u("Cumulatifs"), area);
-    auto *c = new QVBoxLayout(cumulativeBox_);
-    cumulativeGrid_ = new DataGrid(cumulativeBox_);
-    cumulativeGrid_->setObjectName(u("cumulativeGrid"));
-    cumulativeGrid_->setRecordModel(cumulatives_);
-    c->addWidget(cumulativeGrid_);
-    auto *empty = new QPushButton(u("Vider vacance"), cumulativeBox_);
-    empty->setObjectName(u("emptyVacation"));
-    connect(empty, &QPushButton::clicked, this, [this] { emptyVacation(); });
-    c->addWidget(empty);
-    cumulativeBox_->hide();
-    layout->addWidget(cumulativeBox_);
-
     auto *vacation = new QGroupBox(u("Vacances"), area);
     auto *v = new QGridLayout(vacation);
+    v->setContentsMargins(4, 2, 4, 2);
+    v->setVerticalSpacing(1);
     vacAcc_ = amountBox(u("VACACC"), vacation);
     vacAcc_->setReadOnly(true);
     vacAcc_->setToolTip(u("Montant de vacance calculé pour ce contrat"));
@@ -349,23 +488,47 @@ QWidget *TPaie_for::buildEntryArea()
         v->addWidget(box, r / 2, (r % 2) * 2 + 1);
         ++r;
     }
+    last_ = new QCheckBox(u("Dernière"), vacation);
+    last_->setObjectName(u("REMARQUE2"));
+    v->addWidget(last_, 3, 0, 1, 2);
+    connect(last_, &QCheckBox::clicked, this, [this](bool on) {
+        const qint64 id = currentPayRow();
+        if (id != 0)
+            runOperation([&] { pay::setLastVacationPay(writer_, id, on); });
+    });
     connect(vacPay_, &QLineEdit::editingFinished, this,
             [this] { enterPayValue(u("VACPAY"), vacPay_); });
     connect(vacPayP_, &QLineEdit::editingFinished, this,
             [this] { enterPayValue(u("VACPAY_P"), vacPayP_); });
     layout->addWidget(vacation);
+    layout->addStretch(1);
+    return area;
+}
 
-    auto *others = new QHBoxLayout;
+QWidget *TPaie_for::buildEntryArea()
+{
+    auto *area = new QWidget(this);
+    auto *layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    // The revenues above the deductions, their names whole: when twenty of each are
+    // named they scroll up and down, never sideways.
+    auto *slotPane = new QWidget;
+    auto *others = new QVBoxLayout(slotPane);
+    others->setContentsMargins(0, 0, 0, 0);
+    others->setSpacing(4);
     for (int side = 0; side < 2; ++side) {
         const bool revenue = side == 0;
         auto *group = new QGroupBox(revenue ? u("Revenus supplémentaires ")
                                             : u("Déductions supplémentaires"),
-                                    area);
+                                    slotPane);
         auto *g = new QGridLayout(group);
+        g->setContentsMargins(4, 2, 4, 2);
         g->setVerticalSpacing(1);
         for (int k = 1; k <= kSlots; ++k) {
             auto *caption = new QLabel(group);
-            QLineEdit *box = amountBox((revenue ? u("AUTRD%1") : u("AUTD%1")).arg(k), group, 70);
+            QLineEdit *box = amountBox((revenue ? u("AUTRD%1") : u("AUTD%1")).arg(k), group, 72);
             g->addWidget(caption, k - 1, 0);
             g->addWidget(box, k - 1, 1);
             const QString column = box->objectName();
@@ -375,7 +538,7 @@ QWidget *TPaie_for::buildEntryArea()
                 revenueCaptions_[k - 1] = caption;
                 revenues_[k - 1] = box;
             } else {
-                box->setToolTip(u("Double-Click pour remboursement des factures"));
+                box->setToolTip(kRepaymentHint());
                 box->installEventFilter(this);
                 deductionCaptions_[k - 1] = caption;
                 deductions_[k - 1] = box;
@@ -383,32 +546,37 @@ QWidget *TPaie_for::buildEntryArea()
         }
         QLabel *total = new QLabel(group);
         total->setObjectName(revenue ? u("revenueTotal") : u("deductionTotal"));
+        total->setAlignment(Qt::AlignRight);
         g->addWidget(total, kSlots, 1);
+        g->setRowStretch(kSlots + 1, 1);
         (revenue ? revenueTotal_ : deductionTotal_) = total;
+        if (!revenue)
+            group->installEventFilter(this);
+        (revenue ? revenueGroup_ : deductionGroup_) = group;
         others->addWidget(group);
     }
-    layout->addLayout(others, 1);
+    others->addStretch(1);
+    slotScroll_ = new QScrollArea(area);
+    slotScroll_->setObjectName(u("slotScroll"));
+    slotScroll_->setWidget(slotPane);
+    slotScroll_->setWidgetResizable(true);
+    slotScroll_->setFrameShape(QFrame::NoFrame);
+    slotScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(slotScroll_, 1);
 
-    auto *employee = new QGridLayout;
-    employee->addWidget(new QLabel(u("Nb. hre ass."), area), 0, 0);
-    hours_ = amountBox(u("NB_HRS_ASS"), area);
-    employee->addWidget(hours_, 0, 1);
-    connect(hours_, &QLineEdit::editingFinished, this, [this] { enterHours(); });
-    employee->addWidget(new QLabel(u("Nb de semaine"), area), 1, 0);
-    weeks_ = new QComboBox(area);
-    weeks_->setObjectName(u("NB_SEMAINE"));
-    weeks_->addItem(u("Une (1)"), 1);
-    weeks_->addItem(u("Deux(2)"), 2);
-    weeks_->addItem(u("Autre(3)"), 3);
-    employee->addWidget(weeks_, 1, 1);
-    connect(weeks_, &QComboBox::activated, this,
-            [this](int index) { enterWeeks(weeks_->itemData(index).toInt()); });
-    employee->addWidget(new QLabel(u("Mémo personnalisé"), area), 2, 0);
-    memo_ = new QLineEdit(area);
-    memo_->setObjectName(u("MEMO_PAIE"));
-    employee->addWidget(memo_, 2, 1);
-    connect(memo_, &QLineEdit::editingFinished, this, [this] { enterMemo(); });
-    layout->addLayout(employee);
+    cumulativeBox_ = new QGroupBox(u("Cumulatifs"), area);
+    auto *c = new QVBoxLayout(cumulativeBox_);
+    c->setContentsMargins(4, 2, 4, 2);
+    cumulativeGrid_ = new DataGrid(cumulativeBox_);
+    cumulativeGrid_->setObjectName(u("cumulativeGrid"));
+    cumulativeGrid_->setRecordModel(cumulatives_);
+    c->addWidget(cumulativeGrid_);
+    auto *empty = new QPushButton(u("Vider vacance"), cumulativeBox_);
+    empty->setObjectName(u("emptyVacation"));
+    connect(empty, &QPushButton::clicked, this, [this] { emptyVacation(); });
+    c->addWidget(empty);
+    cumulativeBox_->hide();
+    layout->addWidget(cumulativeBox_);
     layout->addWidget(buildLedgerArea());
     return area;
 }
@@ -416,10 +584,13 @@ QWidget *TPaie_for::buildEntryArea()
 QWidget *TPaie_for::buildLedgerArea()
 {
     ledger_ = new QGroupBox(u("Compte de G.L"), this);
+    ledger_->setObjectName(u("ledger"));
+    ledger_->setToolTip(u("Double-cliquer pour fermer"));
     auto *g = new QGridLayout(ledger_);
-    const char *const captions[4] = {"Salaire", "B.M", "Vacances", "Machine"};
-    const char *const fields[4] = {"EGLS", "EGLB", "EGLV", "Eunion"};
-    for (int i = 0; i < 4; ++i) {
+    g->setContentsMargins(4, 2, 4, 2);
+    const char *const captions[5] = {"Salaire", "B.M", "Vacances", "Taux de base", "Machine"};
+    const char *const fields[5] = {"EGLS", "EGLB", "EGLV", "TAUX", "Eunion"};
+    for (int i = 0; i < 5; ++i) {
         g->addWidget(new QLabel(u(captions[i]), ledger_), i / 2, (i % 2) * 2);
         auto *box = new QLineEdit(ledger_);
         box->setObjectName(u("ledger_") + u(fields[i]));
@@ -427,9 +598,26 @@ QWidget *TPaie_for::buildLedgerArea()
         g->addWidget(box, i / 2, (i % 2) * 2 + 1);
         ledgerBoxes_[i] = box;
         const QString field = u(fields[i]);
+        if (field == QLatin1String("TAUX")) {
+            // The employee's base rate, as his AVANTAGE record gave it: shown only.
+            box->setReadOnly(true);
+            continue;
+        }
+        box->installEventFilter(this);
         connect(box, &QLineEdit::editingFinished, this,
                 [this, field, box] { enterLedgerAccount(field, box); });
     }
+    // The chart of accounts, to pick the account of the box last left.
+    accountList_ = screen_support::listModel({u("Compte"), u("Nom"), u("Type")}, ledger_);
+    accountView_ = new QTableView(ledger_);
+    accountView_->setObjectName(u("ledgerAccounts"));
+    screen_support::setUpListView(accountView_);
+    accountView_->setModel(accountList_);
+    accountView_->setToolTip(u("Entrée ou un double-clic inscrit le compte dans la case choisie"));
+    accountView_->installEventFilter(this);
+    connect(accountView_, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &index) { pickLedgerAccount(index.row()); });
+    g->addWidget(accountView_, 3, 0, 1, 4);
     ledger_->installEventFilter(this);
     ledger_->hide();
     return ledger_;
@@ -438,10 +626,37 @@ QWidget *TPaie_for::buildLedgerArea()
 void TPaie_for::showLedgerAccounts()
 {
     QVariantMap accounts;
-    guarded(this, [&] { accounts = pay::employeeAccounts(settings().avantagePath, currentEmployee()); });
-    const char *const fields[4] = {"EGLS", "EGLB", "EGLV", "Eunion"};
-    for (int i = 0; i < 4; ++i)
+    QList<reference::LedgerAccount> chart;
+    guarded(this, [&] {
+        accounts = pay::employeeAccounts(settings().avantagePath, currentEmployee());
+        chart = reference::avantageLookups().accounts();
+    });
+    const char *const fields[5] = {"EGLS", "EGLB", "EGLV", "TAUX", "Eunion"};
+    for (int i = 0; i < 5; ++i) {
         ledgerBoxes_[i]->setText(accounts.value(u(fields[i])).toString());
+        ledgerBoxes_[i]->setModified(false);
+    }
+    const int row = employees_->currentRow();
+    ledgerBoxes_[3]->setText(row >= 0 ? fmt::plain(employees_->value(row, u("TAUX")).toDouble())
+                                      : QString());
+    accountList_->removeRows(0, accountList_->rowCount());
+    for (const reference::LedgerAccount &a : chart)
+        screen_support::appendRow(accountList_, {a.lnum, a.lnom, a.ltyp});
+    accountView_->resizeColumnsToContents();
+}
+
+void TPaie_for::pickLedgerAccount(int row)
+{
+    if (row < 0 || row >= accountList_->rowCount() || !lastAccountBox_)
+        return;
+    QLineEdit *box = lastAccountBox_;
+    box->setText(accountList_->item(row, 0)->text());
+    box->setModified(true);
+    const char *const fields[3] = {"EGLS", "EGLB", "EGLV"};
+    for (int i = 0; i < 3; ++i) {
+        if (ledgerBoxes_[i] == box)
+            enterLedgerAccount(u(fields[i]), box);
+    }
 }
 
 void TPaie_for::enterLedgerAccount(const QString &field, QLineEdit *box)
@@ -491,9 +706,16 @@ void TPaie_for::InitPaie_for()
     for (int k = 1; k <= kSlots; ++k) {
         revenueCaptions_[k - 1]->setText(revenueNames_.value(k - 1));
         deductionCaptions_[k - 1]->setText(deductionNames_.value(k - 1));
-        // The vacation slot is computed.
-        revenues_[k - 1]->setReadOnly(k == context_.posVac);
     }
+    // As wide as the longest name, so that none is cut.
+    QWidget *slotPane = slotScroll_->widget();
+    slotPane->adjustSize();
+    slotScroll_->setMinimumWidth(slotPane->minimumSizeHint().width()
+                                 + slotScroll_->verticalScrollBar()->sizeHint().width());
+    payHoursCaption_->setVisible(context_.hoursOption);
+    payHours_->setVisible(context_.hoursOption);
+    for (RecordTableModel *list : {projects_, activities_, contracts_})
+        list->select();
     employees_->select();
     employeeChanged();
     emit payCountChanged(pay::payCount(writer_.database()));
@@ -554,18 +776,9 @@ void TPaie_for::employeeChanged()
                                               value("EADR").toString(), value("EVIL").toString(),
                                               value("EPNAS").toString(),
                                               fmt::plain(value("TAUX").toDouble())));
-    const QString flagRev = value("EFLAGREV").toString();
-    const QString flagDed = value("EFLAGDED").toString();
-    for (int k = 1; k <= kSlots; ++k) {
-        const bool revenue = !revenueNames_.value(k - 1).isEmpty()
-                             && flagRev.mid(k - 1, 1) != QLatin1String("N");
-        const bool deduction = !deductionNames_.value(k - 1).isEmpty()
-                               && flagDed.mid(k - 1, 1) != QLatin1String("N");
-        revenues_[k - 1]->setVisible(revenue);
-        revenueCaptions_[k - 1]->setVisible(revenue);
-        deductions_[k - 1]->setVisible(deduction);
-        deductionCaptions_[k - 1]->setVisible(deduction);
-    }
+    // One-off revenues and deductions go in any slot that has a name; only the
+    // navigator's "Premier" narrows them to the employee's own.
+    showSlots(QString(), QString());
     hours_->setText(fmt::plain(value("NB_HRS_ASS").toDouble()));
     weeks_->setCurrentIndex(std::max(0, weeks_->findData(value("NB_SEMAINE").toInt())));
     memo_->setText(value("MEMO_PAIE").toString());
@@ -580,6 +793,32 @@ void TPaie_for::employeeChanged()
         runOperation([this, id] { pay::SderpMaj(writer_, id); });
     else
         showPayRow();
+}
+
+void TPaie_for::showSlots(const QString &flagRev, const QString &flagDed)
+{
+    // An empty flag text hides nothing.
+    const auto shown = [](const QString &flags, int k) {
+        return flags.mid(k - 1, 1) != QLatin1String("N");
+    };
+    for (int k = 1; k <= kSlots; ++k) {
+        const bool revenue = !revenueNames_.value(k - 1).isEmpty() && shown(flagRev, k);
+        const bool deduction = !deductionNames_.value(k - 1).isEmpty() && shown(flagDed, k);
+        revenues_[k - 1]->setVisible(revenue);
+        revenueCaptions_[k - 1]->setVisible(revenue);
+        deductions_[k - 1]->setVisible(deduction);
+        deductionCaptions_[k - 1]->setVisible(deduction);
+    }
+}
+
+void TPaie_for::showFirstEmployeeSlots()
+{
+    const int row = employees_->currentRow();
+    if (row < 0)
+        return;
+    showSlots(employees_->value(row, u("EFLAGREV")).toString(),
+              employees_->value(row, u("EFLAGDED")).toString());
+    cumulativeBox_->hide();
 }
 
 void TPaie_for::refreshPay()
@@ -618,12 +857,37 @@ void TPaie_for::showPayRow()
     }
     revenueTotal_->setText(amountText(revenues));
     deductionTotal_->setText(amountText(deductions));
+    payHours_->setText(fmt::plain(value(u("NB_HRE_CHO"))));
+    last_->setChecked(row >= 0 && pay::isLastVacationPay(payRows_->value(row, u("REMARQUE2"))));
+    last_->setEnabled(row >= 0);
+    showOwnedSlots();
     const bool enabled = row >= 0;
     for (QLineEdit *box : advances_)
         box->setEnabled(enabled);
     for (QLineEdit *box : desired_)
         box->setEnabled(enabled);
     showFooters();
+}
+
+void TPaie_for::showOwnedSlots()
+{
+    // What the recomputation sets cannot be typed: the box says why.
+    owned_.clear();
+    if (const qint64 id = currentPayRow(); id != 0)
+        guarded(this, [&] { owned_ = pay::ownedPayColumns(writer_, id); });
+    for (int k = 1; k <= kSlots; ++k) {
+        const QString revenue = pay::revenueColumn(k);
+        const bool computed = owned_.contains(revenue) || k == context_.posVac;
+        revenues_[k - 1]->setReadOnly(computed);
+        revenues_[k - 1]->setToolTip(computed ? pay::ownedColumnHint(
+                                                    owned_.value(revenue, u("vacances de la période")))
+                                              : QString());
+        const QString deduction = pay::deductionColumn(k);
+        deductions_[k - 1]->setReadOnly(owned_.contains(deduction));
+        deductions_[k - 1]->setToolTip(owned_.contains(deduction)
+                                           ? pay::ownedColumnHint(owned_.value(deduction))
+                                           : kRepaymentHint());
+    }
 }
 
 void TPaie_for::showFooters()
@@ -641,6 +905,28 @@ void TPaie_for::lineChanged()
     const data::BoundSql rates = reference::ratesOfActivityQuery(code);
     rates_->setQuery(rates.sql, rates.values, u("TAUX"));
     rates_->select();
+    // On its first rate, so that Enter there picks it.
+    if (rates_->rowCount() > 0)
+        rateGrid_->setCurrentIndex(rates_->index(0, 0));
+    showLineFlags();
+}
+
+void TPaie_for::showLineFlags()
+{
+    const int row = lines_->currentRow();
+    postponed_->setEnabled(row >= 0);
+    repeating_->setEnabled(row >= 0);
+    postponed_->setChecked(row >= 0 && lines_->value(row, u("RETARDE")).toBool());
+    repeating_->setChecked(row >= 0 && lines_->value(row, u("PAYE")).toBool());
+}
+
+void TPaie_for::setLineFlag(const QString &field, bool on)
+{
+    const int row = lines_->currentRow();
+    if (row < 0)
+        return;
+    if (!lines_->setValue(row, field, on) || !lines_->post())
+        showLineFlags();
 }
 
 void TPaie_for::runOperation(const std::function<void()> &operation)
@@ -716,13 +1002,19 @@ void TPaie_for::chooseEmployee()
     auto *layout = new QVBoxLayout(&picker);
     auto *list = screen_support::listModel({u("Nom"), u("Prénom"), u("No."), u("Adresse")}, &picker);
     guarded(this, [&] {
-        for (const reference::AvantageEmployee &e : reference::avantageLookups().employees())
+        QList<reference::AvantageEmployee> employees = reference::avantageLookups().employees();
+        // By number when the settings say the pay is typed by employee number.
+        if (pay::employeesByNumber(writer_.database()))
+            std::stable_sort(employees.begin(), employees.end(),
+                             [](const auto &a, const auto &b) { return a.epnum < b.epnum; });
+        for (const reference::AvantageEmployee &e : employees)
             screen_support::appendRow(list, {e.epnom, e.epnom2, e.epnum, e.eadr});
     });
     auto *view = new QTableView(&picker);
     view->setObjectName(u("employeePicker"));
     screen_support::setUpListView(view);
     view->setModel(list);
+    fitPicker(view);
     layout->addWidget(view);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &picker);
     layout->addWidget(buttons);
@@ -785,9 +1077,32 @@ void TPaie_for::pickRate(int rateRow)
 
 bool TPaie_for::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (enter && watched == rateGrid_) {
+            pickRate(rateGrid_->currentIndex().row());
+            return true;
+        }
+        if (enter && watched == accountView_) {
+            pickLedgerAccount(accountView_->currentIndex().row());
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusIn) {
+        for (int i = 0; i < 3; ++i) {
+            if (watched == ledgerBoxes_[i])
+                lastAccountBox_ = ledgerBoxes_[i];
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == ledger_) {
             ledger_->hide();
+            return true;
+        }
+        if (watched == deductionGroup_) {
+            if (const qint64 id = currentPayRow(); id != 0)
+                runOperation([this, id] { pay::SderpMaj(writer_, id); });
             return true;
         }
         for (int k = 1; k <= kSlots; ++k) {
@@ -807,6 +1122,10 @@ void TPaie_for::repayInvoices(int k)
     const qint64 id = currentPayRow();
     if (!repayment_ || id == 0)
         return;
+    if (const QString column = pay::deductionColumn(k); owned_.contains(column)) {
+        showMessage(this, pay::ownedColumnMessage(column, owned_.value(column)));
+        return;
+    }
     const auto repaid = repayment_(currentEmployee(), k, deductions_[k - 1]->text());
     if (!repaid)
         return;
@@ -823,9 +1142,18 @@ void TPaie_for::typeAgencyProject(int n)
     const int row = lines_->currentRow();
     if (row < 0)
         return;
-    QString project;
-    guarded(this, [&] { project = pay::agencySearch(writer_.database(), n); });
-    lines_->setValue(row, u("PROJET"), project);
+    QString prefix;
+    guarded(this, [&] { prefix = pay::agencySearch(writer_.database(), n); });
+    // The shortcut starts the code in the picker; the clerk completes it there.
+    const QModelIndex cell = lines_->index(row, lines_->columnOf(u("PROJET")));
+    lineGrid_->setFocus();
+    lineGrid_->setCurrentIndex(cell);
+    lineGrid_->edit(cell);
+    auto *picker = lineGrid_->viewport()->findChild<LookupCombo *>();
+    if (!picker)
+        return;
+    picker->setEditText(prefix);
+    picker->setFocus();
 }
 
 void TPaie_for::emptyVacation()

@@ -4,6 +4,8 @@
 #include "pay/pay_computation.h"
 #include "widgets/messages.h"
 
+#include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -17,11 +19,14 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
+class QStandardItemModel;
 class QTableView;
 
 namespace lumbra::ui {
 
 class DataGrid;
+class RecordNavigator;
 class RecordTableModel;
 
 /// "Gestion financière - Paie forestière": the pay of the current period, employee
@@ -53,8 +58,9 @@ public:
     void duplicateLine();
     /// A click on row `rateRow` of the rate list.
     void pickRate(int rateRow);
-    /// "Agence 1" to "Agence 3": the project shortcut CONSTANT.RECH_PROJn into the
-    /// current line's project.
+    /// "Agence 1" to "Agence 3": opens the current line's project picker with the
+    /// shortcut CONSTANT.RECH_PROJn typed in (the line keeps its project until a code
+    /// is chosen).
     void typeAgencyProject(int n);
     /// "Vider vacance".
     void emptyVacation();
@@ -85,6 +91,17 @@ private:
     QWidget *buildPayArea();
     QWidget *buildLineArea();
     QWidget *buildEntryArea();
+    QWidget *buildAdvanceArea();
+    /// Shows the revenue and deduction boxes that have a name, less those whose
+    /// flag character is "N".
+    void showSlots(const QString &flagRev, const QString &flagDed);
+    /// The navigator's "Premier": the employee's own slots only, advances grid hidden.
+    void showFirstEmployeeSlots();
+    /// Boxes the recomputation fills: read-only, with a hint saying why.
+    void showOwnedSlots();
+    void showLineFlags();
+    void setLineFlag(const QString &field, bool on);
+    void pickLedgerAccount(int row);
     void employeeChanged();
     void refreshPay();
     void showPayRow();
@@ -114,8 +131,13 @@ private:
     RecordTableModel *lines_ = nullptr;
     RecordTableModel *rates_ = nullptr;
     RecordTableModel *cumulatives_ = nullptr;
+    RecordTableModel *projects_ = nullptr;
+    RecordTableModel *activities_ = nullptr;
+    RecordTableModel *contracts_ = nullptr;
 
     DataGrid *employeeGrid_ = nullptr;
+    RecordNavigator *employeeNavigator_ = nullptr;
+    QString bookmark_;  ///< EPNUM of the bookmarked employee
     DataGrid *payGrid_ = nullptr;
     DataGrid *lineGrid_ = nullptr;
     QTableView *rateGrid_ = nullptr;
@@ -134,14 +156,27 @@ private:
     QLineEdit *vacAccPr_ = nullptr;
     QLineEdit *vacRate_ = nullptr;
     QLineEdit *hours_ = nullptr;
+    QLabel *payHoursCaption_ = nullptr;
+    QLineEdit *payHours_ = nullptr;  ///< NB_HRE_CHO of the pay row (hours option)
+    QCheckBox *last_ = nullptr;      ///< "Dernière"
+    QCheckBox *postponed_ = nullptr;
+    QCheckBox *repeating_ = nullptr;
     QComboBox *weeks_ = nullptr;
     QLineEdit *memo_ = nullptr;
     std::array<QLineEdit *, pay::kSlots> revenues_{};
     std::array<QLabel *, pay::kSlots> revenueCaptions_{};
     std::array<QLineEdit *, pay::kSlots> deductions_{};
     std::array<QLabel *, pay::kSlots> deductionCaptions_{};
+    QGroupBox *revenueGroup_ = nullptr;
+    QGroupBox *deductionGroup_ = nullptr;
+    QScrollArea *slotScroll_ = nullptr;
+    QMap<QString, QString> owned_;  ///< columns of the pay row the recomputation sets
     QGroupBox *ledger_ = nullptr;
-    std::array<QLineEdit *, 4> ledgerBoxes_{};
+    /// "Salaire", "B.M", "Vacances", "Taux de base", "Machine".
+    std::array<QLineEdit *, 5> ledgerBoxes_{};
+    QPointer<QLineEdit> lastAccountBox_;
+    QStandardItemModel *accountList_ = nullptr;
+    QTableView *accountView_ = nullptr;
     QPushButton *import_ = nullptr;
     std::function<void()> importHook_;
     QLabel *revenueTotal_ = nullptr;

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -248,6 +249,35 @@ TEST_F(PeriodScreens, CumulativesFollowTheEmployeeAndNewRowsBelongToHim)
               u("1003"));
     EXPECT_EQ(single(u("SELECT REV_BRUT_M FROM CUMULE WHERE NO_CONTRAT = ?"), {u("C-2026-02")}).toDouble(),
               0);
+}
+
+// Regression: the cumulatives screen kept what it read when it opened; a period start
+// or a closing run meanwhile did not show. Activated, it reads them again.
+TEST_F(PeriodScreens, CumulativesAreReadAgainWhenTheScreenIsActivated)
+{
+    exec(u("DELETE FROM CUMULE"));
+    exec(u("INSERT INTO CUMULE (EPNUM, NO_CONTRAT, REV_BRUT_H) VALUES (?, ?, ?)"),
+         {u("1002"), u("C-2026-01"), 321.0});
+    // The main window's work area: another control beside the screen.
+    QWidget workArea;
+    auto *elsewhere = new QLineEdit(&workArea);
+    auto *screen = new ui::TEmploye(&workArea);
+    auto *layout = new QHBoxLayout(&workArea);
+    layout->addWidget(elsewhere);
+    layout->addWidget(screen);
+    workArea.resize(1300, 700);
+    workArea.show();
+    workArea.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&workArea));
+    screen->chooseEmployee(u("1002"));
+    ASSERT_EQ(screen->cumulatives()->rowCount(), 1);
+
+    elsewhere->setFocus();
+    exec(u("INSERT INTO CUMULE (EPNUM, NO_CONTRAT, REV_BRUT_H) VALUES (?, ?, ?)"),
+         {u("1002"), u("C-2026-02"), 50.0});
+    EXPECT_EQ(screen->cumulatives()->rowCount(), 1);
+    screen->employeeGrid()->setFocus();
+    EXPECT_EQ(screen->cumulatives()->rowCount(), 2);
 }
 
 }  // namespace
