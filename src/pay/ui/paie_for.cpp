@@ -89,7 +89,7 @@ void TPaie_for::buildModels()
                           ColumnSpec(u("CUM_AV_H"), u("Cum.av.h")).money(),
                           ColumnSpec(u("CUM_AV_M"), u("Cum.av.m")).money(),
                           ColumnSpec(u("CUM_AV_C"), u("Cum.av.c")).money(),
-                          ColumnSpec(u("NB_HRE_CHO"), u("H.ass")).number()});
+                          ColumnSpec(u("NB_HRE_CHO"), u("H.ass")).quantity()});
     payRows_->setCellStyle([](const RowView &row, int) {
         const double total = row.number(u("GBRUTHOM")) + row.number(u("GBRUTMAC"))
                              + row.number(u("GBRUTCON")) + row.number(u("AVANCE_H"))
@@ -101,8 +101,8 @@ void TPaie_for::buildModels()
     lines_->setColumns({{u("PROJET"), u("Projet")},
                         {u("CODE_ACT"), u("Activité")},
                         {u("CONTRAT"), u("No.contrat")},
-                        ColumnSpec(u("QUANTITE"), u("Qte")).number(),
-                        ColumnSpec(u("TAUX"), u("Taux")).number(),
+                        ColumnSpec(u("QUANTITE"), u("Qte")).quantity(),
+                        ColumnSpec(u("TAUX"), u("Taux")).rate(),
                         {u("TYPE_ACT"), u("T")},
                         ColumnSpec(u("MONTANT"), u("$$$")).money(),
                         {u("NO_FEUILLE"), u("N.feuille")},
@@ -553,7 +553,7 @@ void TPaie_for::employeeChanged()
                                          .arg(value("EPNOM").toString(), value("EPNUM").toString(),
                                               value("EADR").toString(), value("EVIL").toString(),
                                               value("EPNAS").toString(),
-                                              fmt::plain(value("TAUX").toDouble())));
+                                              fmt::rate(value("TAUX").toDouble())));
     const QString flagRev = value("EFLAGREV").toString();
     const QString flagDed = value("EFLAGDED").toString();
     for (int k = 1; k <= kSlots; ++k) {
@@ -566,11 +566,11 @@ void TPaie_for::employeeChanged()
         deductions_[k - 1]->setVisible(deduction);
         deductionCaptions_[k - 1]->setVisible(deduction);
     }
-    hours_->setText(fmt::plain(value("NB_HRS_ASS").toDouble()));
+    hours_->setText(fmt::quantity(value("NB_HRS_ASS").toDouble()));
     weeks_->setCurrentIndex(std::max(0, weeks_->findData(value("NB_SEMAINE").toInt())));
     memo_->setText(value("MEMO_PAIE").toString());
     vacAccPr_->setText(amountText(value("VAC_ACC_PR").toDouble()));
-    vacRate_->setText(fmt::plain(value("EPOURVAC").toDouble()));
+    vacRate_->setText(fmt::rate(value("EPOURVAC").toDouble()));
 
     const data::BoundSql payRows = pay::payRowsQuery(epnum, end);
     payRows_->setQuery(payRows.sql, payRows.values);
@@ -655,8 +655,12 @@ void TPaie_for::enterPayValue(const QString &column, QLineEdit *box)
     if (id == 0 || !box->isModified())
         return;
     box->setModified(false);
-    const std::optional<double> amount = fmt::parseNumber(box->text());
+    // A vacation payout is never negative; a refusal is told and nothing written.
+    const bool payout = column == QLatin1String("VACPAY") || column == QLatin1String("VACPAY_P");
+    const fmt::AmountSign sign = payout ? fmt::AmountSign::NotNegative : fmt::AmountSign::Any;
+    const std::optional<double> amount = fmt::parseAmount(box->text(), sign);
     if (!amount) {
+        showMessage(box, fmt::amountProblem(box->text(), u("Montant"), sign));
         showPayRow();
         return;
     }
@@ -668,8 +672,14 @@ void TPaie_for::enterDesired(DesiredFor side, QLineEdit *box)
     const qint64 id = currentPayRow();
     // Nothing while a new employee is being added.
     if (id != 0 && selecting_) {
-        if (const std::optional<double> amount = fmt::parseNumber(box->text()); amount && box->isModified())
-            runOperation([&] { pay::applyDesired(writer_, id, side, *amount); });
+        if (box->isModified() && !box->text().trimmed().isEmpty()) {
+            const auto amount = fmt::parseAmount(box->text(), fmt::AmountSign::NotNegative);
+            if (amount)
+                runOperation([&] { pay::applyDesired(writer_, id, side, *amount); });
+            else
+                showMessage(box, fmt::amountProblem(box->text(), u("Montant désiré"),
+                                                    fmt::AmountSign::NotNegative));
+        }
     }
     box->setModified(false);
     box->setText(u("0"));
