@@ -270,6 +270,12 @@ TEST_F(PeriodScreens, HistoryListsOneEmployeesRangeBothEndsIncludedAndSavesEdits
     ASSERT_EQ(screen.pays()->rowCount(), 2);
     EXPECT_EQ(screen.pays()->value(0, u("DATE_FIN")).toString(), u("2026/03/14"));  // newest first
     EXPECT_EQ(screen.lines()->rowCount(), 1);
+    // Amounts read as money, not as the stored double.
+    const auto shown = [](ui::RecordTableModel *m, const char *field) {
+        return m->index(0, m->columnOf(u(field))).data().toString();
+    };
+    EXPECT_EQ(shown(screen.pays(), "GBRUTHOM"), u("10.00 $"));
+    EXPECT_EQ(shown(screen.lines(), "MONTANT"), u("55.00 $"));
 
     EXPECT_TRUE(screen.pays()->setValue(0, u("GBRUTHOM"), 12.5));
     EXPECT_TRUE(screen.pays()->post());
