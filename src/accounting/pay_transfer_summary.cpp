@@ -28,9 +28,9 @@ PayToTransfer payToTransfer(QSqlDatabase db)
 QString transferQuestion(const PayToTransfer &pay, const QDate &chequeDate)
 {
     if (pay.rows == 0)
-        return u("Aucune paie de la période n'est à transférer. Désirez-vous quand même lancer "
-                 "le transfert dans AVANTAGE (chèques du %1) pour compléter un transfert "
-                 "interrompu ?")
+        return u("Aucune paie de la période n'est à transférer. Désirez-vous quand même "
+                 "lancer le transfert dans AVANTAGE (chèques du %1) pour compléter un "
+                 "transfert interrompu ?")
             .arg(fmt::date(chequeDate));
     return u("Désirez-vous transférer dans AVANTAGE la paie de %1 employé(s) (%2 paie(s) par "
              "contrat), pour un total de %3, avec des chèques datés du %4 ?")

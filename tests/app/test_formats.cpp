@@ -150,7 +150,8 @@ TEST(Formats, DatesSortAsText)
                   {"", ""},
                   {"pas une date", "pas une date"}};
     for (const auto &d : stored)
-        EXPECT_EQ(fmt::dateText(QString::fromUtf8(d.stored)), QString::fromUtf8(d.shown)) << d.stored;
+        EXPECT_EQ(fmt::dateText(QString::fromUtf8(d.stored)), QString::fromUtf8(d.shown))
+            << d.stored;
     // Text order is date order.
     EXPECT_LT(fmt::date(QDate(2023, 1, 31)), fmt::date(QDate(2023, 2, 1)));
     EXPECT_EQ(fmt::shortTime(QTime(8, 5)), QStringLiteral("08:05"));

@@ -56,7 +56,8 @@ TEST_F(PeriodScreens, PeriodStartSetsTheDatesAndClosesTheWindow)
     ASSERT_GT(offered.size(), 52);
     EXPECT_EQ(offered[52], last.addDays(7).toString(u("yyyy/MM/dd")));
     EXPECT_EQ(QDate::fromString(offered.last(), u("yyyy/MM/dd")).year(), last.year() + 1);
-    EXPECT_GT(QDate::fromString(offered.last(), u("yyyy/MM/dd")).addDays(7).year(), last.year() + 1);
+    EXPECT_GT(QDate::fromString(offered.last(), u("yyyy/MM/dd")).addDays(7).year(),
+              last.year() + 1);
     // The end proposed is the first one after the current end; the start, the day after it.
     const int next = screen.endDate()->findText(end) + 1;
     EXPECT_EQ(screen.endDate()->currentIndex(), next);
@@ -95,7 +96,8 @@ TEST_F(PeriodScreens, PeriodsStartIntoTheNextYear)
     EXPECT_EQ(screen.endDate()->currentText(), newYear.toString(u("yyyy/MM/dd")));
     QTest::mouseClick(screen.findChild<QPushButton *>(u("startButton")), Qt::LeftButton);
     EXPECT_EQ(errors_, QStringList());
-    EXPECT_EQ(single(u("SELECT DATE_FIN FROM CONSTANT")).toString(), newYear.toString(u("yyyy/MM/dd")));
+    EXPECT_EQ(single(u("SELECT DATE_FIN FROM CONSTANT")).toString(),
+              newYear.toString(u("yyyy/MM/dd")));
 }
 
 // Bug 2026-12-13: the start date box showed "2026-12-13", would not take "20261220" as
