@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace lumbra::ui {
 
 namespace {
@@ -80,21 +82,17 @@ AvantageTransferPart::AvantageTransferPart(TAvantage &screen, QVBoxLayout *layou
     });
     QObject::connect(SpeedButton1, &QPushButton::clicked, &screen, [this] { transfer(); });
 
-    // Enter in a box moves on to the next one; only on the button does it ask for the
-    // transfer. The button is never the dialog's default, so Enter typed after the
-    // date cannot start the transfer.
-    SpeedButton1->setAutoDefault(false);
-    SpeedButton1->setDefault(false);
+    // Enter in a box moves on to the next one and goes no further, so the dialog never
+    // turns Enter typed after the date into a click on its default button; only on
+    // the button does Enter ask for the transfer.
     auto *keys = new EnterKeys(group, [this](QObject *box) {
         if (box == wwDBDateTimePicker1)
             No_cheq_d->setFocus(Qt::TabFocusReason);
-        else if (box == No_cheq_d)
+        else
             SpeedButton1->setFocus(Qt::TabFocusReason);
-        else if (box == SpeedButton1)
-            SpeedButton1->click();
     });
     for (QObject *box : {static_cast<QObject *>(wwDBDateTimePicker1),
-                         static_cast<QObject *>(No_cheq_d), static_cast<QObject *>(SpeedButton1)})
+                         static_cast<QObject *>(No_cheq_d)})
         box->installEventFilter(keys);
 }
 

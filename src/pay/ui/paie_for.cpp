@@ -660,7 +660,8 @@ void TPaie_for::enterPayValue(const QString &column, QLineEdit *box)
     const fmt::AmountSign sign = payout ? fmt::AmountSign::NotNegative : fmt::AmountSign::Any;
     const std::optional<double> amount = fmt::parseAmount(box->text(), sign);
     if (!amount) {
-        showMessage(box, fmt::amountProblem(box->text(), u("Montant"), sign));
+        if (!box->text().trimmed().isEmpty())
+            showMessage(box, fmt::amountProblem(box->text(), u("Montant"), sign));
         showPayRow();
         return;
     }
