@@ -1,5 +1,7 @@
 #include "app/formats.h"
+#include "app/echoed.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -60,6 +62,28 @@ QString money(double value)
     return numberGrouped(value, kCurrencyDecimals) + QStringLiteral(" $");
 }
 
+QString quantity(double value)
+{
+    QString digits = fixed(value, 3);
+    while (digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    if (digits.endsWith(kDecimalSeparator))
+        digits.chop(1);
+    if (digits == QLatin1String("-0"))
+        digits = QStringLiteral("0");
+    return group(digits);
+}
+
+QString rate(double value)
+{
+    QString digits = fixed(value, 4);
+    // Keep two decimals; drop the zeros after them.
+    const qsizetype keep = digits.indexOf(kDecimalSeparator) + 3;
+    while (digits.size() > keep && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    return group(digits);
+}
+
 QString picture(double value, const QString &pattern)
 {
     const qsizetype dot = pattern.indexOf(QLatin1Char('.'));
@@ -90,26 +114,29 @@ std::optional<double> parseNumber(const QString &text)
     return v;
 }
 
-std::optional<double> parseAmount(const QString &text, AmountSign sign)
+std::optional<double> parseAmount(const QString &text, AmountSign sign, double largest)
 {
+    largest = std::min(largest, kLargestAmount);
     const std::optional<double> v = parseNumber(text);
-    if (!v || std::fabs(*v) > kLargestAmount || (sign == AmountSign::NotNegative && *v < 0))
+    if (!v || std::fabs(*v) > largest || (sign == AmountSign::NotNegative && *v < 0))
         return std::nullopt;
     return v;
 }
 
-QString amountProblem(const QString &text, const QString &what, AmountSign sign)
+QString amountProblem(const QString &text, const QString &what, AmountSign sign,
+                      double largest)
 {
-    if (parseAmount(text, sign))
+    if (parseAmount(text, sign, largest))
         return {};
+    const QString shown = echoed(text.trimmed());
     const std::optional<double> v = parseNumber(text);
     if (!v)
-        return QStringLiteral("%1 invalide : « %2 » n'est pas un nombre.").arg(what, text.trimmed());
+        return QStringLiteral("%1 invalide : « %2 » n'est pas un nombre.").arg(what, shown);
     if (sign == AmountSign::NotNegative && *v < 0)
         return QStringLiteral("%1 invalide : « %2 » ; le montant ne peut pas être négatif.")
-            .arg(what, text.trimmed());
+            .arg(what, shown);
     return QStringLiteral("%1 invalide : « %2 » dépasse %3.")
-        .arg(what, text.trimmed(), numberGrouped(kLargestAmount, 2));
+        .arg(what, shown, numberGrouped(std::min(largest, kLargestAmount), 2));
 }
 
 QString date(const QDate &d)
@@ -124,6 +151,13 @@ QDate parseDate(const QString &text)
     if (!d.isValid())
         d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
     return d;
+}
+
+QString dateText(const QString &stored)
+{
+    // parseDate reads the first ten characters of "yyyy-MM-ddTHH:mm:ss" too.
+    const QDate d = parseDate(stored);
+    return d.isValid() ? date(d) : stored;
 }
 
 QString shortTime(const QTime &t)

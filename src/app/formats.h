@@ -26,6 +26,12 @@ QString numberGrouped(double value, int decimals);
 QString plain(double value);
 /// Money: thousands separator, 2 decimals and the currency string ("1 234.50 $").
 QString money(double value);
+/// A quantity (volume, hours, count): thousands separator and up to 3 decimals,
+/// trailing zeros dropped ("1 250", "12.5", "0.125").
+QString quantity(double value);
+/// A rate or a percentage: thousands separator, at least 2 decimals and at most 4
+/// ("12.50", "3.3016"); a computed rate never shows its whole binary expansion.
+QString rate(double value);
 /// Formats a number with a picture such as "0.000", "#,##0.00", "0": the
 /// decimals after the ".", and grouping when the picture holds a ",".
 QString picture(double value, const QString &pattern);
@@ -41,18 +47,22 @@ enum class AmountSign { Any, NotNegative };
 /// files (12 digits, 2 of them decimals).
 inline constexpr double kLargestAmount = 999999999.99;
 /// Reads an amount as every command and box takes it: parseNumber's text, no further
-/// from 0 than kLargestAmount, and not below 0 where the field is NotNegative.
-/// Nothing when refused.
-std::optional<double> parseAmount(const QString &text, AmountSign sign = AmountSign::Any);
-/// Why parseAmount refuses text, in French, naming the field `what`; empty when it
-/// takes it.
+/// from 0 than `largest` (the field's range; kLargestAmount at most), and not below 0
+/// where the field is NotNegative. Nothing when refused.
+std::optional<double> parseAmount(const QString &text, AmountSign sign = AmountSign::Any,
+                                  double largest = kLargestAmount);
+/// Why parseAmount refuses text, in French, on one line, naming the field `what`;
+/// empty when it takes it.
 QString amountProblem(const QString &text, const QString &what,
-                      AmountSign sign = AmountSign::Any);
+                      AmountSign sign = AmountSign::Any, double largest = kLargestAmount);
 
 /// "2023/04/01".
 QString date(const QDate &d);
 /// Reads "yyyy/mm/dd" (also "yyyy-mm-dd"); an invalid QDate when it is not a date.
 QDate parseDate(const QString &text);
+/// A stored date as people read it: "yyyy/mm/dd" whether the text holds that form,
+/// "yyyy-mm-dd" or an ISO date/time; other text is returned as it is.
+QString dateText(const QString &stored);
 /// "hh:nn" and "hh:nn:ss".
 QString shortTime(const QTime &t);
 QString longTime(const QTime &t);

@@ -71,7 +71,7 @@ void refuseUnlessStartable(QSqlDatabase db, const QString &avantageFolder, const
         throw UserError(untransferredPayMessage());
     // An end date outside the calendar would re-date every kept line to it after the
     // period was already closed.
-    if (end.isEmpty() || !periodEndDates(avantageFolder).contains(end))
+    if (end.isEmpty() || !periodEndChoices(avantageFolder).contains(end))
         throw UserError(u("Choisissez la date de fin parmi les dates de période du calendrier "
                           "de paie d'AVANTAGE."));
     if (!start.isValid())
@@ -117,6 +117,27 @@ QStringList periodEndDates(const QString &avantageFolder)
         return dates;
     for (int n = 1; n <= 52; ++n)
         dates << calendar->text(u("Gdate%1").arg(n));
+    return dates;
+}
+
+QStringList periodEndChoices(const QString &avantageFolder)
+{
+    QStringList dates = periodEndDates(avantageFolder);
+    QList<QDate> valid;
+    for (const QString &text : dates) {
+        const QDate d = QDate::fromString(text, u("yyyy/MM/dd"));
+        if (d.isValid())
+            valid << d;
+    }
+    if (valid.isEmpty())
+        return dates;
+    // The spacing of the calendar's last two dates: a week for a weekly pay.
+    qint64 step = valid.size() >= 2 ? valid[valid.size() - 2].daysTo(valid.last()) : 7;
+    if (step < 1 || step > 31)
+        step = 7;
+    const int lastYear = valid.last().year() + 1;
+    for (QDate d = valid.last().addDays(step); d.year() <= lastYear; d = d.addDays(step))
+        dates << periodDateText(d);
     return dates;
 }
 

@@ -17,6 +17,12 @@ namespace lumbra::pay {
 /// first record of PERIOD), in that order; empty when the calendar has no record.
 QStringList periodEndDates(const QString &avantageFolder);
 
+/// The end dates a new period may take: the calendar's (periodEndDates), then, at
+/// the calendar's own spacing from its last date, the dates up to the end of the year
+/// after that date, so that the year's first periods can start before AVANTAGE's
+/// calendar is renewed.
+QStringList periodEndChoices(const QString &avantageFolder);
+
 /// "yyyy/mm/dd", as the pay stores period dates (5 March 2024 gives 2024/03/05).
 QString periodDateText(const QDate &date);
 
@@ -42,7 +48,7 @@ struct PeriodStartCounts {
 /// repeating lines (re-dated to end), and the new dates set.
 ///
 /// Refuses, in French and before changing anything: a pay not yet transferred to
-/// AVANTAGE, an end date that is not one of the calendar's 52, an end date not after
+/// AVANTAGE, an end date that is not one of periodEndChoices, an end date not after
 /// the current period's end, a start date other than the day after the current end
 /// (nextPeriodStart; when the current end is not a date, a start after the end), a
 /// vacation slot POS_VAC outside 1–20. The pay database changes in one transaction; the vacation

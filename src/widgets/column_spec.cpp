@@ -1,5 +1,6 @@
 #include "widgets/column_spec.h"
 
+#include "app/echoed.h"
 #include "app/formats.h"
 #include "widgets/record_table_model.h"
 
@@ -54,6 +55,10 @@ QString ColumnSpec::display(const QVariant &value) const
         return fmt::plain(value.toDouble());
     case ColumnFormat::Money:
         return fmt::money(value.toDouble());
+    case ColumnFormat::Quantity:
+        return fmt::quantity(value.toDouble());
+    case ColumnFormat::Rate:
+        return fmt::rate(value.toDouble());
     case ColumnFormat::Picture:
         return fmt::picture(value.toDouble(), pattern);
     case ColumnFormat::Date: {
@@ -71,8 +76,13 @@ QString ColumnSpec::editText(const QVariant &value) const
     if (isBlank(value))
         return {};
     switch (format) {
-    case ColumnFormat::Number:
     case ColumnFormat::Money:
+        // Two decimals, no grouping or "$": the text reads back unchanged.
+        return fmt::number(value.toDouble(), fmt::kCurrencyDecimals);
+    case ColumnFormat::Number:
+    case ColumnFormat::Quantity:
+    case ColumnFormat::Rate:
+        // Every digit kept: leaving the box untouched must not round the value.
         return fmt::plain(value.toDouble());
     case ColumnFormat::Picture: {
         // The picture's decimals, without grouping, so the text reads back unchanged.
@@ -93,10 +103,12 @@ QVariant ColumnSpec::parse(const QString &text) const
     switch (format) {
     case ColumnFormat::Number:
     case ColumnFormat::Money:
+    case ColumnFormat::Quantity:
+    case ColumnFormat::Rate:
     case ColumnFormat::Picture: {
         if (t.isEmpty())
             return QVariant(QMetaType(QMetaType::Double));
-        const std::optional<double> n = fmt::parseNumber(t);
+        const std::optional<double> n = fmt::parseAmount(t, sign, largest);
         return n ? QVariant(*n) : QVariant();
     }
     case ColumnFormat::Date: {
@@ -111,6 +123,19 @@ QVariant ColumnSpec::parse(const QString &text) const
         break;
     }
     return text;
+}
+
+QString ColumnSpec::problem(const QString &text) const
+{
+    if (parse(text).isValid())
+        return {};
+    const QString what = caption.trimmed().isEmpty() ? QStringLiteral("Valeur") : caption.trimmed();
+    if (isNumeric())
+        return fmt::amountProblem(text, what, sign, largest);
+    if (format == ColumnFormat::Date)
+        return QStringLiteral("%1 invalide : « %2 » n'est pas une date (aaaa/mm/jj).")
+            .arg(what, echoed(text.trimmed()));
+    return QStringLiteral("%1 invalide : « %2 ».").arg(what, echoed(text.trimmed()));
 }
 
 bool ColumnSpec::isChecked(const QVariant &value) const

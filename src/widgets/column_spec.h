@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/formats.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -17,8 +19,10 @@ class RecordTableModel;
 /// lumbra::fmt, so grids, forms and reports agree.
 enum class ColumnFormat {
     Text,      ///< as stored
-    Number,    ///< plain number ("12.5")
+    Number,    ///< plain number ("12.5"): codes and counts kept as numbers
     Money,     ///< "1 234.50 $"
+    Quantity,  ///< "1 250.5": up to 3 decimals
+    Rate,      ///< "3.3016": 2 to 4 decimals
     Picture,   ///< a picture such as "0.000" or "#,##0.00"
     Date,      ///< "yyyy/mm/dd"; stored as that text, or as ISO date/time in DateTime columns
     Check,     ///< a check box; stored as the check/uncheck values of the column
@@ -76,6 +80,8 @@ struct ColumnSpec {
     ColumnFormat format = ColumnFormat::Text;
     QString pattern;      ///< picture of ColumnFormat::Picture
     bool readOnly = false;
+    fmt::AmountSign sign = fmt::AmountSign::Any;  ///< sign a typed number may take
+    double largest = fmt::kLargestAmount;         ///< furthest from 0 a typed number may be
     int width = 0;        ///< width in characters; 0 takes the schema's text width
     CalcFunction calculate;
     QVariant checkedValue = true;    ///< stored for a ticked check box
@@ -88,6 +94,12 @@ struct ColumnSpec {
 
     ColumnSpec &number() { format = ColumnFormat::Number; return *this; }
     ColumnSpec &money() { format = ColumnFormat::Money; return *this; }
+    ColumnSpec &quantity() { format = ColumnFormat::Quantity; return *this; }
+    ColumnSpec &rate() { format = ColumnFormat::Rate; return *this; }
+    /// A number that may not be typed below 0.
+    ColumnSpec &notNegative() { sign = fmt::AmountSign::NotNegative; return *this; }
+    /// A number that may not be typed further from 0 than limit.
+    ColumnSpec &upTo(double limit) { largest = limit; return *this; }
     ColumnSpec &picture(const QString &p) { format = ColumnFormat::Picture; pattern = p; return *this; }
     ColumnSpec &date() { format = ColumnFormat::Date; return *this; }
     /// A check box storing checked/unchecked (true/false by default, "O"/"N" for text flags).
@@ -111,6 +123,7 @@ struct ColumnSpec {
     bool isNumeric() const
     {
         return format == ColumnFormat::Number || format == ColumnFormat::Money
+            || format == ColumnFormat::Quantity || format == ColumnFormat::Rate
             || format == ColumnFormat::Picture;
     }
 
@@ -119,8 +132,12 @@ struct ColumnSpec {
     /// Text put in an editor for a stored value (numbers without grouping or "$").
     QString editText(const QVariant &value) const;
     /// Reads typed text back into a value to store; an invalid QVariant when the
-    /// text is not a valid number or date. Empty text gives a null value.
+    /// text is not a valid number or date. Numbers are read as every amount is
+    /// (fmt::parseAmount: finite, within largest, sign as allowed). Empty text gives a
+    /// null value.
     QVariant parse(const QString &text) const;
+    /// Why parse refuses text, in French, naming the column; empty when it reads it.
+    QString problem(const QString &text) const;
     /// Whether a stored value counts as ticked.
     bool isChecked(const QVariant &value) const;
 };

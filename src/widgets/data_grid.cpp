@@ -173,6 +173,8 @@ void DataGrid::fitColumns()
             case ColumnFormat::Date: chars = 10; break;
             case ColumnFormat::Check: chars = 3; break;
             case ColumnFormat::Number:
+            case ColumnFormat::Quantity:
+            case ColumnFormat::Rate:
             case ColumnFormat::Picture: chars = 10; break;
             case ColumnFormat::Text: chars = 15; break;
             }

@@ -125,8 +125,7 @@ void RecordDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
             return;  // unchanged: no edit starts
         value = spec.parse(line->text());
         if (!value.isValid()) {
-            showMessage(editor, QStringLiteral("« %1 » n'est pas une valeur valide.")
-                                    .arg(line->text()));
+            showMessage(editor, spec.problem(line->text()));
             return;
         }
     } else {

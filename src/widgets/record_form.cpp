@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QEvent>
 
 namespace lumbra::ui {
 
@@ -163,20 +164,42 @@ void RecordForm::bindNumber(QLineEdit *edit, const ColumnSpec &spec)
 {
     edit->setAlignment(Qt::AlignRight);
     const QString field = spec.field;
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit, spec] {
+    // The box reads as the column shows its values ("1 341.50 $"); while the clerk is
+    // in it, it holds the value to type over ("1341.50").
+    const auto shown = [edit, spec](const QVariant &v) {
+        return edit->hasFocus() ? spec.editText(v) : spec.display(v);
+    };
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, spec, shown] {
         const QVariant current = model_->value(model_->currentRow(), spec.field);
-        if (edit->text() == spec.editText(current))
+        if (edit->text() == spec.editText(current) || edit->text() == spec.display(current)) {
+            edit->setText(shown(current));
             return;
+        }
         const QVariant v = spec.parse(edit->text());
         if (!v.isValid()) {
-            showMessage(edit, QStringLiteral("« %1 » n'est pas une valeur valide.")
-                                  .arg(edit->text()));
+            // Refused as typed: nothing is written and the box shows the value again.
+            showMessage(edit, spec.problem(edit->text()));
             refresh();
             return;
         }
         write(spec.field, v);
+        if (model_)
+            edit->setText(shown(model_->value(model_->currentRow(), spec.field)));
     });
-    add(edit, field, [edit, spec](const QVariant &v) { edit->setText(spec.editText(v)); });
+    edit->installEventFilter(this);
+    numberEdits_.insert(edit, spec);
+    add(edit, field, [edit, shown](const QVariant &v) { edit->setText(shown(v)); });
+}
+
+bool RecordForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && model_) {
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        const auto found = numberEdits_.constFind(edit);
+        if (edit && found != numberEdits_.constEnd() && !edit->isModified())
+            edit->setText(found->editText(model_->value(model_->currentRow(), found->field)));
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void RecordForm::bindDate(DateEdit *edit, const QString &field)

@@ -2,6 +2,7 @@
 
 #include "widgets/column_spec.h"
 
+#include <QHash>
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
@@ -46,7 +47,9 @@ public:
     /// A text box with an input mask or hidden input ("*" for each character).
     void bindMasked(QLineEdit *edit, const QString &field, const QString &inputMask,
                     QLineEdit::EchoMode echo = QLineEdit::Normal);
-    /// A number box shown and read through the column's format (number, money, picture).
+    /// A number box shown through the column's format ("1 341.50 $") and, while it has
+    /// the focus, as its editable text ("1341.50"); typed text is read as the column
+    /// reads it, a refusal told in French with nothing written.
     void bindNumber(QLineEdit *edit, const ColumnSpec &spec);
     /// A date picker; text dates are stored "yyyy/mm/dd".
     void bindDate(DateEdit *edit, const QString &field);
@@ -88,6 +91,7 @@ private:
     QPointer<RecordTableModel> model_;
     std::vector<Binding> bindings_;
     std::function<bool(int row)> rowLocked_;
+    QHash<const QObject *, ColumnSpec> numberEdits_;
     bool showing_ = false;
 };
 

@@ -34,6 +34,29 @@ void expectNumberFormats()
     EXPECT_EQ(fmt::plain(9999), QStringLiteral("9999"));
     EXPECT_EQ(fmt::plain(0.1 + 0.2), QStringLiteral("0.3"));
     EXPECT_EQ(fmt::number(16, 3), QStringLiteral("16.000"));
+
+    // One formatter per kind of value.
+    const struct {
+        const char *name;
+        double value;
+        const char *quantity;
+        const char *rate;
+    } kinds[] = {
+        {"whole", 10, "10", "10.00"},
+        {"one decimal", 12.5, "12.5", "12.50"},
+        {"thousands", 1341.5, "1 341.5", "1 341.50"},
+        // Regression: a computed rate showed as 3.30156521…
+        {"computed rate", 3.301565217391304, "3.302", "3.3016"},
+        {"three decimals", 0.125, "0.125", "0.125"},
+        {"negative", -2500.75, "-2 500.75", "-2 500.75"},
+        // Nothing shows "-0": a negative that rounds to nothing is 0.
+        {"negative zero", -0.00001, "0", "0.00"},
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(fmt::quantity(k.value), QString::fromUtf8(k.quantity));
+        EXPECT_EQ(fmt::rate(k.value), QString::fromUtf8(k.rate));
+    }
 }
 
 }  // namespace
@@ -97,6 +120,17 @@ TEST(Formats, ParseAmount)
                       .isEmpty(),
                   c.expected.has_value());
     }
+    // A field narrower than the widest column refuses what it cannot hold.
+    EXPECT_EQ(fmt::parseAmount(QStringLiteral("99999.99"), AmountSign::Any, 99999.99), 99999.99);
+    EXPECT_EQ(fmt::parseAmount(QStringLiteral("100000"), AmountSign::Any, 99999.99), std::nullopt);
+    EXPECT_EQ(fmt::amountProblem(QStringLiteral("100000"), QStringLiteral("TPS"), AmountSign::Any,
+                                 99999.99),
+              QStringLiteral("TPS invalide : « 100000 » dépasse 99 999.99."));
+    // A refusal repeats a long value on one line, cut short.
+    const QString problem = fmt::amountProblem(QStringLiteral("x\n").repeated(50),
+                                               QStringLiteral("Montant"));
+    EXPECT_FALSE(problem.contains(u'\n'));
+    EXPECT_LT(problem.size(), 120);
     LUMBRA_IN_FRENCH_LOCALE();
     EXPECT_EQ(fmt::parseAmount(QStringLiteral("12.5")), 12.5);
     EXPECT_EQ(fmt::parseAmount(QStringLiteral("12,5")), 12.5);
@@ -107,6 +141,17 @@ TEST(Formats, DatesSortAsText)
     EXPECT_EQ(fmt::date(QDate(2023, 4, 1)), QStringLiteral("2023/04/01"));
     EXPECT_EQ(fmt::parseDate(QStringLiteral("2023/01/31")), QDate(2023, 1, 31));
     EXPECT_FALSE(fmt::parseDate(QStringLiteral("2023/02/31")).isValid());
+    // Stored dates of every form read the same way on screen.
+    const struct {
+        const char *stored, *shown;
+    } stored[] = {{"2026/12/13", "2026/12/13"},
+                  {"2026-12-13", "2026/12/13"},
+                  {"2026-12-13T08:30:00", "2026/12/13"},
+                  {"", ""},
+                  {"pas une date", "pas une date"}};
+    for (const auto &d : stored)
+        EXPECT_EQ(fmt::dateText(QString::fromUtf8(d.stored)), QString::fromUtf8(d.shown))
+            << d.stored;
     // Text order is date order.
     EXPECT_LT(fmt::date(QDate(2023, 1, 31)), fmt::date(QDate(2023, 2, 1)));
     EXPECT_EQ(fmt::shortTime(QTime(8, 5)), QStringLiteral("08:05"));

@@ -188,6 +188,12 @@ TEST_F(PeriodStart, CalendarGivesTheFiftyTwoDatesInOrder)
     EXPECT_EQ(dates.last(), u("2024/12/28"));
     // A second reading gives the same 52, not 104.
     EXPECT_EQ(pay::periodEndDates(folder_), dates);
+    // The choices continue weekly through the next year, so December can start January.
+    const QStringList choices = pay::periodEndChoices(folder_);
+    EXPECT_EQ(choices.mid(0, 52), dates);
+    ASSERT_EQ(choices.size(), 52 + 52);
+    EXPECT_EQ(choices[52], u("2025/01/04"));
+    EXPECT_EQ(choices.last(), u("2025/12/27"));
 }
 
 }  // namespace

@@ -231,6 +231,39 @@ TEST_F(ClerkEdits, LookupCellRefusesACodeItsListLacks)
     }
 }
 
+// Regression: a grid's amount cell took "nan", "1e12" or a negative the field does not
+// allow, or refused text with a message that did not say why.
+TEST_F(ClerkEdits, AmountCellReadsAsEveryAmountIsRead)
+{
+    const struct {
+        const char *typed;
+        const char *message;  // empty: taken
+        double kept;
+    } cases[] = {
+        {"abc", "Taux invalide : « abc » n'est pas un nombre.", 1.5},
+        {"nan", "Taux invalide : « nan » n'est pas un nombre.", 1.5},
+        {"-5", "Taux invalide : « -5 » ; le montant ne peut pas être négatif.", 1.5},
+        {"1e12", "Taux invalide : « 1e12 » dépasse 999 999 999.99.", 1.5},
+        {"1 234,5", "", 1234.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages_.clear();
+        RecordTableModel *m = model(u("TX"));
+        m->setColumns({ColumnSpec(u("TAUX_CLAS"), u("Taux")).money().notNegative()});
+        DataGrid *grid = showGrid(m);
+        EXPECT_EQ(m->index(0, 0).data().toString(), u("1.50 $"));
+        typeInto(m, 0, 0, u(c.typed));
+        for (auto *editor : grid->viewport()->findChildren<QLineEdit *>()) {
+            if (editor->isVisible())
+                QTest::keyClick(editor, Qt::Key_Tab);
+        }
+        EXPECT_EQ(messages_, *c.message ? QStringList{u(c.message)} : QStringList());
+        EXPECT_EQ(m->value(0, u("TAUX_CLAS")).toDouble(), c.kept);
+        m->cancel();
+    }
+}
+
 TEST_F(ClerkEdits, ColumnsStretchToTheGridWidth)
 {
     DataGrid *grid = showGrid(rates());

@@ -2,6 +2,7 @@
 #include "app/text.h"
 
 #include "accounting/deposit_file.h"
+#include "app/formats.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "data/data_module.h"
@@ -241,8 +242,8 @@ void TAccesD::loadWaitingPayments()
         for (const accounting::WaitingPayment &w :
              accounting::waitingSupplierPayments(settings().avantagePath)) {
             QList<QStandardItem *> row;
-            for (const QString &text : {w.date, w.supplierName,
-                                        QString::number(w.amount, 'f', 2), w.description})
+            for (const QString &text : {fmt::dateText(w.date), w.supplierName,
+                                        fmt::money(w.amount), w.description})
                 row << new QStandardItem(text);
             row[2]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             row[0]->setData(w.bnum, Qt::UserRole);
@@ -332,7 +333,7 @@ void TAccesD::reloadDetail()
     double total = 0;
     for (int row = 0; row < detail_->rowCount(); ++row)
         total += detail_->value(row, u("MONTANT")).toDouble();
-    total_->setText(u("Montant total du dépôt : ") + QString::number(total, 'f', 2));
+    total_->setText(u("Montant total du dépôt : ") + fmt::money(total));
 }
 
 void TAccesD::printDetail()

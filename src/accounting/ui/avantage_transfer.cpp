@@ -2,6 +2,7 @@
 #include "app/text.h"
 
 #include "accounting/pay_transfer.h"
+#include "accounting/pay_transfer_summary.h"
 #include "accounting/ui/avantage.h"
 #include "app/settings.h"
 #include "data/avantage/ava_table.h"
@@ -10,6 +11,7 @@
 #include "widgets/messages.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -17,7 +19,38 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace lumbra::ui {
+
+namespace {
+
+/// Return and Enter on the watched boxes run `onEnter` with the box, and go no
+/// further: the dialog never turns them into a click on a default button.
+class EnterKeys : public QObject {
+public:
+    EnterKeys(QObject *parent, std::function<void(QObject *)> onEnter)
+        : QObject(parent), onEnter_(std::move(onEnter)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                onEnter_(watched);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(QObject *)> onEnter_;
+};
+
+}  // namespace
 
 AvantageTransferPart::AvantageTransferPart(TAvantage &screen, QVBoxLayout *layout)
     : screen_(screen)
@@ -48,6 +81,19 @@ AvantageTransferPart::AvantageTransferPart(TAvantage &screen, QVBoxLayout *layou
             No_cheq_d->setText(QString::number(solde->integer(u("SNOCHQB1"))));
     });
     QObject::connect(SpeedButton1, &QPushButton::clicked, &screen, [this] { transfer(); });
+
+    // Enter in a box moves on to the next one and goes no further, so the dialog never
+    // turns Enter typed after the date into a click on its default button; only on
+    // the button does Enter ask for the transfer.
+    auto *keys = new EnterKeys(group, [this](QObject *box) {
+        if (box == wwDBDateTimePicker1)
+            No_cheq_d->setFocus(Qt::TabFocusReason);
+        else
+            SpeedButton1->setFocus(Qt::TabFocusReason);
+    });
+    for (QObject *box : {static_cast<QObject *>(wwDBDateTimePicker1),
+                         static_cast<QObject *>(No_cheq_d)})
+        box->installEventFilter(keys);
 }
 
 bool AvantageTransferPart::transfer()
@@ -56,6 +102,14 @@ bool AvantageTransferPart::transfer()
         showMessage(&screen_, accounting::emptyChequeDateMessage());
         return false;
     }
+    // One question, naming what is about to be booked.
+    accounting::PayToTransfer pay;
+    if (!guarded(&screen_, [&] {
+            pay = accounting::payToTransfer(data::TDataModule1::instance().pay());
+        }))
+        return false;
+    if (!askYesNo(&screen_, accounting::transferQuestion(pay, wwDBDateTimePicker1->value())))
+        return false;
     accounting::PayTransferInput input;
     input.chequeDate = wwDBDateTimePicker1->value();
     input.firstCheque = No_cheq_d->text();
@@ -67,18 +121,22 @@ bool AvantageTransferPart::transfer()
         ProgressBar1->setValue(done);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    SpeedButton1->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QStringList warnings;
+    accounting::PayTransferCounts counts;
     const bool done = guarded(&screen_, [&] {
         MessageBoxInteraction interaction(&screen_);
         data::RecordWriter writer = data::TDataModule1::instance().newWriter(interaction);
-        warnings = accounting::transferPay(writer, input, hooks).warnings;
+        counts = accounting::transferPay(writer, input, hooks);
     });
     QApplication::restoreOverrideCursor();
-    if (!warnings.isEmpty())
-        showMessage(&screen_, warnings.join(u'\n'));
-    if (done)
+    SpeedButton1->setEnabled(true);
+    if (!counts.warnings.isEmpty())
+        showMessage(&screen_, counts.warnings.join(u'\n'));
+    if (done) {
+        showMessage(&screen_, accounting::transferDoneMessage(counts));
         screen_.close();
+    }
     return done;
 }
 

@@ -8,8 +8,10 @@
 #include "app/version.h"
 #include "data/data_module.h"
 #include "app/ui/start_up.h"
+#include "pay/pay_entry.h"
 #include "widgets/lookup_combo.h"
 #include "widgets/messages.h"
+#include "widgets/pay_events.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -34,6 +36,9 @@ TMenu_princ::TMenu_princ(QWidget *parent) : QMainWindow(parent)
     buildToolBar();
     buildCentralArea();
     resize(1280, 860);
+    // Every operation that changes the pay's employees tells the count again.
+    connect(&PayEvents::instance(), &PayEvents::payEmployeesChanged, this,
+            &TMenu_princ::refreshPayCount);
     // F10 reaches the menu bar, as on other desktops (Alt and the mnemonics too).
     auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this, [this] {
@@ -221,6 +226,19 @@ void TMenu_princ::refreshCompanyAndPeriod()
             .arg(text.toHtmlEscaped());
     };
     periodLabel_->setText(QStringLiteral("Période du %1 au %2").arg(date(debut), date(fin)));
+    refreshPayCount();
+}
+
+void TMenu_princ::refreshPayCount()
+{
+    data::TDataModule1 &dm = data::TDataModule1::instance();
+    if (!dm.isOpen())
+        return;
+    try {
+        setPayCount(pay::payCount(dm.pay()));
+    } catch (const UserError &) {
+        // Left as it was: the database's error is reported where it is opened.
+    }
 }
 
 void TMenu_princ::setPayCount(int count)

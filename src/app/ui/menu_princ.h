@@ -42,6 +42,9 @@ public:
 
     /// "Nb.paie: " + count, written by the pay screen.
     void setPayCount(int count);
+    /// "Nb.paie: " with the pay's employees counted again (after every operation that
+    /// changes them, and with the period).
+    void refreshPayCount();
 
     QWidget *workArea() const { return workArea_; }
     QMenu *menuPay() const { return menuPay_; }

@@ -1,6 +1,7 @@
 #include "pay/ui/employe.h"
 #include "app/text.h"
 
+#include "app/formats.h"
 #include "app/settings.h"
 #include "data/avantage/avantage_schema.h"
 #include "data/data_module.h"
@@ -149,16 +150,6 @@ void TEmploye::buildLayout()
     contractRow->addWidget(contract, 1);
     rightLayout->addLayout(contractRow);
 
-    QList<std::pair<QString, QString>> gains = {
-        {u("REV_BRUT_H"), u("Revenu brut Homme")},  {u("REV_BRUT_M"), u("Revenu brut Machine")},
-        {u("REV_BRUT_C"), u("Revenu brut Contrat")}, {u("AVANCE_H"), u("Avance courant Homme")},
-        {u("AVANCE_M"), u("Avance courant Machine")}, {u("AVANCE_C"), u("Avance courant Contrat")},
-        {u("AV_PREC_H"), u("Avance début Homme")},  {u("AV_PREC_M"), u("Avance début Machine")},
-        {u("AV_PREC_C"), u("Avance début Contrat")}, {u("TPS"), u("TPS")},
-        {u("TVQ"), u("TVQ")},
-        {u("VAC_ACC_C"), u("Vacances accumulées année courantes")},
-        {u("VAC_PAYE_C"), u("Vacances payées année courantes")},
-        {u("VAC_PAYE_P"), u("Vacances payées année précédente")}};
     QList<std::pair<QString, QString>> others;
     for (int n = 1; n <= avantage::kOtherCount; ++n)
         others.append({u("C_REV_S%1").arg(n), supplementaryLabel(true, n)});
@@ -166,19 +157,71 @@ void TEmploye::buildLayout()
         others.append({u("C_DED_S%1").arg(n), supplementaryLabel(false, n)});
 
     auto *tabs = new QTabWidget(right);
-    QWidget *gainTab = amountsTab(gains, 3);
-    auto *evadRow = new QHBoxLayout;
-    evadRow->addWidget(new QLabel(u("Vacances acc. années précédentes"), gainTab));
-    previousVacation_ = new QLabel(gainTab);
-    previousVacation_->setObjectName(u("previousVacation"));
-    evadRow->addWidget(previousVacation_);
-    evadRow->addStretch(1);
-    static_cast<QVBoxLayout *>(gainTab->layout())->addLayout(evadRow);
-    tabs->addTab(gainTab, u("Gain brut et avances"));
+    tabs->addTab(gainsTab(), u("Gain brut et avances"));
     tabs->addTab(amountsTab(others, 4), u("Rev. et déd. supplémentaires"));
     rightLayout->addWidget(tabs);
     body->addWidget(right, 2);
     addButtonRow(root, this, {}, u("X"));
+}
+
+QLineEdit *TEmploye::newAmountBox(const QString &column, const QString &caption, QWidget *tab)
+{
+    auto *box = new QLineEdit(tab);
+    box->setObjectName(column);
+    // An amount emptied is 0, never blank: set before the form reads the box.
+    connect(box, &QLineEdit::editingFinished, box, [box] {
+        if (box->text().trimmed().isEmpty())
+            box->setText(u("0"));
+    });
+    form_->bindNumber(box, ColumnSpec(column, caption).money());
+    return box;
+}
+
+QWidget *TEmploye::gainsTab()
+{
+    auto *tab = new QWidget(this);
+    auto *outer = new QVBoxLayout(tab);
+    // "Revenu brut", "Avance courant" and "Avance début", each in the columns "Homme",
+    // "Machine" and "Contrat".
+    auto *grid = new QGridLayout;
+    const QString sides[] = {u("Homme"), u("Machine"), u("Contrat")};
+    const QString suffixes[] = {u("H"), u("M"), u("C")};
+    for (int c = 0; c < 3; ++c)
+        grid->addWidget(new QLabel(sides[c], tab), 0, c + 1, Qt::AlignCenter);
+    const struct {
+        const char *caption, *prefix;
+    } blocks[] = {{"Revenu brut", "REV_BRUT_"}, {"Avance courant", "AVANCE_"},
+                  {"Avance début", "AV_PREC_"}};
+    int row = 1;
+    for (const auto &b : blocks) {
+        grid->addWidget(new QLabel(u(b.caption), tab), row, 0);
+        for (int c = 0; c < 3; ++c) {
+            const QString column = u(b.prefix) + suffixes[c];
+            grid->addWidget(newAmountBox(column, u(b.caption) + u' ' + sides[c], tab), row, c + 1);
+        }
+        ++row;
+    }
+    const struct {
+        const char *column, *caption;
+    } singles[] = {{"TPS", "TPS"},
+                   {"TVQ", "TVQ"},
+                   {"VAC_ACC_C", "Vacances accumulées année courantes"},
+                   {"VAC_PAYE_C", "Vacances payées année courantes"},
+                   {"VAC_PAYE_P", "Vacances payées année précédente"}};
+    for (const auto &single : singles) {
+        grid->addWidget(new QLabel(u(single.caption), tab), row, 0);
+        grid->addWidget(newAmountBox(u(single.column), u(single.caption), tab), row, 1);
+        ++row;
+    }
+    grid->addWidget(new QLabel(u("Vacances acc. années précédentes"), tab), row, 0);
+    previousVacation_ = new QLabel(tab);
+    previousVacation_->setObjectName(u("previousVacation"));
+    previousVacation_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(previousVacation_, row, 1);
+    grid->setColumnStretch(4, 1);
+    outer->addLayout(grid);
+    outer->addStretch(1);
+    return tab;
 }
 
 QWidget *TEmploye::amountsTab(const QList<std::pair<QString, QString>> &boxes, int columns)
@@ -188,16 +231,7 @@ QWidget *TEmploye::amountsTab(const QList<std::pair<QString, QString>> &boxes, i
     auto *grid = new QGridLayout;
     int i = 0;
     for (const auto &[column, caption] : boxes) {
-        auto *box = new QLineEdit(tab);
-        box->setObjectName(column);
-        form_->bindNumber(box, ColumnSpec(column, caption).money());
-        // An amount emptied is 0, never blank.
-        connect(box, &QLineEdit::editingFinished, box, [box] {
-            if (box->text().trimmed().isEmpty()) {
-                box->setText(u("0"));
-                emit box->textEdited(box->text());
-            }
-        });
+        QLineEdit *box = newAmountBox(column, caption, tab);
         grid->addWidget(new QLabel(caption, tab), (i / columns) * 2, i % columns);
         grid->addWidget(box, (i / columns) * 2 + 1, i % columns);
         ++i;
@@ -252,9 +286,8 @@ void TEmploye::loadCumulatives(bool reload)
                 cumulatives_->setCurrentRow(r);
         }
         const auto balance = pay::EvadJournal::balances(settings().avantagePath, {epnum});
-        previousVacation_->setText(balance.count(epnum)
-                                       ? QString::number(balance.at(epnum), 'f', 2)
-                                       : QString());
+        previousVacation_->setText(balance.count(epnum) ? fmt::money(balance.at(epnum))
+                                                        : QString());
     });
     form_->refresh();
 }

@@ -39,7 +39,9 @@ public:
 
 private:
     void buildLayout();
+    QWidget *gainsTab();
     QWidget *amountsTab(const QList<std::pair<QString, QString>> &boxes, int columns);
+    QLineEdit *newAmountBox(const QString &column, const QString &caption, QWidget *tab);
     /// The employee's cumulatives; reload reads them again even when shown.
     void loadCumulatives(bool reload = false);
 

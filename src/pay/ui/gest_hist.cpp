@@ -12,6 +12,8 @@
 #include "widgets/screen_frame.h"
 #include "widgets/title_strip.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStandardItemModel>
@@ -22,11 +24,30 @@ namespace lumbra::ui {
 
 namespace {
 
+/// A history column shown as its kind of value: money, quantity or rate.
+ColumnSpec historyColumn(const QString &field, const QString &caption)
+{
+    ColumnSpec c(field, caption);
+    static const QStringList quantities = {u("NB_SEMAINE"), u("NB_HRE_CHO"), u("QUANTITE")};
+    static const QStringList rates = {u("EPOUR_VAC"), u("TAUX")};
+    static const QStringList moneyPrefixes = {u("AUTRD"), u("AUTD"),  u("GBRUT"), u("AVANCE_"),
+                                              u("CUM_"),  u("VACPAY"), u("VACACC"), u("TPS"),
+                                              u("TVQ"),   u("MONTANT")};
+    if (quantities.contains(field))
+        c.quantity();
+    else if (rates.contains(field))
+        c.rate();
+    else if (std::any_of(moneyPrefixes.cbegin(), moneyPrefixes.cend(),
+                         [&](const QString &p) { return field.startsWith(p); }))
+        c.money();
+    return c;
+}
+
 std::vector<ColumnSpec> columnsOf(const QStringList &fields, const QStringList &captions)
 {
     std::vector<ColumnSpec> columns;
     for (int i = 0; i < fields.size(); ++i)
-        columns.emplace_back(fields[i], captions.value(i, fields[i]));
+        columns.push_back(historyColumn(fields[i], captions.value(i, fields[i])));
     return columns;
 }
 

@@ -119,7 +119,7 @@ void TPaie_for::buildModels()
                           ColumnSpec(u("CUM_AV_H"), u("Cum.av.h")).money().chars(11),
                           ColumnSpec(u("CUM_AV_M"), u("Cum.av.m")).money().chars(11),
                           ColumnSpec(u("CUM_AV_C"), u("Cum.av.c")).money().chars(11),
-                          ColumnSpec(u("NB_HRE_CHO"), u("H.ass")).number().chars(5)});
+                          ColumnSpec(u("NB_HRE_CHO"), u("H.ass")).quantity().chars(5)});
     payRows_->setCellStyle([](const RowView &row, int) {
         const double total = row.number(u("GBRUTHOM")) + row.number(u("GBRUTMAC"))
                              + row.number(u("GBRUTCON")) + row.number(u("AVANCE_H"))
@@ -147,8 +147,8 @@ void TPaie_for::buildModels()
     lines_->setColumns({ColumnSpec(u("PROJET"), u("Projet")).lookup(projects_, 0).chars(11),
                         ColumnSpec(u("CODE_ACT"), u("Activité")).lookup(activities_, 0),
                         ColumnSpec(u("CONTRAT"), u("No.contrat")).lookup(contracts_, 0),
-                        ColumnSpec(u("QUANTITE"), u("Qte")).number().chars(7),
-                        ColumnSpec(u("TAUX"), u("Taux")).number().chars(7),
+                        ColumnSpec(u("QUANTITE"), u("Qte")).quantity().chars(7),
+                        ColumnSpec(u("TAUX"), u("Taux")).rate().chars(7),
                         ColumnSpec(u("TYPE_ACT"), u("T")).chars(2),
                         ColumnSpec(u("MONTANT"), u("$$$")).money().chars(10).readOnlyColumn(),
                         ColumnSpec(u("NO_FEUILLE"), u("N.feuille")).chars(10).readOnlyColumn()});
@@ -637,7 +637,7 @@ void TPaie_for::showLedgerAccounts()
         ledgerBoxes_[i]->setModified(false);
     }
     const int row = employees_->currentRow();
-    ledgerBoxes_[3]->setText(row >= 0 ? fmt::plain(employees_->value(row, u("TAUX")).toDouble())
+    ledgerBoxes_[3]->setText(row >= 0 ? fmt::rate(employees_->value(row, u("TAUX")).toDouble())
                                       : QString());
     accountList_->removeRows(0, accountList_->rowCount());
     for (const reference::LedgerAccount &a : chart)
@@ -775,15 +775,15 @@ void TPaie_for::employeeChanged()
                                          .arg(value("EPNOM").toString(), value("EPNUM").toString(),
                                               value("EADR").toString(), value("EVIL").toString(),
                                               value("EPNAS").toString(),
-                                              fmt::plain(value("TAUX").toDouble())));
+                                              fmt::rate(value("TAUX").toDouble())));
     // One-off revenues and deductions go in any slot that has a name; only the
     // navigator's "Premier" narrows them to the employee's own.
     showSlots(QString(), QString());
-    hours_->setText(fmt::plain(value("NB_HRS_ASS").toDouble()));
+    hours_->setText(fmt::quantity(value("NB_HRS_ASS").toDouble()));
     weeks_->setCurrentIndex(std::max(0, weeks_->findData(value("NB_SEMAINE").toInt())));
     memo_->setText(value("MEMO_PAIE").toString());
     vacAccPr_->setText(amountText(value("VAC_ACC_PR").toDouble()));
-    vacRate_->setText(fmt::plain(value("EPOURVAC").toDouble()));
+    vacRate_->setText(fmt::rate(value("EPOURVAC").toDouble()));
 
     const data::BoundSql payRows = pay::payRowsQuery(epnum, end);
     payRows_->setQuery(payRows.sql, payRows.values);
@@ -941,8 +941,13 @@ void TPaie_for::enterPayValue(const QString &column, QLineEdit *box)
     if (id == 0 || !box->isModified())
         return;
     box->setModified(false);
-    const std::optional<double> amount = fmt::parseNumber(box->text());
+    // A vacation payout is never negative; a refusal is told and nothing written.
+    const bool payout = column == QLatin1String("VACPAY") || column == QLatin1String("VACPAY_P");
+    const fmt::AmountSign sign = payout ? fmt::AmountSign::NotNegative : fmt::AmountSign::Any;
+    const std::optional<double> amount = fmt::parseAmount(box->text(), sign);
     if (!amount) {
+        if (!box->text().trimmed().isEmpty())
+            showMessage(box, fmt::amountProblem(box->text(), u("Montant"), sign));
         showPayRow();
         return;
     }
@@ -954,8 +959,14 @@ void TPaie_for::enterDesired(DesiredFor side, QLineEdit *box)
     const qint64 id = currentPayRow();
     // Nothing while a new employee is being added.
     if (id != 0 && selecting_) {
-        if (const std::optional<double> amount = fmt::parseNumber(box->text()); amount && box->isModified())
-            runOperation([&] { pay::applyDesired(writer_, id, side, *amount); });
+        if (box->isModified() && !box->text().trimmed().isEmpty()) {
+            const auto amount = fmt::parseAmount(box->text(), fmt::AmountSign::NotNegative);
+            if (amount)
+                runOperation([&] { pay::applyDesired(writer_, id, side, *amount); });
+            else
+                showMessage(box, fmt::amountProblem(box->text(), u("Montant désiré"),
+                                                    fmt::AmountSign::NotNegative));
+        }
     }
     box->setModified(false);
     box->setText(u("0"));

@@ -4,10 +4,11 @@
 #include "app/settings.h"
 #include "data/data_module.h"
 #include "pay/periods.h"
+#include "widgets/date_edit.h"
 #include "widgets/messages.h"
+#include "widgets/pay_events.h"
 
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -24,7 +25,7 @@ void PeriodEndCombo::fill()
 {
     const QString chosen = currentText();
     clear();
-    guarded(this, [this] { addItems(pay::periodEndDates(settings().avantagePath)); });
+    guarded(this, [this] { addItems(pay::periodEndChoices(settings().avantagePath)); });
     setCurrentIndex(findText(chosen));
 }
 
@@ -36,23 +37,38 @@ void PeriodEndCombo::showPopup()
 
 TPeriode::TPeriode(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(u("Partir une nouvelle période"));
+    const QString title = u("Partir une nouvelle période");
+    setWindowTitle(title);
     auto *root = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     // A period starts the day after the current one ends; the operation refuses another.
     QDate first = QDate::currentDate();
-    if (data::TDataModule1::instance().isOpen())
-        guarded(this, [&] { first = pay::nextPeriodStart(data::TDataModule1::instance().pay()); });
-    start_ = new QDateEdit(first, this);
+    QString currentEnd;
+    data::TDataModule1 &dm = data::TDataModule1::instance();
+    if (dm.isOpen()) {
+        guarded(this, [&] {
+            first = pay::nextPeriodStart(dm.pay());
+            currentEnd = dm.constante().text(u("DATE_FIN"));
+        });
+    }
+    // The program's date box: "yyyy/mm/dd", typed as the other date boxes are.
+    start_ = new DateEdit(this);
     start_->setObjectName(u("startDate"));
-    start_->setDisplayFormat(u("yyyy-MM-dd"));
-    start_->setCalendarPopup(true);
+    start_->setValue(first);
     form->addRow(u("Date de début"), start_);
     end_ = new PeriodEndCombo(this);
     end_->setObjectName(u("endDate"));
     end_->setMinimumWidth(120);
     form->addRow(u("Date de fin"), end_);
     root->addLayout(form);
+    // The end proposed is the first one offered after the current period's.
+    end_->fill();
+    for (int i = 0; i < end_->count(); ++i) {
+        if (end_->itemText(i) > currentEnd) {  // text order is date order
+            end_->setCurrentIndex(i);
+            break;
+        }
+    }
 
     auto *run = new QPushButton(u("Démarrer"), this);
     run->setObjectName(u("startButton"));
@@ -67,6 +83,8 @@ TPeriode::TPeriode(QWidget *parent) : QDialog(parent)
         l->hide();
         root->addWidget(l);
     }
+    // Wide enough for the whole title beside the window's buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(title) + 160);
 }
 
 void TPeriode::start()
@@ -82,15 +100,38 @@ void TPeriode::start()
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     };
+    pay::PeriodStartCounts counts;
     started_ = guarded(this, [&] {
         MessageBoxInteraction interaction(this);
         data::RecordWriter writer = data::TDataModule1::instance().newWriter(interaction);
-        const auto counts = pay::startPeriod(writer, settings().avantagePath, start_->date(),
-                                             end_->currentText(), progress);
-        if (!counts.balanceConflicts.isEmpty())
-            showMessage(this, counts.balanceConflicts.join(u'\n'));
+        counts = pay::startPeriod(writer, settings().avantagePath, start_->value(),
+                                  end_->currentText(), progress);
     });
+    if (!counts.balanceConflicts.isEmpty())
+        showMessage(this, counts.balanceConflicts.join(u'\n'));
+    if (started_) {
+        showMessage(this, periodStartedMessage(pay::periodDateText(start_->value()),
+                                               end_->currentText(), counts));
+        notifyPayEmployeesChanged();
+    }
     close();
+}
+
+QString TPeriode::periodStartedMessage(const QString &start, const QString &end,
+                                       const pay::PeriodStartCounts &c)
+{
+    return u("Nouvelle période du %1 au %2 partie :\n"
+             "%3 cumulatif(s) par contrat mis à jour, %4 créé(s) ;\n"
+             "%5 paie(s) et %6 travaux archivés ;\n"
+             "%7 travaux retardés ou répétitifs gardés pour la nouvelle période, "
+             "%8 supprimés.")
+        .arg(start, end)
+        .arg(c.cumulativesUpdated)
+        .arg(c.cumulativesCreated)
+        .arg(c.paysArchived)
+        .arg(c.linesArchived)
+        .arg(c.linesKept)
+        .arg(c.linesDeleted);
 }
 
 }  // namespace lumbra::ui

@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "data/data_module.h"
 #include "widgets/messages.h"
+#include "widgets/pay_events.h"
 #include "widgets/screen_frame.h"
 
 #include <QApplication>
@@ -156,6 +157,8 @@ void TReport_inv::report(ReportSource source)
         w.unreported->setText(QString::number(left.unreported));
         w.button->setEnabled(left.passes() && left.unreported > 0);
     });
+    // The report enrols the sheets' workers in the pay.
+    notifyPayEmployeesChanged();
 }
 
 }  // namespace lumbra::ui

@@ -6,6 +6,7 @@
 #include "accounting/deposit_file.h"
 #include "accounting/ui/accesd.h"
 #include "app/config_file.h"
+#include "app/formats.h"
 #include "app/settings.h"
 #include "data/avantage/ava_table.h"
 #include "data/data_module.h"
@@ -127,6 +128,15 @@ TEST_F(AccesDScreen, SettingsDatesAndJulianDays)
     EXPECT_EQ(u("0001"), screen_->findChild<QLineEdit *>(u("noSequentEdit"))->text());
     EXPECT_EQ(int(waitingSupplierPayments(avantage()).size()), waitingGrid()->model()->rowCount());
     EXPECT_EQ(u("Date"), waitingGrid()->model()->headerData(0, Qt::Horizontal).toString());
+    // The waiting payments' amounts and dates read as everywhere else ("1 842.35 $").
+    const std::vector<WaitingPayment> waiting = waitingSupplierPayments(avantage());
+    ASSERT_FALSE(waiting.empty());
+    for (int row = 0; row < int(waiting.size()); ++row) {
+        EXPECT_EQ(fmt::money(waiting[row].amount),
+                  waitingGrid()->model()->index(row, 2).data().toString());
+        EXPECT_TRUE(fmt::parseDate(waitingGrid()->model()->index(row, 0).data().toString())
+                        .isValid());
+    }
 
     auto *created = screen_->findChild<QCalendarWidget *>(u("createdCalendar"));
     auto *funds = screen_->findChild<QCalendarWidget *>(u("fundsCalendar"));
@@ -173,7 +183,8 @@ TEST_F(AccesDScreen, SalaryFileFromTheScreen)
     EXPECT_EQ(QStringList{u("Création du fichier ") + file + u(" terminée !!!!")}, messages_);
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(int(expected.size()), detailRows());
-    EXPECT_EQ(u("Montant total du dépôt : ") + QString::number(double(cents) / 100.0, 'f', 2),
+    // Bug 2026-12-13: the total showed "5064.13" beside amounts shown "1 351.91 $".
+    EXPECT_EQ(u("Montant total du dépôt : ") + fmt::money(double(cents) / 100.0),
               screen_->findChild<QLabel *>(u("totalLabel"))->text());
 }
 

@@ -3,6 +3,7 @@
 
 #include "pay/ui/period_screens_fixture.h"
 
+#include "app/formats.h"
 #include "app/ui/main_menu.h"
 #include "app/ui/menu_princ.h"
 #include "app/ui/screen_opening.h"
@@ -39,18 +40,30 @@ TEST_F(PeriodScreens, PeriodStartSetsTheDatesAndClosesTheWindow)
     // The demo's pay in progress counts as transferred (the transfer sets it).
     exec(u("UPDATE SDERP SET TRANS_PAIE = 1"));
     const QString end = single(u("SELECT DATE_FIN FROM CONSTANT")).toString();
+    const QStringList calendar = pay::periodEndDates(settings().avantagePath);
+    ASSERT_EQ(calendar.size(), 52);
     TPeriode screen;
     screen.show();
     screen.endDate()->showPopup();
     screen.endDate()->hidePopup();
     screen.endDate()->showPopup();
     screen.endDate()->hidePopup();
-    ASSERT_EQ(screen.endDate()->count(), 52);
-    const int next = std::min(screen.endDate()->findText(end) + 1, 51);
-    screen.endDate()->setCurrentIndex(next);
-    // The start proposed is the day after the current end.
+    // The calendar's dates once each, then the next year's at the calendar's spacing.
+    QStringList offered;
+    for (int i = 0; i < screen.endDate()->count(); ++i)
+        offered << screen.endDate()->itemText(i);
+    EXPECT_EQ(offered.mid(0, 52), calendar);
+    const QDate last = QDate::fromString(calendar.last(), u("yyyy/MM/dd"));
+    ASSERT_GT(offered.size(), 52);
+    EXPECT_EQ(offered[52], last.addDays(7).toString(u("yyyy/MM/dd")));
+    EXPECT_EQ(QDate::fromString(offered.last(), u("yyyy/MM/dd")).year(), last.year() + 1);
+    EXPECT_GT(QDate::fromString(offered.last(), u("yyyy/MM/dd")).addDays(7).year(),
+              last.year() + 1);
+    // The end proposed is the first one after the current end; the start, the day after it.
+    const int next = screen.endDate()->findText(end) + 1;
+    EXPECT_EQ(screen.endDate()->currentIndex(), next);
     const QDate first = QDate::fromString(end, u("yyyy/MM/dd")).addDays(1);
-    EXPECT_EQ(screen.startDate()->date(), first);
+    EXPECT_EQ(screen.startDate()->value(), first);
     EXPECT_FALSE(screen.findChild<QLabel *>(u("cumulativesDone"))->isVisibleTo(&screen));
 
     QTest::mouseClick(screen.findChild<QPushButton *>(u("startButton")), Qt::LeftButton);
@@ -62,6 +75,62 @@ TEST_F(PeriodScreens, PeriodStartSetsTheDatesAndClosesTheWindow)
     EXPECT_EQ(single(u("SELECT DATE_DEBUT FROM CONSTANT")).toString(),
               first.toString(u("yyyy/MM/dd")));
     EXPECT_EQ(single(u("SELECT DATE_FIN FROM CONSTANT")).toString(), screen.endDate()->itemText(next));
+    // Bug 2026-12-13: the window closed without a word.
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].startsWith(u("Nouvelle période du %1 au %2 partie :")
+                                            .arg(first.toString(u("yyyy/MM/dd")), offered[next])))
+        << messages_[0].toStdString();
+}
+
+// Bug 2026-12-13: the end-date list stopped at the calendar's last date, so no period
+// of the next year could start in December.
+TEST_F(PeriodScreens, PeriodsStartIntoTheNextYear)
+{
+    const QStringList calendar = pay::periodEndDates(settings().avantagePath);
+    exec(u("UPDATE CONSTANT SET DATE_DEBUT = ?, DATE_FIN = ?"),
+         {QDate::fromString(calendar.last(), u("yyyy/MM/dd")).addDays(-6).toString(u("yyyy/MM/dd")),
+          calendar.last()});
+    exec(u("UPDATE SDERP SET TRANS_PAIE = 1"));
+    TPeriode screen;
+    screen.show();
+    const QDate newYear = QDate::fromString(calendar.last(), u("yyyy/MM/dd")).addDays(7);
+    EXPECT_EQ(screen.endDate()->currentText(), newYear.toString(u("yyyy/MM/dd")));
+    QTest::mouseClick(screen.findChild<QPushButton *>(u("startButton")), Qt::LeftButton);
+    EXPECT_EQ(errors_, QStringList());
+    EXPECT_EQ(single(u("SELECT DATE_FIN FROM CONSTANT")).toString(),
+              newYear.toString(u("yyyy/MM/dd")));
+}
+
+// Bug 2026-12-13: the start date box showed "2026-12-13", would not take "20261220" as
+// the other date boxes do, and the window was too narrow for its title.
+TEST_F(PeriodScreens, PeriodDialogDateBoxAndTitle)
+{
+    TPeriode screen;
+    screen.show();
+    ui::DateEdit *box = screen.startDate();
+    EXPECT_EQ(box->text(), box->value().toString(u("yyyy/MM/dd")));
+    box->setValue(QDate());
+    box->setFocus();
+    QTest::keyClicks(box, u("20261220"));
+    EXPECT_EQ(box->value(), QDate(2026, 12, 20));
+    EXPECT_EQ(box->text(), u("2026/12/20"));
+    EXPECT_GE(screen.minimumWidth(), screen.fontMetrics().horizontalAdvance(screen.windowTitle()));
+}
+
+// Bug 2026-12-13: "Nb.paie: " kept the count of the closed period.
+TEST_F(PeriodScreens, PayCountFollowsThePeriodStart)
+{
+    exec(u("UPDATE SDERP SET TRANS_PAIE = 1"));
+    ASSERT_GT(single(u("SELECT count(*) FROM Emp_pay")).toInt(), 0);
+    ui::TMenu_princ w;
+    w.refreshCompanyAndPeriod();
+    EXPECT_EQ(w.payCountLabel()->text(),
+              u("Nb.paie: %1").arg(single(u("SELECT count(*) FROM Emp_pay")).toInt()));
+    TPeriode screen;
+    screen.show();
+    screen.start();
+    ASSERT_TRUE(screen.started()) << errors_.join(u'|').toStdString();
+    EXPECT_EQ(w.payCountLabel()->text(), u("Nb.paie: 0"));
 }
 
 TEST_F(PeriodScreens, PeriodStartRefusedWithAPayNotTransferred)
@@ -204,6 +273,12 @@ TEST_F(PeriodScreens, HistoryListsOneEmployeesRangeBothEndsIncludedAndSavesEdits
     ASSERT_EQ(screen.pays()->rowCount(), 2);
     EXPECT_EQ(screen.pays()->value(0, u("DATE_FIN")).toString(), u("2026/03/14"));  // newest first
     EXPECT_EQ(screen.lines()->rowCount(), 1);
+    // Amounts read as money, not as the stored double.
+    const auto shown = [](ui::RecordTableModel *m, const char *field) {
+        return m->index(0, m->columnOf(u(field))).data().toString();
+    };
+    EXPECT_EQ(shown(screen.pays(), "GBRUTHOM"), u("10.00 $"));
+    EXPECT_EQ(shown(screen.lines(), "MONTANT"), u("55.00 $"));
 
     EXPECT_TRUE(screen.pays()->setValue(0, u("GBRUTHOM"), 12.5));
     EXPECT_TRUE(screen.pays()->post());
@@ -234,11 +309,14 @@ TEST_F(PeriodScreens, CumulativesFollowTheEmployeeAndNewRowsBelongToHim)
 
     // An amount box emptied goes back to 0.
     QLineEdit *box = screen.amountBox(u("TPS"));
+    screen.cumulatives()->setValue(0, u("TPS"), 4.5);
     box->setFocus();
     box->clear();
     emit box->textEdited(QString());
     emit box->editingFinished();
-    EXPECT_EQ(box->text(), u("0"));
+    EXPECT_EQ(fmt::parseNumber(box->text()), 0.0) << box->text().toStdString();
+    EXPECT_EQ(screen.cumulatives()->value(0, u("TPS")).toDouble(), 0.0);
+    EXPECT_FALSE(screen.cumulatives()->value(0, u("TPS")).isNull());
 
     screen.chooseEmployee(u("1003"));
     EXPECT_EQ(screen.cumulatives()->rowCount(), 0);
@@ -278,6 +356,43 @@ TEST_F(PeriodScreens, CumulativesAreReadAgainWhenTheScreenIsActivated)
     EXPECT_EQ(screen->cumulatives()->rowCount(), 1);
     screen->employeeGrid()->setFocus();
     EXPECT_EQ(screen->cumulatives()->rowCount(), 2);
+}
+
+// Bug 2026-12-13: the cumulatives box showed "1341.5", and a typed "abc" went back to
+// the old value without a word.
+TEST_F(PeriodScreens, CumulativeBoxesShowMoneyAndRefuseWhatIsNotAnAmount)
+{
+    exec(u("DELETE FROM CUMULE"));
+    exec(u("INSERT INTO CUMULE (EPNUM, NO_CONTRAT, REV_BRUT_H) VALUES (?, ?, ?)"),
+         {u("1002"), u("C-2026-01"), 1341.5});
+    ui::TEmploye screen;
+    screen.resize(1200, 700);
+    screen.show();
+    screen.chooseEmployee(u("1002"));
+    QLineEdit *box = screen.amountBox(u("REV_BRUT_H"));
+    EXPECT_EQ(box->text(), u("1 341.50 $"));
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    box->setFocus();
+    EXPECT_EQ(box->text(), u("1341.50"));  // typed over without the grouping
+    for (const char *bad : {"abc", "1e12", "nan"}) {
+        messages_.clear();
+        box->selectAll();
+        QTest::keyClicks(box, u(bad));
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_EQ(messages_.size(), 1) << bad;
+        EXPECT_TRUE(messages_[0].startsWith(u("Revenu brut Homme invalide : « %1 »").arg(u(bad))))
+            << messages_[0].toStdString();
+        EXPECT_EQ(screen.cumulatives()->value(0, u("REV_BRUT_H")).toDouble(), 1341.5);
+    }
+    messages_.clear();
+    box->selectAll();
+    QTest::keyClicks(box, u("12,5"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(messages_, QStringList());
+    ASSERT_TRUE(screen.cumulatives()->post());
+    EXPECT_EQ(single(u("SELECT REV_BRUT_H FROM CUMULE WHERE EPNUM = ?"), {u("1002")}).toDouble(),
+              12.5);
 }
 
 }  // namespace
