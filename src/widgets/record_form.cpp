@@ -106,6 +106,13 @@ bool RecordForm::eventFilter(QObject *watched, QEvent *event)
             model_->edit();
         return true;
     }
+    if (event->type() == QEvent::FocusIn && model_) {
+        // A number box is typed without its grouping and currency sign.
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        const auto found = numberEdits_.constFind(edit);
+        if (edit && found != numberEdits_.constEnd() && !edit->isModified())
+            edit->setText(found->editText(model_->value(model_->currentRow(), found->field)));
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -189,17 +196,6 @@ void RecordForm::bindNumber(QLineEdit *edit, const ColumnSpec &spec)
     edit->installEventFilter(this);
     numberEdits_.insert(edit, spec);
     add(edit, field, [edit, shown](const QVariant &v) { edit->setText(shown(v)); });
-}
-
-bool RecordForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusIn && model_) {
-        auto *edit = qobject_cast<QLineEdit *>(watched);
-        const auto found = numberEdits_.constFind(edit);
-        if (edit && found != numberEdits_.constEnd() && !edit->isModified())
-            edit->setText(found->editText(model_->value(model_->currentRow(), found->field)));
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void RecordForm::bindDate(DateEdit *edit, const QString &field)
