@@ -7,6 +7,7 @@
 #include "pay/pay_context.h"
 #include "pay/pay_entry.h"
 #include "pay/pay_rules_transferred.h"
+#include "pay/pay_rules_work.h"
 #include "data/bound_sql.h"
 
 #include <QSqlQuery>
@@ -465,8 +466,11 @@ ReportCounts reportMeasurements(data::RecordWriter &writer, ReportSource source,
     if (!check.passes())
         throw data::RuleRefusal(check.failures.first());
     data::Transaction transaction(db);
+    // Each pay row the lines touch is recomputed once, at the end.
+    PayBatch batch(writer);
     Reporter reporter(writer, source, avantage);
     const ReportCounts counts = reporter.run(progress);
+    batch.finish();
     transaction.commit();
     return counts;
 }
