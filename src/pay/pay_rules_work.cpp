@@ -147,7 +147,8 @@ void newPayRow(RuleContext &context, Record &row)
     if (!context.importMode
         && (row.text(u("CONTRAT")).trimmed().isEmpty() || row.text(u("EPNUM")).trimmed().isEmpty()))
         throw PayRowRefused();
-    row.setValue(u("DATE_FIN"), currentPeriodEnd(context.db));
+    const PayBatch *batch = PayBatch::of(context.writer);
+    row.setValue(u("DATE_FIN"), batch ? batch->context().periodEnd : currentPeriodEnd(context.db));
     row.setValue(u("TRANS_PAIE"), false);
     row.setValue(u("IMPRIME"), false);
     for (const char *c : {"GBRUTHOM", "GBRUTMAC", "GBRUTCON", "TPS", "TVQ", "VACACC",
@@ -248,12 +249,15 @@ int PayBatch::finish()
 {
     if (!open_)
         return 0;
-    // Taken off the writer first: the rows' own writes run as one-line writes would.
+    // Still open while the rows are written, so that their own rules read the period
+    // from the batch too.
+    int written = 0;
+    for (std::size_t i = 0; i < state_->rows.size(); ++i) {
+        const Row row = state_->rows[i];
+        written += refreshPayRow(writer_, row.epnum, row.contract, row.create, this) ? 1 : 0;
+    }
     openBatches().erase(&writer_);
     open_ = false;
-    int written = 0;
-    for (const Row &row : state_->rows)
-        written += refreshPayRow(writer_, row.epnum, row.contract, row.create, this) ? 1 : 0;
     return written;
 }
 
