@@ -5,7 +5,8 @@
 // company 01: EMPLOYEES (default 20 × FACTOR) employees in AVANTAGE's EMPLOY (its
 // indexes kept by the table layer), 200 × FACTOR unreported measurement sheets
 // naming them, and a year of archived work lines, 62,400 × FACTOR rows of TRAV_PAY
-// (60 lines a week for each employee), copied without ID as the period start does.
+// (60 lines a week for each of the first 20 × FACTOR employees), copied without ID as
+// the period start does. EMPLOYEES apart from FACTOR measures the start-up alone.
 
 #include "data/avantage/ava_table.h"
 #include "data/avantage/write_group.h"
@@ -20,6 +21,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace {
 
@@ -151,7 +154,7 @@ int main(int argc, char **argv)
             QSqlQuery q = data::BoundSql{u("SELECT DATE_FIN FROM CONSTANT"), {}}.run(db);
             q.next();
             addSheets(db, 200 * factor, employees);
-            addArchive(db, employees, QDate::fromString(q.value(0).toString(), u("yyyy/MM/dd")));
+            addArchive(db, std::min(employees, 20 * factor), QDate::fromString(q.value(0).toString(), u("yyyy/MM/dd")));
             db.close();
         }
         QSqlDatabase::removeDatabase(u("grow"));
