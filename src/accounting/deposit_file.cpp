@@ -376,6 +376,12 @@ std::vector<DepositPayee> salaryPayees(QSqlDatabase pay, const QString &avantage
     wage->setOrder(u("WEMP"));
     auto banque = avantage::AvaTable::open(avantageFolder, u("BANQUE"), true);
 
+    // The transfer's bank records of the cheque date, read once for every employee.
+    const std::map<QString, std::vector<PayBankRecord>> payments =
+        chequeDate.isEmpty() ? std::map<QString, std::vector<PayBankRecord>>()
+                             : payTransferPaymentsBySupplier(
+                                   *banque, chequeDate, QString::fromLatin1(kDepositPayment));
+
     std::vector<DepositPayee> payees;
     QSqlQuery e = data::BoundSql{u("SELECT EPNUM FROM Emp_pay ORDER BY EPNOM, EPNUM"), {}}
                       .run(pay);
@@ -386,10 +392,8 @@ std::vector<DepositPayee> salaryPayees(QSqlDatabase pay, const QString &avantage
         qint64 cents = 0;
         if (!dateFin.isEmpty() && wage->findKey({epnum, dateFin}))
             cents += amountCents(wage->number(u("WNET")));
-        if (!chequeDate.isEmpty()) {
-            for (const PayBankRecord &r :
-                 payTransferPayments(*banque, chequeDate, QString::fromLatin1(kDepositPayment),
-                                     epnum))
+        if (const auto it = payments.find(partyNumberOf(epnum)); it != payments.end()) {
+            for (const PayBankRecord &r : it->second)
                 cents += amountCents(r.amount);
         }
         if (cents == 0)

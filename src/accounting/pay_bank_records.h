@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <map>
 #include <vector>
 
 namespace lumbra::avantage {
@@ -37,5 +38,11 @@ struct PayBankRecord {
 std::vector<PayBankRecord> payTransferPayments(avantage::AvaTable &banque,
                                                const QString &chequeDate,
                                                const QString &type, const QString &epnum);
+
+/// The same payments for every employee at once, by supplier number (BFRN, see
+/// partyNumberOf), each employee's in the BDAT order: the records of the date are read
+/// once for a whole list of employees.
+std::map<QString, std::vector<PayBankRecord>> payTransferPaymentsBySupplier(
+    avantage::AvaTable &banque, const QString &chequeDate, const QString &type);
 
 }  // namespace lumbra::accounting

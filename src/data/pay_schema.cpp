@@ -60,8 +60,11 @@ Table sheet(const char *name)
     return t;
 }
 
-/// Work lines: the current period's (Tra_real) and the archive (TRAV_PAY).
-TableDef workLines(const char *name)
+/// Work lines: the current period's (Tra_real) and the archive (TRAV_PAY). A new line
+/// takes the ID past both tables' largest, read from their ID index. The lines of the
+/// period keep their ID unique; the archive takes its lines without ID (NULL), so
+/// there the index only serves that read.
+TableDef workLines(const char *name, bool uniqueId)
 {
     return Table(u(name))
         .integer(u("ID"))
@@ -85,6 +88,7 @@ TableDef workLines(const char *name)
         .yesNo(u("TRANS_PAY"))
         .text(u("TYPE_ACT"), 1)
         .index(u("EPNUM"), {u("EPNUM"), u("DATE_FIN")})
+        .index(u("ID"), {u("ID")}, uniqueId)
         .done();
 }
 
@@ -375,9 +379,9 @@ void addPayTables(SchemaDef &sc)
                             .index(u("EPNOM"), {u("EPNOM")})
                             .done());
 
-    sc.tables.push_back(workLines("Tra_real"));
+    sc.tables.push_back(workLines("Tra_real", true));
     sc.tables.push_back(payRows("SDERP", true));
-    sc.tables.push_back(workLines("TRAV_PAY"));
+    sc.tables.push_back(workLines("TRAV_PAY", false));
     sc.tables.push_back(payRows("PAYEE", false));
 
     sc.tables.push_back(Table(u("CUMULE"))

@@ -3,6 +3,7 @@
 #include "app/errors.h"
 #include "app/formats.h"
 #include "app/money.h"
+#include "data/bound_sql.h"
 #include "data/database_error.h"
 #include "data/schema.h"
 #include "data/transaction.h"
@@ -13,15 +14,6 @@
 #include <QSqlRecord>
 
 namespace lumbra::data {
-
-namespace {
-
-[[noreturn]] void fail(const QSqlQuery &q, const Record *record = nullptr)
-{
-    throwDatabaseError(q.lastError(), record);
-}
-
-}  // namespace
 
 RecordWriter::RecordWriter(QSqlDatabase db, Interaction &interaction, const RecordRules &rules,
                            const db::SchemaDef *schema)
@@ -80,11 +72,10 @@ Record RecordWriter::newRecord(const QString &table, const QVariantMap &known)
 
 Record RecordWriter::load(const QString &table, qint64 rowId)
 {
-    QSqlQuery q(db_);
-    q.prepare(QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid = ?").arg(db::quotedName(table)));
-    q.addBindValue(rowId);
-    if (!q.exec())
-        fail(q);
+    CachedStatement statement(
+        db_, QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid = ?").arg(db::quotedName(table)),
+        {rowId});
+    QSqlQuery &q = statement.query();
     if (!q.next())
         throw UserError(QStringLiteral("L'enregistrement n'existe plus dans la table %1.").arg(table));
     Record record(table);
@@ -134,6 +125,12 @@ void RecordWriter::requireKeys(const Record &record) const
     }
 }
 
+qint64 RecordWriter::run(const QString &sql, const QVariantList &values, const Record &record)
+{
+    CachedStatement statement(db_, sql, values, &record);
+    return statement.query().lastInsertId().toLongLong();
+}
+
 void RecordWriter::postInTransaction(Record &record)
 {
     Transaction tx(db_);
@@ -141,43 +138,36 @@ void RecordWriter::postInTransaction(Record &record)
     rules_.fire(record.table(), RecordEvent::BeforePost, ctx, record);
     requireKeys(record);
 
-    QSqlQuery q(db_);
     if (record.isNew()) {
         const QStringList cols = record.columns();
         QStringList names;
         QStringList marks;
+        QVariantList values;
         for (const QString &c : cols) {
             names << db::quotedName(c);
             marks << QStringLiteral("?");
+            values << storedValue(record.table(), c, record.value(c));
         }
         const QString sql = cols.isEmpty()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(db::quotedName(record.table()))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(db::quotedName(record.table()), names.join(QStringLiteral(", ")),
                        marks.join(QStringLiteral(", ")));
-        q.prepare(sql);
-        for (const QString &c : cols)
-            q.addBindValue(storedValue(record.table(), c, record.value(c)));
-        if (!q.exec())
-            fail(q, &record);
-        record.setRowId(q.lastInsertId().toLongLong());
+        record.setRowId(run(sql, values, record));
     } else {
         QStringList sets;
-        QStringList changedCols;
+        QVariantList values;
         for (const QString &c : record.columns()) {
             if (record.changed(c)) {
                 sets << db::quotedName(c) + QStringLiteral(" = ?");
-                changedCols << c;
+                values << storedValue(record.table(), c, record.value(c));
             }
         }
         if (!sets.isEmpty()) {
-            q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                          .arg(db::quotedName(record.table()), sets.join(QStringLiteral(", "))));
-            for (const QString &c : changedCols)
-                q.addBindValue(storedValue(record.table(), c, record.value(c)));
-            q.addBindValue(record.rowId());
-            if (!q.exec())
-                fail(q, &record);
+            values << record.rowId();
+            run(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                    .arg(db::quotedName(record.table()), sets.join(QStringLiteral(", "))),
+                values, record);
         }
     }
 
@@ -193,11 +183,8 @@ void RecordWriter::remove(Record &record)
     Transaction tx(db_);
     RuleContext ctx = context();
     rules_.fire(record.table(), RecordEvent::BeforeDelete, ctx, record);
-    QSqlQuery q(db_);
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(db::quotedName(record.table())));
-    q.addBindValue(record.rowId());
-    if (!q.exec())
-        fail(q, &record);
+    run(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(db::quotedName(record.table())),
+        {record.rowId()}, record);
     rules_.fire(record.table(), RecordEvent::AfterDelete, ctx, record);
     tx.commit();
 }

@@ -64,6 +64,8 @@ public:
 private:
     RuleContext context();
     void postInTransaction(Record &record);
+    /// Runs a write of record through the statement cache; the new rowid of an insert.
+    qint64 run(const QString &sql, const QVariantList &values, const Record &record);
     void requireKeys(const Record &record) const;
     QVariant storedValue(const QString &table, const QString &column, const QVariant &value) const;
 

@@ -1,5 +1,6 @@
 #include "data/transaction.h"
 
+#include "data/bound_sql.h"
 #include "data/database_error.h"
 
 #include <QHash>
@@ -34,6 +35,8 @@ Transaction::~Transaction()
     --depth;
     if (outermost_ && !done_)
         db_.rollback();
+    if (outermost_)
+        releaseCachedStatements(db_);
 }
 
 void Transaction::commit()
@@ -46,6 +49,15 @@ void Transaction::commit()
         db_.rollback();
         throwDatabaseError(error, QStringLiteral("Les modifications n'ont pas été enregistrées."));
     }
+}
+
+}  // namespace lumbra::data
+
+namespace lumbra::data {
+
+bool Transaction::isOpen(const QSqlDatabase &db)
+{
+    return depths().value(db.connectionName()) > 0;
 }
 
 }  // namespace lumbra::data

@@ -18,6 +18,9 @@ public:
     /// Commits (the outermost scope only); throws UserError on failure.
     void commit();
 
+    /// Whether a transaction scope is open on db's connection.
+    static bool isOpen(const QSqlDatabase &db);
+
 private:
     QSqlDatabase db_;
     bool outermost_ = false;

@@ -7,6 +7,7 @@
 #include "pay/pay_context.h"
 #include "pay/pay_entry.h"
 #include "pay/pay_rules_transferred.h"
+#include "pay/pay_rules_work.h"
 #include "data/bound_sql.h"
 
 #include <QSqlQuery>
@@ -140,8 +141,10 @@ QString recordName(ReportSource source, const QVariantMap &row)
     return QStringLiteral("La feuille no. %1").arg(text(row, "NO_FEUILLE"));
 }
 
-/// The first reason the record fails the checks; empty when it passes.
-QString failure(QSqlDatabase db, ReportSource source, const SourceInfo &info, const QVariantMap &row)
+/// The first reason the record fails the checks; empty when it passes. periodEnd: the
+/// current period's end, trimmed.
+QString failure(QSqlDatabase db, ReportSource source, const SourceInfo &info, const QVariantMap &row,
+                const QString &periodEnd)
 {
     const bool skidding = source == ReportSource::Skidding;
     const Project p = project(db, text(row, "PROJET"));
@@ -176,7 +179,6 @@ QString failure(QSqlDatabase db, ReportSource source, const SourceInfo &info, co
     }
     // A line added to a pay already booked in AVANTAGE would never be booked: the
     // record waits for the next period.
-    const QString periodEnd = currentPeriodEnd(db).trimmed();
     for (const Role &role : info.roles) {
         const QString member = text(row, role.member).trimmed();
         if (number(row, role.rate) == 0 || isNobody(member))
@@ -249,9 +251,10 @@ public:
             throw UserError(u("Aucune période de paie en cours : démarrez une période avant de reporter."));
     }
 
-    ReportCounts run(const std::function<void(const QString &)> &progress)
+    /// Reports rows, the source's unreported records as checked.
+    ReportCounts run(const std::vector<QVariantMap> &rows,
+                     const std::function<void(const QString &)> &progress)
     {
-        const std::vector<QVariantMap> rows = unreported(db_, info_);
         for (const QVariantMap &row : rows) {
             const QString key = text(row, "PROJET").toUpper() + QChar(0) + text(row, "CODEARB").toUpper();
             if (key != runKey_)
@@ -275,7 +278,7 @@ private:
     void sheetToInventory(const QVariantMap &row)
     {
         const QString code = text(row, "PROJET");
-        const Project p = project(db_, code);
+        const Project &p = projectOf(code);
         if (!p.found || p.reportInventory.toUpper() == QLatin1String("N"))
             return;
         const QString species = text(row, "CODEARB");
@@ -348,7 +351,7 @@ private:
     void toPay(const QVariantMap &row)
     {
         const bool skidding = source_ == ReportSource::Skidding;
-        const Project p = project(db_, text(row, "PROJET"));
+        const Project &p = projectOf(text(row, "PROJET"));
         for (const Role &role : info_.roles) {
             const double rate = number(row, role.rate);
             if (rate == 0)
@@ -397,6 +400,15 @@ private:
         return skidding ? QString() : u("H");
     }
 
+    /// The project of a code, read once per report (the report writes no project).
+    const Project &projectOf(const QString &code)
+    {
+        auto it = projects_.find(code);
+        if (it == projects_.end())
+            it = projects_.emplace(code, project(db_, code)).first;
+        return it->second;
+    }
+
     void enrol(const QString &member)
     {
         const EnrolmentForm form =
@@ -415,6 +427,7 @@ private:
     QString runKey_;
     QString runInventory_;
     double runTotal_ = 0;
+    std::map<QString, Project> projects_;
 };
 
 }  // namespace
@@ -444,16 +457,29 @@ std::optional<ReportSource> reportSourceFromLetter(const QString &letter)
     return std::nullopt;
 }
 
-ReportCheck checkReport(QSqlDatabase db, ReportSource source)
+namespace {
+
+/// The checks of rows, the source's unreported records.
+ReportCheck checkRows(QSqlDatabase db, ReportSource source, const std::vector<QVariantMap> &rows)
 {
     const SourceInfo i = info(source);
+    // One read transaction: each check's statements are parsed once for all records.
+    data::Transaction reading(db);
+    const QString periodEnd = currentPeriodEnd(db).trimmed();
     ReportCheck check;
-    for (const QVariantMap &row : unreported(db, i)) {
+    for (const QVariantMap &row : rows) {
         ++check.unreported;
-        if (const QString why = failure(db, source, i, row); !why.isEmpty())
+        if (const QString why = failure(db, source, i, row, periodEnd); !why.isEmpty())
             check.failures << why;
     }
     return check;
+}
+
+}  // namespace
+
+ReportCheck checkReport(QSqlDatabase db, ReportSource source)
+{
+    return checkRows(db, source, unreported(db, info(source)));
 }
 
 ReportCounts reportMeasurements(data::RecordWriter &writer, ReportSource source,
@@ -461,12 +487,17 @@ ReportCounts reportMeasurements(data::RecordWriter &writer, ReportSource source,
                                 const std::function<void(const QString &)> &progress)
 {
     QSqlDatabase db = writer.database();
-    const ReportCheck check = checkReport(db, source);
+    // Checked inside the report's transaction: what was checked is what is reported.
+    data::Transaction transaction(db);
+    const std::vector<QVariantMap> rows = unreported(db, info(source));
+    const ReportCheck check = checkRows(db, source, rows);
     if (!check.passes())
         throw data::RuleRefusal(check.failures.first());
-    data::Transaction transaction(db);
+    // Each pay row the lines touch is recomputed once, at the end.
+    PayBatch batch(writer);
     Reporter reporter(writer, source, avantage);
-    const ReportCounts counts = reporter.run(progress);
+    const ReportCounts counts = reporter.run(rows, progress);
+    batch.finish();
     transaction.commit();
     return counts;
 }

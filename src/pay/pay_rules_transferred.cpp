@@ -16,7 +16,7 @@ namespace {
 /// what a caller loaded or changed); empty when the row is gone.
 QVariantList stored(QSqlDatabase db, const QString &sql, qint64 rowId, int columns)
 {
-    QSqlQuery q = data::BoundSql{sql, {rowId}}.run(db);
+    data::CachedStatement q(db, sql, {rowId});
     QVariantList values;
     if (q.next()) {
         for (int i = 0; i < columns; ++i)
@@ -72,11 +72,11 @@ void workLineOfOpenPay(RuleContext &context, Record &line)
 bool payRowTransferred(QSqlDatabase db, const QString &epnum, const QString &contract,
                        const QString &periodEnd)
 {
-    QSqlQuery q = data::BoundSql{u("SELECT 1 FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ? "
-                                   "AND IFNULL(CONTRAT, '') = ? AND TRANS_PAIE = 1 LIMIT 1"),
-                                 {epnum.trimmed(), periodEnd, contract.trimmed()}}
-                      .run(db);
-    return q.next();
+    return data::cachedFirstValue(db,
+                                  u("SELECT 1 FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ? "
+                                    "AND IFNULL(CONTRAT, '') = ? AND TRANS_PAIE = 1 LIMIT 1"),
+                                  {epnum.trimmed(), periodEnd, contract.trimmed()})
+        .isValid();
 }
 
 QString transferredPayMessage(const QString &epnum, const QString &contract)

@@ -20,13 +20,27 @@ namespace {
 // Rates are stored with three decimals: closer than this, two rates are the same.
 constexpr double kSameRate = 0.0005;
 
+/// The open batches, by writer (one thread writes the pay).
+std::map<const RecordWriter *, PayBatch *> &openBatches()
+{
+    static std::map<const RecordWriter *, PayBatch *> batches;
+    return batches;
+}
+
+EmployeePay readEmployee(QSqlDatabase db, const QString &epnum)
+{
+    EmployeePay employee = loadEmployeePay(db, epnum).value_or(EmployeePay{});
+    employee.epnum = epnum;
+    return employee;
+}
+
 /// Algorithm 1 then SderpMaj on the pay row of (epnum, contract); appends it when
-/// missing and `create` holds.
+/// missing and `create` holds. batch: the batch recomputing it, for what it read once.
 bool refreshPayRow(RecordWriter &writer, const QString &epnum, const QString &contract,
-                   bool create)
+                   bool create, PayBatch *batch = nullptr)
 {
     QSqlDatabase db = writer.database();
-    const PayContext context = payContext(writer);
+    const PayContext context = batch ? batch->context() : payContext(writer);
     const qint64 id = findPayRow(db, epnum, context.periodEnd, contract);
     Record row;
     if (id != 0) {
@@ -41,8 +55,7 @@ bool refreshPayRow(RecordWriter &writer, const QString &epnum, const QString &co
             return false;  // no contract: the line stays saved without a pay row
         }
     }
-    EmployeePay employee = loadEmployeePay(db, epnum).value_or(EmployeePay{});
-    employee.epnum = epnum;
+    const EmployeePay employee = batch ? batch->employee(epnum) : readEmployee(db, epnum);
     const Gross gross = grossOfContract(db, epnum, context.periodEnd, contract);
     const qint64 first = firstPayRow(db, epnum, context.periodEnd);
     const bool firstRow = row.isNew() ? first == 0 : first == row.rowId();
@@ -78,10 +91,21 @@ void refuseDuringOperation(RuleContext &context, Record &)
     throw data::RuleRefusal(data::OperationLock::busyMessage(*running));
 }
 
+/// Refreshes the pay row at once, or notes it for the end of the open batch.
+void payRowTouched(RuleContext &context, const QString &epnum, const QString &contract,
+                   bool create)
+{
+    if (PayBatch *batch = PayBatch::of(context.writer))
+        batch->touch(epnum, contract, create);
+    else
+        refreshPayRow(context.writer, epnum, contract, create);
+}
+
 void newWorkLine(RuleContext &context, Record &line)
 {
     line.setValue(u("ID"), nextWorkLineId(context.db));
-    line.setValue(u("DATE_FIN"), currentPeriodEnd(context.db));
+    const PayBatch *batch = PayBatch::of(context.writer);
+    line.setValue(u("DATE_FIN"), batch ? batch->context().periodEnd : currentPeriodEnd(context.db));
     line.setValue(u("RETARDE"), false);
     line.setValue(u("PAYE"), false);
 }
@@ -116,20 +140,20 @@ void workLineAfterPost(RuleContext &context, Record &line)
     const QString epnum = line.text(u("EPNUM"));
     const QString contract = line.text(u("CONTRAT"));
     if (!epnum.isEmpty())
-        refreshPayRow(context.writer, epnum, contract, true);
+        payRowTouched(context, epnum, contract, true);
     // The row the line left (another contract or employee) loses its amount too.
     const QVariant oldEpnum = line.oldValue(u("EPNUM"));
     const QVariant oldContract = line.oldValue(u("CONTRAT"));
     if (oldEpnum.isValid() && !oldEpnum.toString().isEmpty()
         && (!sameText(oldEpnum, epnum) || !sameText(oldContract, contract)))
-        refreshPayRow(context.writer, oldEpnum.toString(), oldContract.toString(), false);
+        payRowTouched(context, oldEpnum.toString(), oldContract.toString(), false);
 }
 
 void workLineAfterDelete(RuleContext &context, Record &line)
 {
     const QString epnum = line.text(u("EPNUM"));
     if (!epnum.isEmpty())
-        refreshPayRow(context.writer, epnum, line.text(u("CONTRAT")), false);
+        payRowTouched(context, epnum, line.text(u("CONTRAT")), false);
 }
 
 void newPayRow(RuleContext &context, Record &row)
@@ -137,7 +161,8 @@ void newPayRow(RuleContext &context, Record &row)
     if (!context.importMode
         && (row.text(u("CONTRAT")).trimmed().isEmpty() || row.text(u("EPNUM")).trimmed().isEmpty()))
         throw PayRowRefused();
-    row.setValue(u("DATE_FIN"), currentPeriodEnd(context.db));
+    const PayBatch *batch = PayBatch::of(context.writer);
+    row.setValue(u("DATE_FIN"), batch ? batch->context().periodEnd : currentPeriodEnd(context.db));
     row.setValue(u("TRANS_PAIE"), false);
     row.setValue(u("IMPRIME"), false);
     for (const char *c : {"GBRUTHOM", "GBRUTMAC", "GBRUTCON", "TPS", "TVQ", "VACACC",
@@ -155,10 +180,11 @@ void newPayRow(RuleContext &context, Record &row)
 
 void payRowInserted(RuleContext &context, Record &row)
 {
-    QSqlQuery q = runSql(context.db,
-                         u("SELECT AVANCE_H, AVANCE_M, AVANCE_C, VAC_ACC_C, VAC_PAYE_C FROM CUMULE "
-                           "WHERE EPNUM = ? AND NO_CONTRAT = ? ORDER BY ID LIMIT 1"),
-                         {row.text(u("EPNUM")), row.text(u("CONTRAT"))});
+    data::CachedStatement q(
+        context.db,
+        u("SELECT AVANCE_H, AVANCE_M, AVANCE_C, VAC_ACC_C, VAC_PAYE_C FROM CUMULE "
+          "WHERE EPNUM = ? AND NO_CONTRAT = ? ORDER BY ID LIMIT 1"),
+        {row.text(u("EPNUM")), row.text(u("CONTRAT"))});
     if (!q.next())
         return;
     row.setValue(u("CUM_AV_H"), q.value(0).toDouble());
@@ -222,6 +248,63 @@ qint64 nextWorkLineId(QSqlDatabase db)
     return firstValue(db, u("SELECT MAX(IFNULL((SELECT MAX(ID) FROM Tra_real), 0), "
                             "IFNULL((SELECT MAX(ID) FROM TRAV_PAY), 0)) + 1"))
         .toLongLong();
+}
+
+PayBatch::PayBatch(RecordWriter &writer) : writer_(writer)
+{
+    if (of(writer))
+        return;  // joins the open batch, which recomputes its rows
+    state_ = std::make_unique<State>();
+    state_->context = payContext(writer);
+    openBatches()[&writer] = this;
+    open_ = true;
+}
+
+PayBatch::~PayBatch()
+{
+    if (open_)
+        openBatches().erase(&writer_);
+}
+
+PayBatch *PayBatch::of(const RecordWriter &writer)
+{
+    const auto it = openBatches().find(&writer);
+    return it == openBatches().end() ? nullptr : it->second;
+}
+
+void PayBatch::touch(const QString &epnum, const QString &contract, bool create)
+{
+    // The same row whatever the case of its text, as the database compares it.
+    const QString key = epnum.toUpper() + QChar(0) + contract.toUpper();
+    const auto [it, added] = state_->index.try_emplace(key, state_->rows.size());
+    if (added)
+        state_->rows.push_back({epnum, contract, create});
+    else
+        state_->rows[it->second].create = state_->rows[it->second].create || create;
+}
+
+const EmployeePay &PayBatch::employee(const QString &epnum)
+{
+    auto it = state_->employees.find(epnum);
+    if (it == state_->employees.end())
+        it = state_->employees.emplace(epnum, readEmployee(writer_.database(), epnum)).first;
+    return it->second;
+}
+
+int PayBatch::finish()
+{
+    if (!open_)
+        return 0;
+    // Still open while the rows are written, so that their own rules read the period
+    // from the batch too.
+    int written = 0;
+    for (std::size_t i = 0; i < state_->rows.size(); ++i) {
+        const Row row = state_->rows[i];
+        written += refreshPayRow(writer_, row.epnum, row.contract, row.create, this) ? 1 : 0;
+    }
+    openBatches().erase(&writer_);
+    open_ = false;
+    return written;
 }
 
 bool updatePayRowAfterLine(RecordWriter &writer, const QString &epnum, const QString &contract)

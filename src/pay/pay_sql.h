@@ -13,11 +13,11 @@ inline QSqlQuery runSql(QSqlDatabase db, const QString &sql, const QVariantList 
     return data::BoundSql{sql, values}.run(db);
 }
 
-/// First value of the first row, invalid when there is no row.
+/// First value of the first row, invalid when there is no row. Parsed once per batch
+/// (the statement cache).
 inline QVariant firstValue(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
 {
-    QSqlQuery q = runSql(db, sql, values);
-    return q.next() ? q.value(0) : QVariant();
+    return data::cachedFirstValue(db, sql, values);
 }
 
 }  // namespace lumbra::pay

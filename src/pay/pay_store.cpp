@@ -59,7 +59,7 @@ std::optional<EmployeePay> loadEmployeePay(QSqlDatabase db, const QString &epnum
     for (int k = 1; k <= kSlots; ++k)
         sql += QStringLiteral(", EFIXREV%1, EFIXEMP%1, EPRCEMP%1").arg(k);
     sql += u(" FROM Emp_pay WHERE EPNUM = ? ORDER BY rowid LIMIT 1");
-    QSqlQuery q = runSql(db, sql, {epnum});
+    data::CachedStatement q(db, sql, {epnum});
     if (!q.next())
         return std::nullopt;
     EmployeePay e;
@@ -85,11 +85,11 @@ Gross grossOfContract(QSqlDatabase db, const QString &epnum, const QString &peri
                       const QString &contract)
 {
     Gross gross;
-    QSqlQuery q = runSql(db,
-                         u("SELECT TYPE_ACT, MONTANT, RETARDE FROM Tra_real "
-                           "WHERE EPNUM = ? AND DATE_FIN = ? AND IFNULL(CONTRAT, '') = ? "
-                           "ORDER BY rowid"),
-                         {epnum, periodEnd, contract});
+    data::CachedStatement q(db,
+                            u("SELECT TYPE_ACT, MONTANT, RETARDE FROM Tra_real "
+                              "WHERE EPNUM = ? AND DATE_FIN = ? AND IFNULL(CONTRAT, '') = ? "
+                              "ORDER BY rowid"),
+                            {epnum, periodEnd, contract});
     while (q.next())
         addToGross(gross, q.value(0).toString(), q.value(1).toDouble(), q.value(2).toBool());
     return gross;

@@ -1,4 +1,5 @@
 #include "app/errors.h"
+#include "data/bound_sql.h"
 #include "data/data_module.h"
 #include "data/record_rules.h"
 #include "data/record_writer.h"
@@ -172,4 +173,34 @@ TEST_F(RecordRulesTest, TransactionRollsBackUnlessCommitted)
         tx.commit();
     }
     EXPECT_EQ(rows(), 1);
+}
+
+// Inside a transaction a statement text is prepared once and reused; two runs of the
+// same text open at once each read their own rows; a failing run reports and the
+// runs after it work, inside the transaction and after it.
+TEST_F(RecordRulesTest, CachedStatementsKeepEachRunApart)
+{
+    const QString insert = QStringLiteral("INSERT INTO Essai (CODE, MONTANT) VALUES (?, ?)");
+    const QString byCode = QStringLiteral("SELECT MONTANT FROM Essai WHERE CODE >= ? ORDER BY CODE");
+    Transaction tx(db_);
+    for (const auto &[code, amount] : {std::pair{"A", 1.0}, {"B", 2.0}, {"C", 3.0}})
+        EXPECT_EQ(execBound(db_, insert, {QString::fromLatin1(code), amount}), 1);
+
+    for (int run = 0; run < 2; ++run) {  // the second run takes the statements back
+        CachedStatement outer(db_, byCode, {QStringLiteral("A")});
+        ASSERT_TRUE(outer.next());
+        EXPECT_EQ(outer.value(0).toDouble(), 1.0);
+        {
+            CachedStatement inner(db_, byCode, {QStringLiteral("C")});
+            ASSERT_TRUE(inner.next());
+            EXPECT_EQ(inner.value(0).toDouble(), 3.0);
+        }
+        ASSERT_TRUE(outer.next());
+        EXPECT_EQ(outer.value(0).toDouble(), 2.0);
+    }
+
+    EXPECT_THROW(execBound(db_, QStringLiteral("INSERT INTO Absente VALUES (?)"), {1}), UserError);
+    EXPECT_EQ(cachedFirstValue(db_, byCode, {QStringLiteral("B")}).toDouble(), 2.0);
+    tx.commit();
+    EXPECT_EQ(cachedFirstValue(db_, byCode, {QStringLiteral("C")}).toDouble(), 3.0);
 }

@@ -427,8 +427,9 @@ TEST_F(SchemaTest, TextComparesWithoutCaseWithBoundValues)
 
 TEST_F(SchemaTest, TextDatesSortAsDates)
 {
+    int id = 0;  // the lines' IDs are a key
     for (const char *date : {"2023/02/01", "2022/12/31", "2023/01/31"})
-        run(q("INSERT INTO Tra_real (ID, DATE_FIN) VALUES (?, ?)"), {0, q(date)});
+        run(q("INSERT INTO Tra_real (ID, DATE_FIN) VALUES (?, ?)"), {++id, q(date)});
     EXPECT_EQ(firstColumn(q("SELECT DATE_FIN FROM Tra_real ORDER BY DATE_FIN")),
               QStringList({q("2022/12/31"), q("2023/01/31"), q("2023/02/01")}));
     EXPECT_EQ(firstColumn(q("SELECT DATE_FIN FROM Tra_real WHERE DATE_FIN <= ? "
@@ -505,11 +506,16 @@ TEST(SchemaUpgrade, KeysTheRowsAlreadyBreakAreReportedNotFatal)
     ASSERT_TRUE(query.exec(q("INSERT INTO EQUIPE VALUES ('EQ01'), ('EQ01')")));
     ASSERT_TRUE(query.exec(q("CREATE TABLE Usine (CODE TEXT, NOM TEXT)")));
     ASSERT_TRUE(query.exec(q("INSERT INTO Usine VALUES ('BCP', 'Un'), ('BCQ', 'Deux')")));
+    // Work lines from before their ID was a key: two lines share one.
+    ASSERT_TRUE(query.exec(q("CREATE TABLE Tra_real (ID INTEGER, EPNUM TEXT, DATE_FIN TEXT)")));
+    ASSERT_TRUE(query.exec(q("INSERT INTO Tra_real VALUES (7, '1001', 'a'), (7, '1002', 'a')")));
 
     QStringList problems;
     ASSERT_NO_THROW(problems = db::createMissingIndexes(old.db(), db::paySchema()));
-    EXPECT_EQ(problems, QStringList{q("La clé EQUIPE (EQUIPE) n'est pas imposée : la table "
-                                      "contient des doublons à corriger.")});
+    EXPECT_EQ(problems, (QStringList{q("La clé EQUIPE (EQUIPE) n'est pas imposée : la table "
+                                       "contient des doublons à corriger."),
+                                     q("La clé Tra_real (ID) n'est pas imposée : la table "
+                                       "contient des doublons à corriger.")}));
     // The mills' key holds from now on; running again changes nothing.
     EXPECT_FALSE(query.exec(q("INSERT INTO Usine VALUES ('BCP', 'Trois')")));
     EXPECT_EQ(db::createMissingIndexes(old.db(), db::paySchema()), problems);

@@ -6,9 +6,11 @@
 #include "pay_fixture.h"
 
 #include "data/avantage/ava_table.h"
+#include "data/transaction.h"
 #include "demo/demo_avantage.h"
 
 #include <QDir>
+#include <QSqlRecord>
 
 namespace lumbra::testing {
 namespace {
@@ -295,6 +297,63 @@ TEST_F(PayRules, EmptyingVacationPaysWhatEachContractAccrued)
     EXPECT_EQ(payValue(u("VACPAY"), u("C300")), 100);
     EXPECT_EQ(payValue(u("VACACC"), u("C300")), 4);   // 0.04 × 100
     EXPECT_EQ(payValue(u("AUTRD4"), u("C300")), 104);  // accrued + paid
+}
+
+/// Every pay row, every column, in ID order: what two runs must agree on.
+QStringList payRows(QSqlDatabase db)
+{
+    QStringList rows;
+    QSqlQuery q = pay::runSql(db, u("SELECT * FROM SDERP ORDER BY ID"));
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << q.record().fieldName(i) + u("=") + q.value(i).toString();
+        rows << values.join(u(" "));
+    }
+    return rows;
+}
+
+// A batch recomputes each pay row once at its end; the rows must be the ones the
+// line-by-line updates leave, first rows, the percentage circle and moved lines included.
+TEST_F(PayRules, ABatchLeavesThePayRowsTheLineByLineUpdatesLeave)
+{
+    pay::PayContext context = context_;
+    context.vacation[1] = true;  // revenue 2 counts for vacation: the circle
+    setContext(context);
+    insertEmployee(u("1002"), 0.06, u("NONONNNNNNNNNNNNNNNN"), u("NONNNNNNNNNNNNNNNNNN"), true);
+    const auto lines = [&] {
+        const qint64 first = pay::addWorkLine(writer(), line("C100", 8, 18.5)).value(u("ID"))
+                                 .toLongLong();
+        pay::addWorkLine(writer(), line("C200", 3, 33.3));
+        pay::addWorkLine(writer(), line("C100", 5, 30.5, "M"));
+        WorkLineInput other = line("C100", 7.25, 21.15);
+        other.epnum = u("1002");
+        pay::addWorkLine(writer(), other);
+        other.typeAct = u("C");
+        const qint64 contract = pay::addWorkLine(writer(), other).value(u("ID")).toLongLong();
+        pay::addWorkLine(writer(), line("", 1, 10));  // no contract: no row
+        // A line moved to a new contract, and one deleted: both rows they leave change.
+        data::Record moved = pay::loadWorkLine(writer(), first);
+        writer().edit(moved);
+        moved.setValue(u("CONTRAT"), u("C300"));
+        writer().post(moved);
+        pay::deleteWorkLine(writer(), contract);
+    };
+
+    lines();
+    const QStringList lineByLine = payRows(db_);
+    ASSERT_EQ(lineByLine.size(), 4);
+    for (const char *table : {"Tra_real", "SDERP"})
+        pay::runSql(db_, u("DELETE FROM %1").arg(u(table)));
+    pay::runSql(db_, u("DELETE FROM sqlite_sequence"));
+
+    data::Transaction tx(db_);
+    pay::PayBatch batch(writer());
+    lines();
+    EXPECT_EQ(count(u("SDERP")), 0);  // nothing recomputed before the end
+    EXPECT_EQ(batch.finish(), 4);
+    tx.commit();
+    EXPECT_EQ(payRows(db_), lineByLine);
 }
 
 /// A demo AVANTAGE company to enrol from, in a folder of the test.
