@@ -39,11 +39,14 @@ int report(const QStringList &args, const QString &config);
 
 const Command kBaseCommands[] = {
     {"init-demo",
-     "  init-demo DOSSIER          crée l'installation de démonstration\n",
-     "Usage : lumbra-admin init-demo DOSSIER\n"
+     "  init-demo DOSSIER          crée l'installation de démonstration\n"
+     "  init-demo DOSSIER --postgresql CONNEXION  la crée sur un serveur PostgreSQL\n",
+     "Usage : lumbra-admin init-demo DOSSIER [--postgresql \"host=… port=… dbname=… user=…\"]\n"
      "Crée dans DOSSIER l'installation de démonstration (deux compagnies, les bases de\n"
      "données, les tables AVANTAGE et le fichier « KorvoAppPath.ini ») ; ce qui existe\n"
-     "déjà n'est pas touché. Affiche l'option --config à utiliser ensuite.\n",
+     "déjà n'est pas touché. Avec --postgresql, les bases de paie (compagnie 01) et\n"
+     "géomatique sont copiées dans cette base PostgreSQL vide, que le fichier de\n"
+     "configuration nomme ensuite. Affiche l'option --config à utiliser ensuite.\n",
      initDemo},
     {"schema-check",
      "  schema-check FICHIER       vérifie une base de données de paie\n"
@@ -99,13 +102,54 @@ const std::vector<std::span<const Command>> &commandGroups()
     return groups;
 }
 
+/// Copies the SQLite pay and geomatics files into the empty PostgreSQL database of line.
+std::vector<data::CopiedTable> copyFiles(const QString &payFile, const QString &geoFile,
+                                         const ConnectionLine &line)
+{
+    const QString payName = QStringLiteral("db-copy-pay");
+    const QString geoName = QStringLiteral("db-copy-geo");
+    const QString targetName = QStringLiteral("db-copy-target");
+    std::vector<data::CopiedTable> copied;
+    {
+        QSqlDatabase pay = data::TDataModule1::openDatabase(
+            payFile, payName, true, QStringLiteral("base de données de paie"));
+        QSqlDatabase geo = data::TDataModule1::openDatabase(
+            geoFile, geoName, true, QStringLiteral("base de données géomatique"));
+        QSqlDatabase target =
+            data::openPostgres(line, targetName, QStringLiteral("base de données PostgreSQL"));
+        copied = data::copyToPostgres(pay, geo, target);
+        pay.close();
+        geo.close();
+        target.close();
+    }
+    for (const QString &name : {payName, geoName, targetName})
+        QSqlDatabase::removeDatabase(name);
+    return copied;
+}
+
 int initDemo(const QStringList &args, const QString &)
 {
-    if (args.size() != 1)
+    const bool onServer = args.size() == 3 && args[1] == QLatin1String("--postgresql");
+    if (args.size() != 1 && !onServer)
         return usageError();
+    // The line is checked before anything is made.
+    const ConnectionLine line = onServer ? parseConnectionLine(args[2]) : ConnectionLine();
     demo::createDemoInstallation(args[0]);
     const QString config =
         QDir(args[0]).absoluteFilePath(QString::fromLatin1(kConfigFileName));
+    if (onServer) {
+        ConfigValues values = readConfigFile(config);
+        if (!values.postgresConnection.isEmpty()) {
+            return refuse(QStringLiteral("L'installation « %1 » est déjà sur un serveur "
+                                         "PostgreSQL.").arg(shown(args[0])));
+        }
+        AppSettings where;
+        where.lumbraDataPath = values.lumbraDataPath;
+        where.geomaticsPath = values.geomaticsPath;
+        copyFiles(where.payDatabaseFile(), where.geomaticsDatabaseFile(), line);
+        values.postgresConnection = line.text();
+        writeConfigFile(config, values);
+    }
     err() << "Installation de démonstration prête : " << shown(args[0]) << "\n";
     out() << "--config " << shown(config) << "\n";
     return kDone;
@@ -251,24 +295,8 @@ int dbCopy(const QStringList &args, const QString &config)
         return refuse(QStringLiteral("L'installation est déjà sur un serveur PostgreSQL : il n'y a "
                                      "pas de base SQLite à copier."));
     }
-    const QString payName = QStringLiteral("db-copy-pay");
-    const QString geoName = QStringLiteral("db-copy-geo");
-    const QString targetName = QStringLiteral("db-copy-target");
-    std::vector<data::CopiedTable> copied;
-    {
-        QSqlDatabase pay = data::TDataModule1::openDatabase(
-            s.payDatabaseFile(), payName, true, QStringLiteral("base de données de paie"));
-        QSqlDatabase geo = data::TDataModule1::openDatabase(
-            s.geomaticsDatabaseFile(), geoName, true, QStringLiteral("base de données géomatique"));
-        QSqlDatabase target =
-            data::openPostgres(line, targetName, QStringLiteral("base de données PostgreSQL"));
-        copied = data::copyToPostgres(pay, geo, target);
-        pay.close();
-        geo.close();
-        target.close();
-    }
-    for (const QString &name : {payName, geoName, targetName})
-        QSqlDatabase::removeDatabase(name);
+    const std::vector<data::CopiedTable> copied =
+        copyFiles(s.payDatabaseFile(), s.geomaticsDatabaseFile(), line);
     qint64 total = 0;
     for (const data::CopiedTable &t : copied) {
         out() << t.name << '=' << t.rows << '\n';

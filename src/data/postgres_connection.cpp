@@ -58,10 +58,15 @@ QSqlDatabase openPostgres(const ConnectionLine &line, const QString &name, const
     };
     if (!db.open())
         fail(db.lastError());
-    if (!searchPath.isEmpty()) {
-        // Names only, from the program's own constants: SET takes no bound value.
+    // The server's notices ("already exists, skipping"…) are English noise on the
+    // clerk's stderr; warnings and errors still come.
+    QStringList settings{QStringLiteral("SET client_min_messages TO warning")};
+    // Names only, from the program's own constants: SET takes no bound value.
+    if (!searchPath.isEmpty())
+        settings << QStringLiteral("SET search_path TO %1").arg(searchPath);
+    for (const QString &sql : settings) {
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SET search_path TO %1").arg(searchPath))) {
+        if (!q.exec(sql)) {
             const QSqlError error = q.lastError();
             q = QSqlQuery();
             fail(error);

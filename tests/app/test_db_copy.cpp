@@ -9,6 +9,7 @@
 #include "support/pg_test_server.h"
 
 #include <QSqlError>
+#include <QTemporaryDir>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,44 @@ TEST_F(DbCopy, AFailedCopyLeavesTheTargetEmpty)
             q.exec(u("ALTER TABLE Usine DROP COLUMN EXTRA"));
         });
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DbCopy, InitDemoBuildsTheDemoOnTheServer)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u("demo"));
+    // A password on the command line is refused before anything is made.
+    const AdminOutcome refused = lumbra::test::runAdmin(
+        {u("init-demo"), folder, u("--postgresql"), target_->connection() + u(" password=x")});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    const AdminOutcome r = lumbra::test::runAdmin(
+        {u("init-demo"), folder, u("--postgresql"), target_->connection()});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const lumbra::ConfigValues values =
+        lumbra::readConfigFile(QDir(folder).filePath(u("KorvoAppPath.ini")));
+    EXPECT_EQ(lumbra::parseConnectionLine(values.postgresConnection),
+              lumbra::parseConnectionLine(target_->connection()));
+    // The server holds the demo's current company and geomatics, as the files do.
+    EXPECT_EQ(db::checkSchema(target(), db::paySchema()), QStringList());
+    const QString payFile = QDir(values.lumbraDataPath).filePath(u("MDB/DataLumbra.sqlite"));
+    const QString name = u("init-demo-pay");
+    {
+        QSqlDatabase pay = QSqlDatabase::addDatabase(u("QSQLITE"), name);
+        pay.setDatabaseName(payFile);
+        ASSERT_TRUE(pay.open());
+        for (const char *table : {"SDERP", "Tra_real", "CUMULE", "PAYEE"}) {
+            const db::TableDef &t = *db::paySchema().table(u(table));
+            EXPECT_EQ(rows(target(), t), rows(pay, t)) << table;
+        }
+        pay.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 }  // namespace
