@@ -63,6 +63,8 @@ EOF
 
 case "$action" in
 start)
+  # A server left running by an interrupted run is stopped first.
+  [ ! -f "$folder/datadir" ] || bash "$0" stop "$folder"
   rm -f "$folder/connection" "$folder/pgpass" "$folder/datadir" "$folder/unavailable"
   bindir=$(find_bindir || true)
   if [ -z "$bindir" ]; then
