@@ -2,11 +2,15 @@
 
 #include "app/admin_support.h"
 #include "app/config_file.h"
+#include "app/connection_line.h"
 #include "app/errors.h"
 #include "app/settings.h"
 #include "data/avantage/ava_table.h"
 #include "data/data_module.h"
 #include "data/database_error.h"
+#include "data/db_copy.h"
+#include "data/postgres_connection.h"
+#include "data/sql_dialect.h"
 #include "data/dbf/admin_check.h"
 #include "data/dbf/dbf_format.h"
 #include "demo/demo_installation.h"
@@ -29,23 +33,40 @@ namespace {
 
 int initDemo(const QStringList &args, const QString &);
 int schemaCheck(const QStringList &args, const QString &);
+int dbCopy(const QStringList &args, const QString &config);
 int dbfCheck(const QStringList &args, const QString &);
 int report(const QStringList &args, const QString &config);
 
 const Command kBaseCommands[] = {
     {"init-demo",
-     "  init-demo DOSSIER          crée l'installation de démonstration\n",
-     "Usage : lumbra-admin init-demo DOSSIER\n"
+     "  init-demo DOSSIER          crée l'installation de démonstration\n"
+     "  init-demo DOSSIER --postgresql CONNEXION  la crée sur un serveur PostgreSQL\n",
+     "Usage : lumbra-admin init-demo DOSSIER [--postgresql \"host=… port=… dbname=… user=…\"]\n"
      "Crée dans DOSSIER l'installation de démonstration (deux compagnies, les bases de\n"
      "données, les tables AVANTAGE et le fichier « KorvoAppPath.ini ») ; ce qui existe\n"
-     "déjà n'est pas touché. Affiche l'option --config à utiliser ensuite.\n",
+     "déjà n'est pas touché. Avec --postgresql, les bases de paie (compagnie 01) et\n"
+     "géomatique sont copiées dans cette base PostgreSQL vide, que le fichier de\n"
+     "configuration nomme ensuite. Affiche l'option --config à utiliser ensuite.\n",
      initDemo},
     {"schema-check",
-     "  schema-check FICHIER       vérifie une base de données de paie\n",
+     "  schema-check FICHIER       vérifie une base de données de paie\n"
+     "  schema-check --postgresql CONNEXION  vérifie une base PostgreSQL\n",
      "Usage : lumbra-admin schema-check FICHIER\n"
+     "        lumbra-admin schema-check --postgresql \"host=… port=… dbname=… user=…\"\n"
      "Vérifie qu'une base de données de paie a toutes les tables et colonnes du\n"
-     "programme. Affiche un problème par ligne ; code 0 sans problème, 1 sinon.\n",
+     "programme ; sur PostgreSQL, aussi les tables géomatiques du schéma « geo ».\n"
+     "Affiche un problème par ligne ; code 0 sans problème, 1 sinon. Le mot de passe\n"
+     "vient du fichier ~/.pgpass ou de celui que nomme PGPASSFILE.\n",
      schemaCheck},
+    {"db-copy",
+     "  db-copy --to CONNEXION     copie l'installation dans une base PostgreSQL vide\n",
+     "Usage : lumbra-admin [--config FICHIER] db-copy --to \"host=… port=… dbname=… user=…\"\n"
+     "Copie les bases de données de paie et géomatique (SQLite) de l'installation dans\n"
+     "une base PostgreSQL vide : tables créées, lignes copiées en une transaction,\n"
+     "nombres de lignes comparés. Affiche TABLE=lignes par table, puis TOTAL=.\n"
+     "Le mot de passe vient du fichier ~/.pgpass ou de celui que nomme PGPASSFILE.\n"
+     "Refusé si la base PostgreSQL contient déjà une table.\n",
+     dbCopy},
     {"dbf-check",
      "  dbf-check TABLE.DBF        vérifie une table DBF et ses index\n"
      "  dbf-check --repair TABLE.DBF  reconstruit les index de la table\n",
@@ -81,13 +102,54 @@ const std::vector<std::span<const Command>> &commandGroups()
     return groups;
 }
 
+/// Copies the SQLite pay and geomatics files into the empty PostgreSQL database of line.
+std::vector<data::CopiedTable> copyFiles(const QString &payFile, const QString &geoFile,
+                                         const ConnectionLine &line)
+{
+    const QString payName = QStringLiteral("db-copy-pay");
+    const QString geoName = QStringLiteral("db-copy-geo");
+    const QString targetName = QStringLiteral("db-copy-target");
+    std::vector<data::CopiedTable> copied;
+    {
+        QSqlDatabase pay = data::TDataModule1::openDatabase(
+            payFile, payName, true, QStringLiteral("base de données de paie"));
+        QSqlDatabase geo = data::TDataModule1::openDatabase(
+            geoFile, geoName, true, QStringLiteral("base de données géomatique"));
+        QSqlDatabase target =
+            data::openPostgres(line, targetName, QStringLiteral("base de données PostgreSQL"));
+        copied = data::copyToPostgres(pay, geo, target);
+        pay.close();
+        geo.close();
+        target.close();
+    }
+    for (const QString &name : {payName, geoName, targetName})
+        QSqlDatabase::removeDatabase(name);
+    return copied;
+}
+
 int initDemo(const QStringList &args, const QString &)
 {
-    if (args.size() != 1)
+    const bool onServer = args.size() == 3 && args[1] == QLatin1String("--postgresql");
+    if (args.size() != 1 && !onServer)
         return usageError();
+    // The line is checked before anything is made.
+    const ConnectionLine line = onServer ? parseConnectionLine(args[2]) : ConnectionLine();
     demo::createDemoInstallation(args[0]);
     const QString config =
         QDir(args[0]).absoluteFilePath(QString::fromLatin1(kConfigFileName));
+    if (onServer) {
+        ConfigValues values = readConfigFile(config);
+        if (!values.postgresConnection.isEmpty()) {
+            return refuse(QStringLiteral("L'installation « %1 » est déjà sur un serveur "
+                                         "PostgreSQL.").arg(shown(args[0])));
+        }
+        AppSettings where;
+        where.lumbraDataPath = values.lumbraDataPath;
+        where.geomaticsPath = values.geomaticsPath;
+        copyFiles(where.payDatabaseFile(), where.geomaticsDatabaseFile(), line);
+        values.postgresConnection = line.text();
+        writeConfigFile(config, values);
+    }
     err() << "Installation de démonstration prête : " << shown(args[0]) << "\n";
     out() << "--config " << shown(config) << "\n";
     return kDone;
@@ -162,8 +224,30 @@ int dbfCheck(const QStringList &args, const QString &)
     return rc == 0 ? kDone : kFailed;
 }
 
+/// schema-check --postgresql CONNECTION: the pay tables and the geomatics schema.
+int schemaCheckServer(const QString &connection)
+{
+    const QString name = QStringLiteral("schema-check");
+    QStringList problems;
+    {
+        QSqlDatabase db = data::openPostgres(parseConnectionLine(connection), name,
+                                             QStringLiteral("base de données"));
+        problems = db::checkSchema(db, db::paySchema());
+        problems += db::checkSchema(db, db::geomaticsSchema(), QString::fromLatin1(db::kGeoSchema));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    for (const QString &p : problems)
+        out() << p << "\n";
+    if (problems.isEmpty())
+        err() << "Aucun problème.\n";
+    return problems.isEmpty() ? kDone : kFailed;
+}
+
 int schemaCheck(const QStringList &args, const QString &)
 {
+    if (args.size() == 2 && args[0] == QLatin1String("--postgresql"))
+        return schemaCheckServer(args[1]);
     if (args.size() != 1)
         return usageError();
     const QString &file = args[0];
@@ -199,6 +283,31 @@ int schemaCheck(const QStringList &args, const QString &)
 }
 
 
+
+int dbCopy(const QStringList &args, const QString &config)
+{
+    if (args.size() != 2 || args[0] != QLatin1String("--to"))
+        return usageError();
+    const ConnectionLine line = parseConnectionLine(args[1]);
+    loadInstallation(config);
+    const AppSettings &s = settings();
+    if (!s.postgresConnection.isEmpty()) {
+        return refuse(QStringLiteral("L'installation est déjà sur un serveur PostgreSQL : il n'y a "
+                                     "pas de base SQLite à copier."));
+    }
+    const std::vector<data::CopiedTable> copied =
+        copyFiles(s.payDatabaseFile(), s.geomaticsDatabaseFile(), line);
+    qint64 total = 0;
+    for (const data::CopiedTable &t : copied) {
+        out() << t.name << '=' << t.rows << '\n';
+        total += t.rows;
+    }
+    out() << "TOTAL=" << total << '\n';
+    err() << "Copie terminée. Pour travailler sur le serveur, ajoutez au fichier « "
+          << QString::fromLatin1(kConfigFileName) << " » la ligne [POSTGRESQL] suivie de : "
+          << line.text() << "\n";
+    return kDone;
+}
 
 int report(const QStringList &args, const QString &config)
 {

@@ -174,6 +174,7 @@ void loadInstallation(const QString &configOption)
     s.geomaticsPath = values.geomaticsPath;
     s.kizeoApiKey = values.kizeoApiKey;
     s.groupCode = values.groupCode;
+    s.postgresConnection = values.postgresConnection.trimmed();
     s.configFile = QFileInfo(file).absoluteFilePath();
     const InstallationSwitches switches(s.lumbraDataPath, QCoreApplication::applicationDirPath());
     if (const auto vk = switches.fixedCompany())

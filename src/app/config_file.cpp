@@ -1,5 +1,6 @@
 #include "app/config_file.h"
 
+#include "app/connection_line.h"
 #include "app/errors.h"
 #include "app/installation_switches.h"
 #include "app/paths.h"
@@ -19,13 +20,15 @@ const char *const kHeaders[] = {
     "[PATH KORVO GEOMATIQUE]",
     "[KIZEO API KEY]",
     "[CODE GROUPEMENT]",
+    "[POSTGRESQL]",
 };
+constexpr int kHeaderCount = 6;
 
 QString *slotFor(ConfigValues &values, const QString &header)
 {
     QString *fields[] = {&values.avantagePath, &values.lumbraDataPath, &values.geomaticsPath,
-                        &values.kizeoApiKey, &values.groupCode};
-    for (int i = 0; i < 5; ++i) {
+                        &values.kizeoApiKey, &values.groupCode, &values.postgresConnection};
+    for (int i = 0; i < kHeaderCount; ++i) {
         if (header == QLatin1String(kHeaders[i]))
             return fields[i];
     }
@@ -70,7 +73,10 @@ ConfigValues readConfigFile(const QString &file)
                                        "de configuration « %1 ».")
                             .arg(QFileInfo(file).fileName()));
     }
-    return parseConfigFile(*bytes);
+    ConfigValues values = parseConfigFile(*bytes);
+    if (!values.postgresConnection.trimmed().isEmpty())
+        parseConnectionLine(values.postgresConnection);
+    return values;
 }
 
 ConfigValues parseConfigFile(const QByteArray &bytes)
@@ -94,6 +100,13 @@ QByteArray configFileBytes(const ConfigValues &values)
         out += kHeaders[i];
         out += "\r\n";
         out += fieldsOut[i]->toUtf8();
+        out += "\r\n";
+    }
+    // An installation on SQLite keeps the ten lines it always had.
+    if (!values.postgresConnection.isEmpty()) {
+        out += kHeaders[5];
+        out += "\r\n";
+        out += values.postgresConnection.toUtf8();
         out += "\r\n";
     }
     return out;

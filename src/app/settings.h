@@ -12,6 +12,9 @@ struct AppSettings {
     QString geomaticsPath;     ///< holds MDB/ of the geomatics database
     QString kizeoApiKey;       ///< empty: the Kizeo functions are refused
     QString groupCode;
+    /// The PostgreSQL connection line of the configuration file; empty when the
+    /// databases are the SQLite files of the data folders.
+    QString postgresConnection;
     QString companyCode;       ///< two characters, IDENTNUM of the AVANTAGE company
     QString runningVersion;
     QString availableVersion;

@@ -6,6 +6,8 @@
 #include "data/avantage/ava_table.h"
 #include "data/connection_options.h"
 #include "data/database_error.h"
+#include "data/postgres_connection.h"
+#include "data/sql_dialect.h"
 #include "data/schema.h"
 #include "data/settings_row.h"
 #include "data/transaction.h"
@@ -52,11 +54,7 @@ void removeConnection(const QString &name)
 
 bool tableExists(QSqlDatabase db, const QString &table)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-    q.addBindValue(table);
-    return q.exec() && q.next();
+    return db::tableExists(db, table);
 }
 
 Q_LOGGING_CATEGORY(dataLog, "lumbra.data")
@@ -200,8 +198,13 @@ void TDataModule1::create()
     if (writer_)
         writer_->setDatabase(QSqlDatabase());
     removeConnection(geoName());
-    QSqlDatabase payDb = openDatabase(s.payDatabaseFile(), payName(), false,
-                                      QStringLiteral("base de données de paie"));
+    const bool onServer = !s.postgresConnection.isEmpty();
+    const ConnectionLine line = onServer ? parseConnectionLine(s.postgresConnection)
+                                         : ConnectionLine();
+    QSqlDatabase payDb =
+        onServer ? openPostgres(line, payName(), QStringLiteral("base de données de paie"))
+                 : openDatabase(s.payDatabaseFile(), payName(), false,
+                                QStringLiteral("base de données de paie"));
     // One writer for the whole run: screens hold references to it.
     if (writer_)
         writer_->setDatabase(payDb);
@@ -211,9 +214,16 @@ void TDataModule1::create()
     UpdateStructure();
     ensureSingleRows();
 
-    const QString geoFile = s.geomaticsDatabaseFile();
-    openDatabase(geoFile, geoName(), true, QStringLiteral("base de données géomatique"));
-    attachGeomatics(geoFile);
+    if (onServer) {
+        // One database: the geomatics tables are its schema "geo", which the pay
+        // connection reaches as "geo.TABLE" like the attached file.
+        openPostgres(line, geoName(), QStringLiteral("base de données géomatique"),
+                     QStringLiteral("%1, public").arg(QString::fromLatin1(kGeomaticsSchema)));
+    } else {
+        const QString geoFile = s.geomaticsDatabaseFile();
+        openDatabase(geoFile, geoName(), true, QStringLiteral("base de données géomatique"));
+        attachGeomatics(geoFile);
+    }
 
     s.companyCode = paths::lastChars(s.lumbraDataPath, 2);
     avantageFolder_ = s.avantagePath;
@@ -316,6 +326,7 @@ void TDataModule1::SyncDbfTable()
             c.stamp = FileStamp();
     }
 
+    const db::Engine engine = db::engineOf(db);
     try {
         RecordWriter &w = writer();
         Transaction tx(db);
@@ -323,7 +334,7 @@ void TDataModule1::SyncDbfTable()
             const QString payTable = c.table == QLatin1String("EMPLOY") ? QStringLiteral("Employ")
                                                                        : c.table;
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("DELETE FROM %1").arg(db::quotedName(payTable))))
+            if (!q.exec(QStringLiteral("DELETE FROM %1").arg(db::sqlName(payTable, engine))))
                 throwDatabaseError(q.lastError());
             for (const QStringList &row : c.rows) {
                 Record r = w.newRecord(payTable);
@@ -334,8 +345,10 @@ void TDataModule1::SyncDbfTable()
             if (!stamped)
                 continue;
             QSqlQuery keep(db);
-            keep.prepare(QStringLiteral("INSERT OR REPLACE INTO COPIE_AVANTAGE "
-                                        "(FICHIER, TAILLE, MODIFIE, NB_ENREG) VALUES (?, ?, ?, ?)"));
+            keep.prepare(db::upsertSql(QStringLiteral("COPIE_AVANTAGE"), {QStringLiteral("FICHIER")},
+                                       {QStringLiteral("FICHIER"), QStringLiteral("TAILLE"),
+                                        QStringLiteral("MODIFIE"), QStringLiteral("NB_ENREG")},
+                                       engine));
             for (const QVariant &v : {QVariant(c.fileName), QVariant(c.stamp.size),
                                       QVariant(c.stamp.modified), QVariant(c.stamp.records)})
                 keep.addBindValue(v);
@@ -441,11 +454,12 @@ void TDataModule1::ensureSingleRows()
         const QString name = QString::fromLatin1(table);
         if (!tableExists(db, name))
             continue;
+        const QString quoted = db::sqlName(name, db::engineOf(db));
         QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(name)) && q.next()
+        if (q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoted)) && q.next()
             && q.value(0).toInt() == 0) {
             QSqlQuery insert(db);
-            if (!insert.exec(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(name)))
+            if (!insert.exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted)))
                 throwDatabaseError(insert.lastError());
         }
     }

@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 #include "data/database_error.h"
+#include "data/sql_dialect.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -37,11 +38,6 @@ QString quotedName(const QString &identifier)
 
 namespace {
 
-QString columnSql(const ColumnDef &c)
-{
-    return quotedName(c.name) + QLatin1Char(' ') + sqlType(c);
-}
-
 void exec(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery q(db);
@@ -51,36 +47,6 @@ void exec(QSqlDatabase db, const QString &sql)
                                  QStringLiteral("La structure de la base de données n'a pas pu "
                                                 "être mise à jour."));
     }
-}
-
-struct ExistingColumn {
-    QString name;
-    QString type;
-};
-
-std::vector<ExistingColumn> existingColumns(QSqlDatabase db, const QString &prefix,
-                                            const QString &table)
-{
-    std::vector<ExistingColumn> out;
-    QSqlQuery q(db);
-    // PRAGMA takes no bound parameters; the table function form does.
-    q.prepare(QStringLiteral("SELECT name, type FROM %1pragma_table_info(?)").arg(prefix));
-    q.addBindValue(table);
-    if (q.exec()) {
-        while (q.next())
-            out.push_back({q.value(0).toString(), q.value(1).toString()});
-    }
-    return out;
-}
-
-bool tableExists(QSqlDatabase db, const QString &prefix, const QString &table)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT 1 FROM %1sqlite_master WHERE type = 'table' "
-                             "AND name = ? COLLATE NOCASE")
-                  .arg(prefix));
-    q.addBindValue(table);
-    return q.exec() && q.next();
 }
 
 }  // namespace
@@ -128,51 +94,38 @@ QString affinityOf(const QString &declaredType)
 
 QString createTableSql(const TableDef &table)
 {
-    QStringList cols;
-    for (const ColumnDef &c : table.columns)
-        cols << columnSql(c);
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedName(table.name), cols.join(QStringLiteral(", ")));
+    return createTableSql(table, Engine::SQLite);
 }
 
 QStringList createIndexSql(const TableDef &table)
 {
-    QStringList out;
-    for (const IndexDef &ix : table.indexes) {
-        QStringList cols;
-        for (const QString &c : ix.columns)
-            cols << quotedName(c);
-        // Index names are per database in SQLite: qualify them with the table.
-        out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                   .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
-                        quotedName(table.name + QLatin1Char('_') + ix.name), quotedName(table.name),
-                        cols.join(QStringLiteral(", ")));
-    }
-    return out;
+    return createIndexSql(table, Engine::SQLite);
 }
 
-void createMissingTables(QSqlDatabase db, const SchemaDef &schema)
+void createMissingTables(QSqlDatabase db, const SchemaDef &schema, const QString &inSchema)
 {
+    const Engine engine = engineOf(db);
+    prepareDatabase(db, inSchema);
     for (const TableDef &t : schema.tables) {
-        if (tableExists(db, QString(), t.name))
+        if (tableExists(db, t.name, inSchema))
             continue;
-        exec(db, createTableSql(t));
-        for (const QString &sql : createIndexSql(t))
+        exec(db, createTableSql(t, engine, inSchema));
+        for (const QString &sql : createIndexSql(t, engine, inSchema))
             exec(db, sql);
     }
 }
 
 QStringList createMissingIndexes(QSqlDatabase db, const SchemaDef &schema)
 {
+    const Engine engine = engineOf(db);
     QStringList problems;
     for (const TableDef &t : schema.tables) {
-        if (!tableExists(db, QString(), t.name))
+        if (!tableExists(db, t.name))
             continue;
-        const QStringList statements = createIndexSql(t);
+        const QStringList statements = createIndexSql(t, engine, QString(), true);
         for (std::size_t i = 0; i < t.indexes.size(); ++i) {
-            QString sql = statements.at(int(i));
-            sql.replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS "));
             QSqlQuery q(db);
-            if (q.exec(sql))
+            if (q.exec(statements.at(int(i))))
                 continue;
             qWarning().noquote() << "index not created:" << q.lastError().text();
             problems << QStringLiteral("La clé %1 (%2) n'est pas imposée : la table contient "
@@ -185,20 +138,21 @@ QStringList createMissingIndexes(QSqlDatabase db, const SchemaDef &schema)
 
 QStringList addMissingColumns(QSqlDatabase db, const SchemaDef &schema, const QString &onlyTable)
 {
+    const Engine engine = engineOf(db);
     QStringList added;
     for (const TableDef &t : schema.tables) {
         if (!onlyTable.isEmpty() && t.name.compare(onlyTable, Qt::CaseInsensitive) != 0)
             continue;
-        if (!tableExists(db, QString(), t.name))
+        if (!tableExists(db, t.name))
             continue;
-        const auto existing = existingColumns(db, QString(), t.name);
+        const auto existing = catalogColumns(db, t.name);
         for (const ColumnDef &c : t.columns) {
             const bool present = std::any_of(existing.begin(), existing.end(), [&](const auto &e) {
                 return e.name.compare(c.name, Qt::CaseInsensitive) == 0;
             });
             if (present || c.type == ColumnType::AutoNumber)
                 continue;
-            exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quotedName(t.name), columnSql(c)));
+            exec(db, addColumnSql(t, c, engine));
             added << t.name + QLatin1Char('.') + c.name;
         }
     }
@@ -207,23 +161,23 @@ QStringList addMissingColumns(QSqlDatabase db, const SchemaDef &schema, const QS
 
 QStringList checkSchema(QSqlDatabase db, const SchemaDef &schema, const QString &dbPrefix)
 {
-    const QString prefix = dbPrefix.isEmpty() ? QString() : dbPrefix + QLatin1Char('.');
+    const Engine engine = engineOf(db);
     QStringList problems;
     for (const TableDef &t : schema.tables) {
-        if (!tableExists(db, prefix, t.name)) {
+        if (!tableExists(db, t.name, dbPrefix)) {
             problems << QStringLiteral("table %1 absente").arg(t.name);
             continue;
         }
-        const auto existing = existingColumns(db, prefix, t.name);
+        const auto existing = catalogColumns(db, t.name, dbPrefix);
         for (const ColumnDef &c : t.columns) {
             auto it = std::find_if(existing.begin(), existing.end(), [&](const auto &e) {
                 return e.name.compare(c.name, Qt::CaseInsensitive) == 0;
             });
             if (it == existing.end()) {
                 problems << QStringLiteral("colonne %1.%2 absente").arg(t.name, c.name);
-            } else if (affinityOf(it->type) != affinityOf(sqlType(c))) {
+            } else if (!sameType(*it, c, engine)) {
                 problems << QStringLiteral("colonne %1.%2 de type %3 au lieu de %4")
-                                .arg(t.name, c.name, it->type, sqlType(c));
+                                .arg(t.name, c.name, it->type, columnType(c, engine));
             }
         }
     }

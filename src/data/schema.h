@@ -64,9 +64,10 @@ QString affinityOf(const QString &declaredType);
 /// values are always bound).
 QString quotedName(const QString &identifier);
 
-/// Creates in db every table (and its indexes) of schema that is missing.
+/// Creates in db every table (and its indexes) of schema that is missing, on the
+/// connection's engine (sql_dialect.h), in the PostgreSQL schema inSchema when given.
 /// Throws UserError on failure.
-void createMissingTables(QSqlDatabase db, const SchemaDef &schema);
+void createMissingTables(QSqlDatabase db, const SchemaDef &schema, const QString &inSchema = {});
 
 /// Adds to db the columns of schema missing from existing tables. Checks before it
 /// alters, so it changes a file once and never fails on an up-to-date file.
@@ -79,7 +80,8 @@ QStringList addMissingColumns(QSqlDatabase db, const SchemaDef &schema, const QS
 QStringList createMissingIndexes(QSqlDatabase db, const SchemaDef &schema);
 
 /// Differences between db and schema: "table missing", "column missing",
-/// "column of another type class". Empty when db holds the whole schema.
+/// "column of another type class". Empty when db holds the whole schema. dbPrefix: the
+/// attached database (SQLite) or the schema (PostgreSQL) that holds the tables.
 QStringList checkSchema(QSqlDatabase db, const SchemaDef &schema, const QString &dbPrefix = {});
 
 }  // namespace lumbra::db

@@ -178,6 +178,7 @@ void TMenu_princ::loadConfigurationFile(const QString &configFile, const QString
         s.geomaticsPath = values.geomaticsPath;
         s.kizeoApiKey = values.kizeoApiKey;
         s.groupCode = values.groupCode;
+        s.postgresConnection = values.postgresConnection.trimmed();
         if (const auto vk = InstallationSwitches(s.lumbraDataPath, programDir).fixedCompany())
             s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), *vk);
     } catch (const UserError &e) {

@@ -134,7 +134,8 @@ void changeCompanyInFile(const QString &code, const QString &configFile,
     s.companyCode = code;
     s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), code);
     s.lumbraDataPath = paths::replaceTail(s.lumbraDataPath, 2, code);
-    writeConfigFile(configFile, {s.avantagePath, s.lumbraDataPath, s.geomaticsPath, s.kizeoApiKey, s.groupCode});
+    writeConfigFile(configFile, {s.avantagePath, s.lumbraDataPath, s.geomaticsPath, s.kizeoApiKey,
+                                 s.groupCode, s.postgresConnection});
     if (const auto vk = InstallationSwitches(s.lumbraDataPath, programDir).fixedCompany())
         s.avantagePath = paths::avantageCompanyFolder(s.avantageRoot(), *vk);
     createDataModule();
