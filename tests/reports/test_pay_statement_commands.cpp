@@ -160,7 +160,7 @@ TEST_F(StatementCommands, StatementsOfTheDemosWeekAddUpWithItsPay)
     const int posVac = single(u("SELECT POS_VAC FROM CONSTANT")).toInt();
     QStringList deductions;
     for (int i = 1; i <= 20; ++i)
-        deductions << u("coalesce(AUTD%1, 0)").arg(i);
+        deductions << u("round(coalesce(AUTD%1, 0), 2)").arg(i);  // each row booked in cents
     const QString pay = u("SELECT SUM(GBRUTHOM + AVANCE_H), SUM(coalesce(AUTRD%1, 0)), SUM(%2) "
                           "FROM SDERP WHERE EPNUM = ?").arg(posVac).arg(deductions.join(u(" + ")));
     auto wage = lumbra::avantage::AvaTable::open(avantageFolder_, u("WAGE"), true);
@@ -185,9 +185,9 @@ TEST_F(StatementCommands, StatementsOfTheDemosWeekAddUpWithItsPay)
                   "AUT_DEDUCT - ASS_GROUPE FROM TEMP_DEP WHERE EPNUM = ?"), {epnum});
         EXPECT_NEAR(statement[0].toDouble(), wages, 0.005);
         EXPECT_NEAR(statement[1].toDouble(), sums[1].toDouble(), 0.005);
-        // AVANTAGE keeps each entry line's revenue in cents, the statement adds the pay
-        // rows' revenues as computed (a vacation of 4 %): up to a cent apart.
-        EXPECT_NEAR(statement[2].toDouble(), wage->number(u("WNET")), 0.0101);
+        // The statement adds the revenues as booked (a vacation of 4 % in cents): its
+        // net is the net paid to the cent.
+        EXPECT_NEAR(statement[2].toDouble(), wage->number(u("WNET")), 0.005);
         EXPECT_NEAR(statement[3].toDouble(), sums[2].toDouble(), 0.005);
     }
     EXPECT_GE(paid, 8);

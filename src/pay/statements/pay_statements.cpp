@@ -7,6 +7,7 @@
 #include "data/avantage/ava_table.h"
 #include "data/avantage/avantage_schema.h"
 #include "data/avantage/other_slots.h"
+#include "data/dbf/field_format.h"
 #include "data/data_module.h"
 #include "data/database_error.h"
 #include "data/transaction.h"
@@ -14,6 +15,8 @@
 #include "pay/pay_sql.h"
 #include "reports/sql_pipeline.h"
 #include "reports/template_store.h"
+
+#include <algorithm>
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,19 +66,38 @@ private:
     QHash<QString, double> values_;
 };
 
-/// Sums of the columns over the rows of `table` whose EPNUM is the employee's.
-Amounts sumsOf(QSqlDatabase db, const QString &table, const QStringList &columns,
-               const QString &epnum)
+/// An amount as AVANTAGE's two-decimal entry lines keep it: the statement shows what
+/// was booked, so its net is the net paid, to the cent.
+double asBooked(double value)
 {
+    std::string text;
+    if (!dbf::formatNumericText(value, 20, 2, text))
+        return value;
+    return dbf::parseFoxProNumber(text, 2).value_or(value);
+}
+
+/// Sums of the columns over the rows of `table` whose EPNUM is the employee's. The
+/// columns `bookedPrefixes` start are added as each row was booked (one entry line
+/// per pay row, in cents), so that the statement adds up as AVANTAGE does.
+Amounts sumsOf(QSqlDatabase db, const QString &table, const QStringList &columns,
+               const QString &epnum, const QStringList &bookedPrefixes = {})
+{
+    QStringList booked;
     QString sql = u("SELECT ");
-    for (int i = 0; i < columns.size(); ++i)
-        sql += (i ? u(", ") : QString()) + u("SUM(%1)").arg(columns[i]);
+    for (int i = 0; i < columns.size(); ++i) {
+        sql += (i ? u(", ") : QString()) + columns[i];
+        const bool isBooked = std::any_of(bookedPrefixes.begin(), bookedPrefixes.end(),
+                                          [&](const QString &p) { return columns[i].startsWith(p); });
+        booked << (isBooked ? columns[i] : QString());
+    }
     sql += u(" FROM %1 WHERE EPNUM = ?").arg(table);
     QSqlQuery q = pay::runSql(db, sql, {epnum});
     Amounts out;
-    if (q.next()) {
-        for (int i = 0; i < columns.size(); ++i)
-            out.add(columns[i], q.value(i).toDouble());
+    while (q.next()) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const double v = q.value(i).toDouble();
+            out.add(columns[i], booked[i].isEmpty() ? v : asBooked(v));
+        }
     }
     return out;
 }
@@ -565,7 +587,7 @@ int fillStatements(const StatementSources &src, const EmployeeSelection &selecti
     QList<Row> rows;
     for (const QSqlRecord &e : employees) {
         const QString epnum = e.value(u("EPNUM")).toString();
-        Row r = statementRow(run, e, sumsOf(src.db, u("SDERP"), payColumns, epnum),
+        Row r = statementRow(run, e, sumsOf(src.db, u("SDERP"), payColumns, epnum, {u("AUTRD"), u("AUTD")}),
                              sumsOf(src.db, u("CUMULE"), cumColumns, epnum),
                              wageOf(*wage, epnum, run.period.end), yearOf(*cum, epnum));
         if (fourni->findKey({accounting::partyNumberOf(epnum)})) {
