@@ -376,8 +376,16 @@ bool DataGrid::rowKey(QKeyEvent *event)
     if (event->key() == Qt::Key_Insert && mods == Qt::NoModifier) {
         commitOpenEditor();
         if (model_->canInsert() && model_->insertRecord()) {
-            const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-            setCurrentIndex(model_->index(model_->currentRow(), column));
+            // A new row is typed from its first box, whatever column the last one ended in.
+            const int row = model_->currentRow();
+            int column = 0;
+            for (int c = 0; c < model_->columnCount(); ++c) {
+                if (!isColumnHidden(c) && (model_->flags(model_->index(row, c)) & Qt::ItemIsEditable)) {
+                    column = c;
+                    break;
+                }
+            }
+            setCurrentIndex(model_->index(row, column));
         }
         return true;
     }

@@ -93,6 +93,17 @@ TEST_F(DataGridTest, InsertKeyStartsRowWithDefaultsAndEnterPostsThroughRules)
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM TX")).toInt(), 4);
 }
 
+// Bug 2026-12-13: a line ended with Enter in "Taux", then Insert: the new row opened on
+// "Taux" and the project typed next was refused as a rate.
+TEST_F(DataGridTest, InsertStartsTheNewRowOnItsFirstBox)
+{
+    grid_->setCurrentIndex(model_->index(0, 3));
+    QTest::keyClick(grid_.get(), Qt::Key_Insert);
+    ASSERT_EQ(model_->state(), RecordTableModel::State::Insert);
+    EXPECT_EQ(grid_->currentIndex().row(), model_->currentRow());
+    EXPECT_EQ(grid_->currentIndex().column(), 0);
+}
+
 TEST_F(DataGridTest, EditedCellIsWrittenWhenTheGridMovesToAnotherRow)
 {
     QLineEdit *editor = typeInto(0, 1, QStringLiteral("Change"));
