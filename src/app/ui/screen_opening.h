@@ -56,6 +56,14 @@ int openModal(QWidget *owner, const std::function<void(T *)> &init = {})
     screen->setWindowModality(Qt::ApplicationModal);
     // Once shown, the focus goes to the screen's first box.
     QTimer::singleShot(0, screen, [screen] { focusFirstBox(screen); });
+    // Closed, the keyboard goes back to the main window: some window managers leave
+    // no window active after a modal one, and the menus' keys then do nothing.
+    if (owner) {
+        QObject::connect(screen, &QObject::destroyed, owner, [owner] {
+            owner->window()->raise();
+            owner->window()->activateWindow();
+        });
+    }
     if (auto *dialog = qobject_cast<QDialog *>(screen))
         return dialog->exec();
     screen->show();
