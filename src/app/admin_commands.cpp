@@ -224,6 +224,16 @@ int dbfCheck(const QStringList &args, const QString &)
     return rc == 0 ? kDone : kFailed;
 }
 
+/// One line per problem on stdout; exit 1 when there is any.
+int reportSchemaProblems(const QStringList &problems)
+{
+    for (const QString &p : problems)
+        out() << p << "\n";
+    if (problems.isEmpty())
+        err() << "Aucun problème.\n";
+    return problems.isEmpty() ? kDone : kFailed;
+}
+
 /// schema-check --postgresql CONNECTION: the pay tables and the geomatics schema.
 int schemaCheckServer(const QString &connection)
 {
@@ -237,11 +247,7 @@ int schemaCheckServer(const QString &connection)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    for (const QString &p : problems)
-        out() << p << "\n";
-    if (problems.isEmpty())
-        err() << "Aucun problème.\n";
-    return problems.isEmpty() ? kDone : kFailed;
+    return reportSchemaProblems(problems);
 }
 
 int schemaCheck(const QStringList &args, const QString &)
@@ -275,11 +281,7 @@ int schemaCheck(const QStringList &args, const QString &)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    for (const QString &p : problems)
-        out() << p << "\n";
-    if (problems.isEmpty())
-        err() << "Aucun problème.\n";
-    return problems.isEmpty() ? kDone : kFailed;
+    return reportSchemaProblems(problems);
 }
 
 
