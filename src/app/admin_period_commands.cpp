@@ -64,7 +64,8 @@ int periodDates(const QStringList &args, const QString &config)
     if (!args.isEmpty())
         return usageError(u("period-dates ne prend aucun argument."));
     openInstallation(config);
-    const QStringList dates = pay::periodEndDates(settings().avantagePath);
+    // The dates the period screen offers: a period may end after the calendar runs out.
+    const QStringList dates = pay::periodEndChoices(settings().avantagePath);
     out() << "NO\tDATE_FIN\n";
     for (int n = 0; n < dates.size(); ++n)
         out() << n + 1 << '\t' << dates[n] << '\n';
@@ -170,10 +171,12 @@ int history(const QStringList &args, const QString &config)
 
 const Command kPeriodCommands[] = {
     {"period-dates",
-     "  period-dates               les 52 dates de fin de période d'AVANTAGE\n",
+     "  period-dates               les dates de fin de période offertes\n",
      "Usage : lumbra-admin [--config FICHIER] period-dates\n"
-     "Affiche les 52 dates de fin de période du calendrier de paie d'AVANTAGE, dans\n"
-     "l'ordre, une par ligne (numéro et date, séparés par une tabulation).\n",
+     "Affiche les dates de fin de période offertes au départ d'une période : les 52 du\n"
+     "calendrier de paie d'AVANTAGE, puis, au même intervalle, celles qui suivent jusqu'à\n"
+     "la fin de l'année suivante. Une par ligne, dans l'ordre (numéro et date, séparés\n"
+     "par une tabulation).\n",
      periodDates},
     {"period-start",
      "  period-start DEBUT FIN     part une nouvelle période de paie forestière\n",

@@ -6,7 +6,9 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 namespace lumbra::ui {
@@ -19,6 +21,13 @@ enum class MessageKind { Information, Question, Error };
 
 /// The title of every message box: the program's title with its version.
 QString messageCaption();
+
+/// The message box of kind for text, not yet shown: the program's title, its icon and
+/// buttons ("Oui"/"Non" with "Non" the default for a question, else "OK"), and at
+/// least the width that shows the whole title in the window's title bar.
+std::unique_ptr<QMessageBox> messageBox(QWidget *parent, MessageKind kind, const QString &text);
+/// The width a window takes to show title whole in its title bar.
+int titleWidth(const QString &title);
 
 /// Shows text in a plain message box.
 void showMessage(QWidget *parent, const QString &text);

@@ -6,6 +6,7 @@
 
 #include "data/avantage/ava_table.h"
 
+#include <QDate>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -82,11 +83,30 @@ TEST_F(PeriodCommands, CloseSeeReverseAndCloseTheYear)
     const Outcome dates = admin({u("period-dates")});
     ASSERT_EQ(dates.code, 0) << dates.err.toStdString();
     const QStringList lines = dates.out.trimmed().split(u'\n');
-    ASSERT_EQ(lines.size(), 53);
     EXPECT_EQ(lines[0], u("NO\tDATE_FIN"));
     QStringList ends;
     for (const QString &l : lines.mid(1))
         ends << l.section(u'\t', 1);
+    // The dates the period screen offers: AVANTAGE's calendar, then on at the calendar's
+    // own spacing to the end of the year after its last date (bug: the calendar only,
+    // so the year's first periods could not be started before AVANTAGE renewed it).
+    QStringList calendar;
+    {
+        auto t = lumbra::avantage::AvaTable::open(avantage_, u("PERIOD"), true);
+        ASSERT_TRUE(t->first());
+        for (int n = 1; n <= 52; ++n)
+            calendar << t->text(u("Gdate%1").arg(n));
+    }
+    ASSERT_GT(ends.size(), calendar.size());
+    EXPECT_EQ(ends.mid(0, calendar.size()), calendar);
+    const auto day = [](const QString &text) { return QDate::fromString(text, u("yyyy/MM/dd")); };
+    const qint64 step = day(calendar[50]).daysTo(day(calendar[51]));
+    for (qsizetype i = calendar.size(); i < ends.size(); ++i)
+        EXPECT_EQ(day(ends[i - 1]).daysTo(day(ends[i])), step) << ends[i].toStdString();
+    const int nextYear = day(calendar.last()).year() + 1;
+    EXPECT_EQ(day(ends.last()).year(), nextYear);
+    EXPECT_GT(day(ends.last()).addDays(step).year(), nextYear);
+    EXPECT_EQ(lines.last().section(u'\t', 0, 0), QString::number(ends.size()));
     const int at = ends.indexOf(end);
     ASSERT_GE(at, 0);
     const QString next = ends.value(at + 1, end);

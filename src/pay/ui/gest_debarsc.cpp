@@ -5,6 +5,7 @@
 
 #include "data/data_module.h"
 #include "reference/activities.h"
+#include "widgets/column_spec.h"
 #include "widgets/lookup_combo.h"
 #include "widgets/messages.h"
 #include "widgets/record_navigator.h"
@@ -109,6 +110,22 @@ TGest_debarsc::TGest_debarsc(QWidget *parent) : QDialog(parent)
         auto *rate = new QLineEdit(box);
         rate->setObjectName(u(side.rate));
         rate->setMaximumWidth(80);
+        rate->setAlignment(Qt::AlignRight);
+        // Read and shown as every rate box of the program; a refusal is told in French.
+        connect(rate, &QLineEdit::editingFinished, rate, [rate] {
+            const ColumnSpec spec =
+                ColumnSpec(rate->objectName(), u("Taux")).rate().notNegative();
+            if (rate->text().trimmed().isEmpty())
+                return;
+            const QVariant value = spec.parse(rate->text());
+            if (!value.isValid()) {
+                const QString problem = spec.problem(rate->text());
+                rate->clear();
+                showMessage(rate, problem);
+                return;
+            }
+            rate->setText(spec.display(value));
+        });
         grid->addWidget(rate, 1, 3);
         left->addWidget(box);
     }

@@ -63,6 +63,13 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a.toString() == b.toString();
 }
 
+/// A measure of the sheet (length, height, volume, count of stems or logs): shown as
+/// every quantity of the program is.
+ColumnSpec measure(const QString &field)
+{
+    return ColumnSpec(field, {}).quantity();
+}
+
 QLabel *caption(const QString &text, QWidget *parent)
 {
     return new QLabel(text, parent);
@@ -178,17 +185,11 @@ void TMesurage::chain(QWidget *widget)
     widget->installEventFilter(this);
 }
 
-QLineEdit *TMesurage::numberBox(QWidget *parent, const QString &field, bool readOnly,
-                                const QString &picture)
+QLineEdit *TMesurage::numberBox(QWidget *parent, ColumnSpec spec, bool readOnly)
 {
     auto *edit = new QLineEdit(parent);
-    edit->setObjectName(field);
+    edit->setObjectName(spec.field);
     edit->setMaximumWidth(90);
-    ColumnSpec spec(field, {});
-    if (picture.isEmpty())
-        spec.number();
-    else
-        spec.picture(picture);
     form_->bindNumber(edit, spec);
     if (readOnly) {
         edit->setReadOnly(true);
@@ -385,7 +386,7 @@ void TMesurage::buildCrew(QWidget *box)
         chain(activity);
         grid->addWidget(activity, line, 3);
 
-        QLineEdit *rate = numberBox(box, r.rate);
+        QLineEdit *rate = numberBox(box, ColumnSpec(r.rate, {}).rate());
         if (kind_ == pay::SheetKind::Apparent) {
             connect(rate, &QLineEdit::editingFinished, this, [this] {
                 changeSheet([&](data::Record &sheet) {
@@ -394,7 +395,7 @@ void TMesurage::buildCrew(QWidget *box)
             });
         }
         grid->addWidget(rate, line, 4);
-        grid->addWidget(numberBox(box, r.amount, true, u("0.00")), line, 5);
+        grid->addWidget(numberBox(box, ColumnSpec(r.amount, {}).money(), true), line, 5);
     }
     grid->setColumnStretch(1, 1);
 }
@@ -409,7 +410,7 @@ QWidget *TMesurage::buildApparentPage()
         });
     };
     grid->addWidget(caption(u("Long. des billes"), page), 0, 0, 1, 2);
-    QLineEdit *length = numberBox(page, u("LONGEUR"));
+    QLineEdit *length = numberBox(page, measure(u("LONGEUR")));
     connect(length, &QLineEdit::editingFinished, this, recompute);
     grid->addWidget(length, 0, 2);
     const QStringList headings = {u("Pile"), u("Longueur"), u("Hauteur\\Vol."), u("Réduction"),
@@ -427,7 +428,7 @@ QWidget *TMesurage::buildApparentPage()
         grid->addWidget(label, n + 1, 1);
         int column = 2;
         for (const char *prefix : {"LONG", "HAUT", "RED"}) {
-            QLineEdit *box = numberBox(page, QString::fromLatin1(prefix) + k);
+            QLineEdit *box = numberBox(page, measure(QString::fromLatin1(prefix) + k));
             connect(box, &QLineEdit::editingFinished, this, recompute);
             grid->addWidget(box, n + 1, column++);
         }
@@ -446,7 +447,7 @@ QWidget *TMesurage::buildApparentPage()
                                {"Vol.tot.net", "TOTAL_NET"}};
     for (int t = 0; t < 3; ++t) {
         grid->addWidget(caption(u(totals[t][0]), page), last + t, 4, 1, 2);
-        grid->addWidget(numberBox(page, u(totals[t][1]), true, u("0.000")), last + t, 6);
+        grid->addWidget(numberBox(page, measure(u(totals[t][1])), true), last + t, 6);
     }
     grid->setRowStretch(last + 3, 1);
     return page;
@@ -470,7 +471,8 @@ QWidget *TMesurage::buildStemPage()
         }
         grid->addWidget(caption(u("%1 cm").arg(d), page), row, column);
         for (const char *prefix : {"TIGE", "RED"}) {
-            QLineEdit *box = numberBox(page, QString::fromLatin1(prefix) + QString::number(d));
+            const QString field = QString::fromLatin1(prefix) + QString::number(d);
+            QLineEdit *box = numberBox(page, measure(field));
             box->setValidator(new QIntValidator(0, 999999, box));
             box->setMaximumWidth(60);
             connect(box, &QLineEdit::editingFinished, this, totals);
@@ -482,7 +484,8 @@ QWidget *TMesurage::buildStemPage()
                                {"Nb.tiges total net.", "TOTAL_NET"}};
     for (int t = 0; t < 3; ++t) {
         grid->addWidget(caption(u(labels[t][0]), page), perColumn + 2 + t, 0, 1, 3);
-        grid->addWidget(numberBox(page, u(labels[t][1]), true), perColumn + 2 + t, 3, 1, 2);
+        grid->addWidget(numberBox(page, measure(u(labels[t][1])), true), perColumn + 2 + t, 3,
+                        1, 2);
     }
     grid->setRowStretch(perColumn + 5, 1);
     return page;
@@ -503,7 +506,7 @@ QWidget *TMesurage::buildBoardFeetPage()
     for (int length : pay::kLogLengths) {
         grid->addWidget(caption(u("%1 pieds").arg(length), page), row, 0);
         for (std::size_t c = 0; c < suffixes.size(); ++c) {
-            QLineEdit *box = numberBox(page, pay::logColumn(length, suffixes[c]));
+            QLineEdit *box = numberBox(page, measure(pay::logColumn(length, suffixes[c])));
             box->setValidator(new QIntValidator(0, 999999, box));
             box->setMaximumWidth(48);
             grid->addWidget(box, row, int(c) + 1);
@@ -565,13 +568,13 @@ void TMesurage::refreshFigures()
     for (std::size_t n = 0; n < pileVolumes_.size(); ++n) {
         const pay::PileVolume v =
             row >= 0 ? pay::pileVolume(sheet, int(n) + 1, entry_.divisor()) : pay::PileVolume{};
-        pileVolumes_[n].first->setText(row >= 0 ? fmt::number(v.before, 3) : QString());
-        pileVolumes_[n].second->setText(row >= 0 ? fmt::number(v.after, 3) : QString());
+        pileVolumes_[n].first->setText(row >= 0 ? fmt::quantity(v.before) : QString());
+        pileVolumes_[n].second->setText(row >= 0 ? fmt::quantity(v.after) : QString());
     }
     if (boardFeetTotal_) {
         // What the save will store, with the table chosen now.
         boardFeetTotal_->setText(
-            row >= 0 ? fmt::plain(pay::boardFeetTotal(sheet, entry_.logRule())) : QString());
+            row >= 0 ? fmt::quantity(pay::boardFeetTotal(sheet, entry_.logRule())) : QString());
     }
     if (finder_ && sheets_)
         finder_->setCurrentIndex(finder_->findData(sheets_->rowId(row)));

@@ -2,6 +2,7 @@
 
 #include "data/record_writer.h"
 #include "pay/sheet_entry_context.h"
+#include "widgets/column_spec.h"
 #include "widgets/messages.h"
 
 #include <QString>
@@ -74,8 +75,8 @@ private:
     /// Runs change on a copy of the current sheet, then writes back what changed
     /// (the sheet goes into edit: a reported sheet is refused with its message).
     void changeSheet(const std::function<void(data::Record &)> &change);
-    QLineEdit *numberBox(QWidget *parent, const QString &field, bool readOnly = false,
-                         const QString &picture = {});
+    /// A number box on spec's field, shown through its format (quantity, rate, money).
+    QLineEdit *numberBox(QWidget *parent, ColumnSpec spec, bool readOnly = false);
     void chain(QWidget *widget);
 
     MessageBoxInteraction interaction_;

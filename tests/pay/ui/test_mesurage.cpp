@@ -376,6 +376,54 @@ TEST_F(MesurageScreen, SkiddingFrameKeepsTheWholeEmployeeList)
     EXPECT_EQ(machine->count(), lookups_->employeeList.size());
 }
 
+// Regression: the sheet screens showed numbers their own way ("1250", "26.352000",
+// "6250.00", rates with every decimal) beside the program's "1 250" and "6 250.00 $".
+TEST_F(MesurageScreen, MeasuresRatesAndAmountsShowAsOnEveryScreen)
+{
+    open("A");
+    answer_ = u("A-200");
+    press(RecordNavigator::Insert);
+    choose(u("CODEARB"), u("SAB"));
+    choose(u("EQUIPE"), u("EQ02"));
+    type(u("LONGEUR"), u("2"));
+    type(u("LONG1"), u("1250"));
+    type(u("HAUT1"), u("0.4"));
+    type(u("RED1"), u("0.125"));
+    const struct {
+        const char *box, *shown;
+    } boxes[] = {
+        {"LONG1", "1 250"},        // a quantity: grouped, no trailing zeros
+        {"RED1", "0.125"},
+        {"TOTAL_BRUT", "1 000"},
+        {"TOTAL_NET", "999.875"},
+        {"PRIX_BUC1", "6.25"},     // a rate: at least 2 decimals (12.50 × 0.5)
+        {"MONT_C_1", "6 249.22 $"},  // money: 999.875 × 6.25, to the cent
+    };
+    for (const auto &b : boxes)
+        EXPECT_EQ(child<QLineEdit>(u(b.box))->text(), u(b.shown)) << b.box;
+    EXPECT_EQ(child<QLabel>(u("avant1"))->text(), u("1 000"));
+    // In the box, the value to type over.
+    QLineEdit *count = child<QLineEdit>(u("LONG1"));
+    count->setFocus();
+    EXPECT_EQ(count->text(), u("1250"));
+    press(RecordNavigator::Post);
+    EXPECT_EQ(messages_, QStringList());
+
+    // The skidding frame's rate boxes read and show rates the same way.
+    ui::TGest_debarsc frame;
+    auto *rate = frame.findChild<QLineEdit *>(u("TAUX_M"));
+    ASSERT_NE(rate, nullptr);
+    QTest::keyClicks(rate, u("3,30156521"));
+    QTest::keyClick(rate, Qt::Key_Return);
+    EXPECT_EQ(rate->text(), u("3.3016"));
+    messages_.clear();
+    rate->selectAll();
+    QTest::keyClicks(rate, u("abc"));
+    QTest::keyClick(rate, Qt::Key_Return);
+    EXPECT_EQ(messages_, QStringList{u("Taux invalide : « abc » n'est pas un nombre.")});
+    EXPECT_EQ(rate->text(), QString());
+}
+
 // "Agence 1" puts the project list on the projects of the first agency's search text.
 TEST_F(MesurageScreen, AgencyPositionsTheProjectList)
 {

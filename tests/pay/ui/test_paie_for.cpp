@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
@@ -279,6 +281,39 @@ TEST_F(PaieFor, StandingAmountsAreShownAsComputedAndTypedOnesStay)
     // "Dernière" is stored on the pay row.
     child<QCheckBox>(u("REMARQUE2"))->click();
     EXPECT_EQ(single(u("SELECT REMARQUE2 FROM SDERP WHERE EPNUM = '1002'")).toString(), u("OUI"));
+}
+
+// A revenue box refuses text that is not an amount: one French message for each
+// refusal, the pay row left as it was and the box showing the stored amount again.
+TEST_F(PaieFor, RevenueBoxRefusesWhatIsNotAnAmount)
+{
+    ASSERT_TRUE(screen_->goToEmployee(u("1002")));
+    ASSERT_TRUE(screen_->goToPayRow(u("C-2026-02")));
+    type(u("AUTRD5"), u("10,5"));
+    const auto payRow = [this] {
+        QSqlQuery q(db());
+        q.prepare(u("SELECT * FROM SDERP WHERE EPNUM = ? AND CONTRAT = ?"));
+        q.addBindValue(u("1002"));
+        q.addBindValue(u("C-2026-02"));
+        QStringList values;
+        if (q.exec() && q.next()) {
+            for (int c = 0; c < q.record().count(); ++c)
+                values << q.value(c).toString();
+        }
+        return values;
+    };
+    const QStringList before = payRow();
+    ASSERT_FALSE(before.isEmpty());
+    for (const char *typed : {"abc", "nan", "-inf", "12,5x"}) {
+        SCOPED_TRACE(typed);
+        messages_.clear();
+        type(u("AUTRD5"), u(typed));
+        ASSERT_EQ(messages_.size(), 1) << messages_.join(u("|")).toStdString();
+        EXPECT_TRUE(messages_[0].endsWith(u("« %1 » n'est pas un nombre.").arg(u(typed))))
+            << messages_[0].toStdString();
+        EXPECT_EQ(payRow(), before);
+        EXPECT_EQ(child<QLineEdit>(u("AUTRD5"))->text(), u("10.50"));
+    }
 }
 
 // Regression: every change of employee hid the slots not flagged for him, so a
