@@ -15,6 +15,8 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include "widgets/messages.h"
+
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -171,8 +173,7 @@ bool DesignerWindow::save()
 {
     const QString folder = settings().reportTemplateFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        QMessageBox::critical(this, mainWindowTitle(),
-                              QStringLiteral("Impossible de créer le dossier des modèles « %1 »")
+        ui::showError(this, QStringLiteral("Impossible de créer le dossier des modèles « %1 »")
                                   .arg(QDir::toNativeSeparators(folder)));
         return false;
     }
@@ -180,7 +181,7 @@ bool DesignerWindow::save()
     try {
         writeOutputFile(path, editor_->toPlainText().toUtf8());
     } catch (const UserError &e) {
-        QMessageBox::critical(this, mainWindowTitle(), e.message());
+        ui::showError(this, e.message());
         return false;
     }
     modified_ = false;

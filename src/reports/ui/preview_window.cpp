@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QHBoxLayout>
 #include <QLabel>
+#include "widgets/messages.h"
+
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -122,7 +124,7 @@ void PreviewWindow::printPages()
         else
             renderPages(chosen, printer);
     } catch (const UserError &e) {
-        QMessageBox::critical(this, mainWindowTitle(), e.message());
+        ui::showError(this, e.message());
     }
 }
 
@@ -163,7 +165,7 @@ void PreviewWindow::exportPdf()
     try {
         writePagesPdf(pages_, file, title_);
     } catch (const UserError &e) {
-        QMessageBox::critical(this, mainWindowTitle(), e.message());
+        ui::showError(this, e.message());
     }
 }
 

@@ -11,6 +11,8 @@
 #include "reports/render/report_output.h"
 
 #include <QApplication>
+#include "widgets/messages.h"
+
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -61,11 +63,6 @@ private:
     std::unique_ptr<QProgressDialog> dialog_;
 };
 
-void showError(QWidget *parent, const QString &message)
-{
-    QMessageBox::critical(parent, mainWindowTitle(), message);
-}
-
 QString titleOf(const ReportTemplate &tmpl, const Report &report)
 {
     return tmpl.title.isEmpty() ? report.templateName() : tmpl.title;
@@ -94,15 +91,14 @@ void ReportRunner::run(Report &report, QWidget *parent)
             }))
             return;  // cancelled
         if (pages.isEmpty()) {
-            QMessageBox::information(parent, mainWindowTitle(),
-                                     QStringLiteral("Aucune donnée à imprimer."));
+            ui::showMessage(parent, QStringLiteral("Aucune donnée à imprimer."));
             return;
         }
         progress.finish();
         PreviewWindow preview(std::move(pages), titleOf(tmpl, report), parent);
         preview.exec();
     } catch (const UserError &e) {
-        showError(parent, e.message());
+        ui::showError(parent, e.message());
     }
 }
 
@@ -129,10 +125,9 @@ void ReportRunner::print(Report &report, QWidget *parent)
                 ? renderReport(report, printer, progress.callback())
                 : writeReportPdf(report, printer.outputFileName(), progress.callback());
         if (status == OutputStatus::Empty)
-            QMessageBox::information(parent, mainWindowTitle(),
-                                     QStringLiteral("Aucune donnée à imprimer."));
+            ui::showMessage(parent, QStringLiteral("Aucune donnée à imprimer."));
     } catch (const UserError &e) {
-        showError(parent, e.message());
+        ui::showError(parent, e.message());
     }
 }
 
