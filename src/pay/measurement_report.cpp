@@ -82,13 +82,17 @@ std::vector<QVariantMap> unreported(QSqlDatabase db, const SourceInfo &source)
                                .arg(u(source.table), u(source.reportedFlag)),
                            {}}
                       .run(db);
+    // The names once for all the rows: a sheet has some seventy columns.
+    QStringList names;
+    const QSqlRecord columns = q.record();
+    for (int i = 0; i < columns.count(); ++i)
+        names << columns.fieldName(i).toUpper();
     std::vector<QVariantMap> rows;
     while (q.next()) {
         QVariantMap row;
-        const QSqlRecord r = q.record();
-        for (int i = 0; i < r.count(); ++i)
-            row.insert(r.fieldName(i).toUpper(), r.value(i));
-        rows.push_back(row);
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names[i], q.value(i));
+        rows.push_back(std::move(row));
     }
     return rows;
 }
