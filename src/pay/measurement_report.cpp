@@ -215,7 +215,9 @@ QString newInventoryIdentifier(QSqlDatabase db)
 QString owner(QSqlDatabase db, const QString &projectCode, const Project &p)
 {
     const QVariant property = data::cachedFirstValue(
-        db, QStringLiteral("SELECT id_prop FROM geo.Inf_pres WHERE No_presc = ? ORDER BY rowid LIMIT 1"),
+        db,
+        QStringLiteral("SELECT id_prop FROM geo.Inf_pres WHERE No_presc = ? "
+                       "ORDER BY rowid LIMIT 1"),
         {projectCode});
     if (property.isValid())
         return property.toString().trimmed();
@@ -398,7 +400,8 @@ private:
     QString activityType(const QString &activity, bool skidding)
     {
         const QVariant type = data::cachedFirstValue(
-            db_, u("SELECT TYPE_ACT FROM TAUX WHERE CODE_ACT = ? ORDER BY rowid LIMIT 1"), {activity});
+            db_, u("SELECT TYPE_ACT FROM TAUX WHERE CODE_ACT = ? ORDER BY rowid LIMIT 1"),
+            {activity});
         if (type.isValid())
             return type.toString();
         return skidding ? QString() : u("H");
