@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 #include "app/text.h"
+#include "data/transaction.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -144,6 +145,22 @@ std::optional<QString> OperationLock::heldElsewhere(QSqlDatabase db)
         running = readName(fd);
     ::close(fd);
     return running;
+}
+
+std::optional<QString> OperationLock::heldElsewhereInTransaction(QSqlDatabase db)
+{
+    const quint64 serial = Transaction::serial(db);
+    if (serial == 0)
+        return heldElsewhere(db);
+    struct Answer {
+        quint64 serial = 0;
+        std::optional<QString> running;
+    };
+    static std::map<QString, Answer> answers;  // by connection; one thread writes the pay
+    Answer &answer = answers[db.connectionName()];
+    if (answer.serial != serial)
+        answer = Answer{serial, heldElsewhere(db)};
+    return answer.running;
 }
 
 QString OperationLock::busyMessage(const QString &running)

@@ -32,6 +32,12 @@ public:
     /// when the lock is free or held by this process. Takes no lock itself.
     static std::optional<QString> heldElsewhere(QSqlDatabase db);
 
+    /// heldElsewhere, asked once per transaction open on db (data::Transaction) and
+    /// the answer kept until it ends, so that a batch writing thousands of rows probes
+    /// the lock file once; outside a transaction, asked each time. A batch asks
+    /// heldElsewhere again before it commits.
+    static std::optional<QString> heldElsewhereInTransaction(QSqlDatabase db);
+
     /// The refusal shown to an operation started while `running` runs.
     static QString busyMessage(const QString &running);
 

@@ -6,8 +6,12 @@ namespace lumbra::data {
 
 int Record::indexOf(const QString &column) const
 {
+    // Loading and posting a wide row look up every column: the length, compared
+    // first, spares the case-folding comparison for nearly all of them (names equal
+    // without case have the same length, folding being per character).
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].column.compare(column, Qt::CaseInsensitive) == 0)
+        if (entries_[i].column.size() == column.size()
+            && entries_[i].column.compare(column, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     }
     return -1;

@@ -13,8 +13,9 @@ namespace lumbra::db {
 
 const ColumnDef *TableDef::column(const QString &name) const
 {
+    // Looked up for every column of every row written: the length first (see Record).
     for (const ColumnDef &c : columns) {
-        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (c.name.size() == name.size() && c.name.compare(name, Qt::CaseInsensitive) == 0)
             return &c;
     }
     return nullptr;
@@ -23,7 +24,7 @@ const ColumnDef *TableDef::column(const QString &name) const
 const TableDef *SchemaDef::table(const QString &name) const
 {
     for (const TableDef &t : tables) {
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+        if (t.name.size() == name.size() && t.name.compare(name, Qt::CaseInsensitive) == 0)
             return &t;
     }
     return nullptr;

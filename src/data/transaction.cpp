@@ -9,30 +9,43 @@
 namespace lumbra::data {
 
 namespace {
+struct Scopes {
+    int depth = 0;
+    quint64 serial = 0;  ///< of the outermost transaction, while depth > 0
+};
+
 // Open transaction scopes per connection name.
-QHash<QString, int> &depths()
+QHash<QString, Scopes> &depths()
 {
-    static QHash<QString, int> d;
+    static QHash<QString, Scopes> d;
     return d;
+}
+
+quint64 nextSerial()
+{
+    static quint64 s = 0;
+    return ++s;
 }
 }  // namespace
 
 Transaction::Transaction(QSqlDatabase db) : db_(db)
 {
-    int &depth = depths()[db_.connectionName()];
-    if (depth == 0) {
+    Scopes &scopes = depths()[db_.connectionName()];
+    if (scopes.depth == 0) {
         if (!db_.transaction())
             throwDatabaseError(db_.lastError(),
                                QStringLiteral("L'opération n'a pas pu commencer."));
         outermost_ = true;
+        scopes.serial = nextSerial();
     }
-    ++depth;
+    ++scopes.depth;
 }
 
 Transaction::~Transaction()
 {
-    int &depth = depths()[db_.connectionName()];
-    --depth;
+    Scopes &scopes = depths()[db_.connectionName()];
+    if (--scopes.depth == 0)
+        scopes.serial = 0;
     if (outermost_ && !done_)
         db_.rollback();
     if (outermost_)
@@ -57,7 +70,12 @@ namespace lumbra::data {
 
 bool Transaction::isOpen(const QSqlDatabase &db)
 {
-    return depths().value(db.connectionName()) > 0;
+    return depths().value(db.connectionName()).depth > 0;
+}
+
+quint64 Transaction::serial(const QSqlDatabase &db)
+{
+    return depths().value(db.connectionName()).serial;
 }
 
 }  // namespace lumbra::data

@@ -21,6 +21,10 @@ public:
     /// Whether a transaction scope is open on db's connection.
     static bool isOpen(const QSqlDatabase &db);
 
+    /// The number of the outermost transaction open on db's connection, unique in the
+    /// process; 0 when none is open. What is read once per transaction keys on it.
+    static quint64 serial(const QSqlDatabase &db);
+
 private:
     QSqlDatabase db_;
     bool outermost_ = false;

@@ -82,13 +82,17 @@ std::vector<QVariantMap> unreported(QSqlDatabase db, const SourceInfo &source)
                                .arg(u(source.table), u(source.reportedFlag)),
                            {}}
                       .run(db);
+    // The names once for all the rows: a sheet has some seventy columns.
+    QStringList names;
+    const QSqlRecord columns = q.record();
+    for (int i = 0; i < columns.count(); ++i)
+        names << columns.fieldName(i).toUpper();
     std::vector<QVariantMap> rows;
     while (q.next()) {
         QVariantMap row;
-        const QSqlRecord r = q.record();
-        for (int i = 0; i < r.count(); ++i)
-            row.insert(r.fieldName(i).toUpper(), r.value(i));
-        rows.push_back(row);
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names[i], q.value(i));
+        rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -199,8 +203,9 @@ QString newInventoryIdentifier(QSqlDatabase db)
 {
     for (;;) {
         const QString id = data::TDataModule1::VkRandom();
-        QSqlQuery q = BoundSql{QStringLiteral("SELECT 1 FROM INVPE WHERE ID_TRANSAC = ?"), {id}}.run(db);
-        if (!q.next())
+        if (!data::cachedFirstValue(db, QStringLiteral("SELECT 1 FROM INVPE WHERE ID_TRANSAC = ?"),
+                                    {id})
+                 .isValid())
             return id;
     }
 }
@@ -209,23 +214,24 @@ QString newInventoryIdentifier(QSqlDatabase db)
 /// else the project's own.
 QString owner(QSqlDatabase db, const QString &projectCode, const Project &p)
 {
-    QSqlQuery q = BoundSql{QStringLiteral("SELECT id_prop FROM geo.Inf_pres WHERE No_presc = ? "
-                                          "ORDER BY rowid LIMIT 1"),
-                           {projectCode}}
-                      .run(db);
-    if (q.next())
-        return q.value(0).toString().trimmed();
+    const QVariant property = data::cachedFirstValue(
+        db,
+        QStringLiteral("SELECT id_prop FROM geo.Inf_pres WHERE No_presc = ? "
+                       "ORDER BY rowid LIMIT 1"),
+        {projectCode});
+    if (property.isValid())
+        return property.toString().trimmed();
     return p.owner;
 }
 
 /// The inventory row of a project and species, by rowid; 0 when none.
 qint64 inventoryRow(QSqlDatabase db, const QString &projectCode, const QString &species)
 {
-    QSqlQuery q = BoundSql{QStringLiteral("SELECT rowid FROM INVPE WHERE PROJET = ? AND CODEARB = ? "
-                                          "ORDER BY rowid LIMIT 1"),
-                           {projectCode, species}}
-                      .run(db);
-    return q.next() ? q.value(0).toLongLong() : 0;
+    return data::cachedFirstValue(db,
+                                  QStringLiteral("SELECT rowid FROM INVPE WHERE PROJET = ? "
+                                                 "AND CODEARB = ? ORDER BY rowid LIMIT 1"),
+                                  {projectCode, species})
+        .toLongLong();
 }
 
 /// A sheet's wood was skidded when a skidder is on it, or when nobody is (the
@@ -316,9 +322,10 @@ private:
     void skiddingToInventory(const QVariantMap &row)
     {
         if (const qint64 rowId = inventoryRow(db_, text(row, "PROJET"), text(row, "CODEARB"))) {
-            QSqlQuery q = BoundSql{u("SELECT ID_TRANSAC FROM INVPE WHERE rowid = ?"), {rowId}}.run(db_);
-            if (q.next())
-                runInventory_ = q.value(0).toString();
+            const QVariant id = data::cachedFirstValue(
+                db_, u("SELECT ID_TRANSAC FROM INVPE WHERE rowid = ?"), {rowId});
+            if (id.isValid())
+                runInventory_ = id.toString();
         }
         runTotal_ += number(row, "VOLUME");
     }
@@ -392,11 +399,11 @@ private:
     /// records leave it empty, and the work-line rule gives it the same "H").
     QString activityType(const QString &activity, bool skidding)
     {
-        QSqlQuery q = BoundSql{u("SELECT TYPE_ACT FROM TAUX WHERE CODE_ACT = ? ORDER BY rowid LIMIT 1"),
-                               {activity}}
-                          .run(db_);
-        if (q.next())
-            return q.value(0).toString();
+        const QVariant type = data::cachedFirstValue(
+            db_, u("SELECT TYPE_ACT FROM TAUX WHERE CODE_ACT = ? ORDER BY rowid LIMIT 1"),
+            {activity});
+        if (type.isValid())
+            return type.toString();
         return skidding ? QString() : u("H");
     }
 

@@ -77,11 +77,9 @@ bool sameText(const QVariant &a, const QVariant &b)
 
 namespace rules {
 
-/// Work lines and pay rows stay as they are while another process transfers the pay
-/// (or runs another installation-wide operation): what it has read is what it books.
-void refuseDuringOperation(RuleContext &context, Record &)
+/// The refusal of a work-line or pay-row write while running runs in another process.
+void refuseIfRunning(const std::optional<QString> &running)
 {
-    const std::optional<QString> running = data::OperationLock::heldElsewhere(context.db);
     if (!running)
         return;
     if (*running == data::operation::payTransfer())
@@ -89,6 +87,14 @@ void refuseDuringOperation(RuleContext &context, Record &)
                                   "et la paie ne peuvent pas être modifiées pendant ce temps. "
                                   "Réessayez quand il sera terminé."));
     throw data::RuleRefusal(data::OperationLock::busyMessage(*running));
+}
+
+/// Work lines and pay rows stay as they are while another process transfers the pay
+/// (or runs another installation-wide operation): what it has read is what it books.
+/// Asked once per transaction; a batch asks again before it commits (PayBatch::finish).
+void refuseDuringOperation(RuleContext &context, Record &)
+{
+    refuseIfRunning(data::OperationLock::heldElsewhereInTransaction(context.db));
 }
 
 /// Refreshes the pay row at once, or notes it for the end of the open batch.
@@ -304,6 +310,9 @@ int PayBatch::finish()
     }
     openBatches().erase(&writer_);
     open_ = false;
+    // The rules asked at the batch's first write: an operation started since then
+    // may already have read these rows.
+    rules::refuseIfRunning(data::OperationLock::heldElsewhere(writer_.database()));
     return written;
 }
 

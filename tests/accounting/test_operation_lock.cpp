@@ -6,6 +6,7 @@
 
 #include "app/errors.h"
 #include "data/operation_lock.h"
+#include "data/transaction.h"
 
 #include <QSqlDatabase>
 
@@ -149,6 +150,30 @@ TEST_F(OperationLockCommands, PayWaitsForAnotherProcesssTransfer)
     const auto after = admin({u("pay-line"), u("1002"), u("C-2026-01"), u("ABAT"), u("12.5"),
                               u("3.5"), u("H")});
     EXPECT_EQ(after.code, 0) << after.err.toStdString();
+}
+
+// A batch probes the lock once per transaction: a lock taken by another process after
+// the probe is seen by the next transaction (a batch asks again itself before it
+// commits), and outside a transaction every probe asks.
+TEST_F(OperationLockCommands, ProbedOncePerTransaction)
+{
+    QSqlDatabase db = payDb();
+    ASSERT_TRUE(db.open());
+    {
+        lumbra::data::Transaction transaction(db);
+        EXPECT_EQ(OperationLock::heldElsewhereInTransaction(db), std::nullopt);
+        startHolder(operation::payTransfer());
+        EXPECT_EQ(OperationLock::heldElsewhereInTransaction(db), std::nullopt);
+        EXPECT_EQ(OperationLock::heldElsewhere(db), operation::payTransfer());
+    }
+    EXPECT_EQ(OperationLock::heldElsewhereInTransaction(db), operation::payTransfer());
+    {
+        lumbra::data::Transaction transaction(db);
+        EXPECT_EQ(OperationLock::heldElsewhereInTransaction(db), operation::payTransfer());
+        releaseHolder();
+    }
+    EXPECT_EQ(OperationLock::heldElsewhereInTransaction(db), std::nullopt);
+    db.close();
 }
 
 // A holder killed with kill -9 leaves the installation free; within one process the
