@@ -201,7 +201,10 @@ int payShow(const QStringList &args, const QString &config)
             const QVariant v = q.value(columns[i]);
             const db::ColumnType type = table->columns[static_cast<size_t>(i)].type;
             const bool numeric = type == db::ColumnType::Number || type == db::ColumnType::Currency;
-            cells << (numeric && !v.isNull() ? number(v.toDouble()) : v.toString());
+            // The query says what is NULL: a driver's empty value may hold a typed 0.
+            cells << (q.isNull(columns[i]) ? QString()
+                      : numeric            ? number(v.toDouble())
+                                           : v.toString());
         }
         out() << cells.join(QLatin1Char('\t')) << '\n';
     }

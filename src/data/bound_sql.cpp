@@ -1,6 +1,7 @@
 #include "data/bound_sql.h"
 
 #include "data/database_error.h"
+#include "data/sql_dialect.h"
 #include "data/transaction.h"
 
 #include <QHash>
@@ -10,10 +11,33 @@
 
 namespace lumbra::data {
 
+namespace {
+
+/// CREATE, ALTER or DROP: PostgreSQL prepares no such statement, so it is run as
+/// it stands (it has no value to bind).
+bool isDefinition(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    if (!values.isEmpty() || db::engineOf(db) != db::Engine::PostgreSQL)
+        return false;
+    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0);
+    for (const char *word : {"CREATE", "ALTER", "DROP"}) {
+        if (head.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 QSqlQuery BoundSql::run(QSqlDatabase db) const
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    if (isDefinition(db, sql, values)) {
+        if (!q.exec(sql))
+            data::throwDatabaseError(q.lastError());
+        return q;
+    }
     // The clerk reads a French message; the database's own text goes to the log.
     if (!q.prepare(sql))
         data::throwDatabaseError(q.lastError());
@@ -26,6 +50,8 @@ QSqlQuery BoundSql::run(QSqlDatabase db) const
 
 int execBound(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
+    if (isDefinition(db, sql, values))
+        return BoundSql{sql, values}.run(db).numRowsAffected();
     CachedStatement statement(db, sql, values);
     return statement.query().numRowsAffected();
 }

@@ -5,6 +5,7 @@
 #include "data/database_error.h"
 #include "data/record_writer.h"
 #include "data/schema.h"
+#include "data/sql_dialect.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -14,10 +15,6 @@
 #include <algorithm>
 
 namespace lumbra::data {
-
-namespace {
-
-}  // namespace
 
 RecordSet::RecordSet(RecordWriter &writer, const db::SchemaDef *schema, QObject *parent)
     : QObject(parent), writer_(writer), schema_(schema ? schema : &db::paySchema())
@@ -56,6 +53,7 @@ void RecordSet::setOrderBy(const QString &orderBy)
 
 QString RecordSet::buildSql(QVariantList &values) const
 {
+    const db::Engine engine = db::engineOf(writer_.database());
     QStringList conditions;
     if (!filter_.isEmpty())
         conditions << QLatin1Char('(') + filter_ + QLatin1Char(')');
@@ -63,7 +61,7 @@ QString RecordSet::buildSql(QVariantList &values) const
     if (master_) {
         const QVariantList link = currentLinkValues();
         for (std::size_t i = 0; i < links_.size(); ++i) {
-            conditions << db::quotedName(links_[i].first) + QStringLiteral(" = ?");
+            conditions << db::sqlName(links_[i].first, engine) + QStringLiteral(" = ?");
             linkValues << link.value(int(i));
         }
     }
@@ -75,16 +73,17 @@ QString RecordSet::buildSql(QVariantList &values) const
         QStringList names;
         if (t) {
             for (const db::ColumnDef &c : t->columns)
-                names << db::quotedName(c.name);
+                names << db::sqlName(c.name, engine);
         }
         sql = QStringLiteral("SELECT rowid, %1 FROM %2")
                   .arg(names.isEmpty() ? QStringLiteral("*") : names.join(QStringLiteral(", ")),
-                       db::quotedName(table_));
+                       db::sqlName(table_, engine));
     } else if (conditions.isEmpty() && orderBy_.isEmpty()) {
         values << queryValues_;
         return query_;
     } else {
-        sql = QStringLiteral("SELECT * FROM (%1)").arg(query_);
+        // PostgreSQL names every subquery.
+        sql = QStringLiteral("SELECT * FROM (%1) AS source").arg(query_);
         values << queryValues_;
     }
     if (!conditions.isEmpty())
@@ -115,11 +114,16 @@ void RecordSet::load()
     const QSqlRecord rec = q.record();
     fields_.clear();
     fieldIndex_.clear();
-    for (int i = first; i < rec.count(); ++i) {
+    // On PostgreSQL "*" holds the row key as a last extra column that SQLite does not
+    // show: left out, so that the fields are the same on both.
+    int count = rec.count();
+    if (count > first + 1 && db::engineOf(writer_.database()) == db::Engine::PostgreSQL
+        && rec.fieldName(count - 1).compare(QLatin1String(db::kRowKey), Qt::CaseInsensitive) == 0)
+        --count;
+    for (int i = first; i < count; ++i) {
         fieldIndex_.insert(rec.fieldName(i).toLower(), int(fields_.size()));
         fields_ << rec.fieldName(i);
     }
-    const int count = rec.count();
     while (q.next()) {
         Row row;
         row.rowId = first ? q.value(0).toLongLong() : 0;

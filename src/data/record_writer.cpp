@@ -6,6 +6,7 @@
 #include "data/bound_sql.h"
 #include "data/database_error.h"
 #include "data/schema.h"
+#include "data/sql_dialect.h"
 #include "data/transaction.h"
 
 #include <QDateTime>
@@ -72,8 +73,18 @@ Record RecordWriter::newRecord(const QString &table, const QVariantMap &known)
 
 Record RecordWriter::load(const QString &table, qint64 rowId)
 {
+    const db::Engine engine = db::engineOf(db_);
+    // The declared columns by name; a table the schema does not declare is read as it
+    // stands.
+    QStringList names;
+    if (const db::TableDef *t = schema_->table(table)) {
+        for (const db::ColumnDef &c : t->columns)
+            names << db::sqlName(c.name, engine);
+    }
     CachedStatement statement(
-        db_, QStringLiteral("SELECT rowid, * FROM %1 WHERE rowid = ?").arg(db::quotedName(table)),
+        db_, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?")
+                 .arg(names.isEmpty() ? QStringLiteral("*") : names.join(QStringLiteral(", ")),
+                      db::sqlName(table, engine)),
         {rowId});
     QSqlQuery &q = statement.query();
     if (!q.next())
@@ -81,8 +92,12 @@ Record RecordWriter::load(const QString &table, qint64 rowId)
     Record record(table);
     record.setDeclaration(schema_->table(table));
     const QSqlRecord rec = q.record();
-    for (int i = 1; i < rec.count(); ++i)
+    for (int i = 1; i < rec.count(); ++i) {
+        // PostgreSQL's "*" holds the row key again, as its last column.
+        if (rec.fieldName(i).compare(QLatin1String(db::kRowKey), Qt::CaseInsensitive) == 0)
+            continue;
         record.setValue(rec.fieldName(i), q.value(i));
+    }
     record.setRowId(q.value(0).toLongLong());
     record.markSaved();
     return record;
@@ -125,10 +140,29 @@ void RecordWriter::requireKeys(const Record &record) const
     }
 }
 
-qint64 RecordWriter::run(const QString &sql, const QVariantList &values, const Record &record)
+void RecordWriter::run(const QString &sql, const QVariantList &values, const Record &record)
 {
     CachedStatement statement(db_, sql, values, &record);
-    return statement.query().lastInsertId().toLongLong();
+}
+
+qint64 RecordWriter::insert(const Record &record)
+{
+    const QStringList cols = record.columns();
+    QVariantList values;
+    for (const QString &c : cols)
+        values << storedValue(record.table(), c, record.value(c));
+    // The key comes back from the statement itself: lastInsertId() is lastval() on
+    // PostgreSQL, wrong as soon as a table has a second identity column.
+    CachedStatement statement(
+        db_,
+        db::insertReturningSql(record.table(), cols, QLatin1String(db::kRowKey),
+                               db::engineOf(db_)),
+        values, &record);
+    if (!statement.next())
+        throw UserError(QStringLiteral("La base de données n'a pas donné la clé de la ligne "
+                                       "ajoutée à la table %1.")
+                            .arg(record.table()));
+    return statement.value(0).toLongLong();
 }
 
 void RecordWriter::postInTransaction(Record &record)
@@ -138,35 +172,22 @@ void RecordWriter::postInTransaction(Record &record)
     rules_.fire(record.table(), RecordEvent::BeforePost, ctx, record);
     requireKeys(record);
 
+    const db::Engine engine = db::engineOf(db_);
     if (record.isNew()) {
-        const QStringList cols = record.columns();
-        QStringList names;
-        QStringList marks;
-        QVariantList values;
-        for (const QString &c : cols) {
-            names << db::quotedName(c);
-            marks << QStringLiteral("?");
-            values << storedValue(record.table(), c, record.value(c));
-        }
-        const QString sql = cols.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(db::quotedName(record.table()))
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(db::quotedName(record.table()), names.join(QStringLiteral(", ")),
-                       marks.join(QStringLiteral(", ")));
-        record.setRowId(run(sql, values, record));
+        record.setRowId(insert(record));
     } else {
         QStringList sets;
         QVariantList values;
         for (const QString &c : record.columns()) {
             if (record.changed(c)) {
-                sets << db::quotedName(c) + QStringLiteral(" = ?");
+                sets << db::sqlName(c, engine) + QStringLiteral(" = ?");
                 values << storedValue(record.table(), c, record.value(c));
             }
         }
         if (!sets.isEmpty()) {
             values << record.rowId();
             run(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                    .arg(db::quotedName(record.table()), sets.join(QStringLiteral(", "))),
+                    .arg(db::sqlName(record.table(), engine), sets.join(QStringLiteral(", "))),
                 values, record);
         }
     }
@@ -183,7 +204,8 @@ void RecordWriter::remove(Record &record)
     Transaction tx(db_);
     RuleContext ctx = context();
     rules_.fire(record.table(), RecordEvent::BeforeDelete, ctx, record);
-    run(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(db::quotedName(record.table())),
+    run(QStringLiteral("DELETE FROM %1 WHERE rowid = ?")
+            .arg(db::sqlName(record.table(), db::engineOf(db_))),
         {record.rowId()}, record);
     rules_.fire(record.table(), RecordEvent::AfterDelete, ctx, record);
     tx.commit();

@@ -64,8 +64,10 @@ public:
 private:
     RuleContext context();
     void postInTransaction(Record &record);
-    /// Runs a write of record through the statement cache; the new rowid of an insert.
-    qint64 run(const QString &sql, const QVariantList &values, const Record &record);
+    /// Runs a write of record through the statement cache.
+    void run(const QString &sql, const QVariantList &values, const Record &record);
+    /// Inserts record; the rowid the database gave it.
+    qint64 insert(const Record &record);
     void requireKeys(const Record &record) const;
     QVariant storedValue(const QString &table, const QString &column, const QVariant &value) const;
 

@@ -236,6 +236,13 @@ QString caseBlind(const QString &expr, Engine engine)
     return QStringLiteral("(CAST(%1 AS citext) COLLATE \"und-x-icu\")").arg(expr);
 }
 
+QString caseExact(const QString &expr, Engine engine)
+{
+    if (engine == Engine::SQLite)
+        return expr;
+    return QStringLiteral("CAST(%1 AS text)").arg(expr);
+}
+
 QString dateTimeText(const QDateTime &value)
 {
     return fmt::isoDateTime(value);

@@ -85,6 +85,10 @@ QString limitClause();
 /// expr compared and sorted without case: "expr COLLATE NOCASE" on SQLite, a cast to
 /// citext on PostgreSQL. Columns of type text need none; this is for expressions.
 QString caseBlind(const QString &expr, Engine engine);
+/// expr compared with its case: an expression over a text column (a function of it)
+/// compares byte for byte on SQLite, and so it does here on PostgreSQL too, where the
+/// citext it would keep compares without case.
+QString caseExact(const QString &expr, Engine engine);
 
 /// The value a yes/no column holds.
 inline QVariant yesNoValue(bool value)

@@ -5,6 +5,7 @@
 #include "app/errors.h"
 #include "app/installation_switches.h"
 #include "data/avantage/ava_table.h"
+#include "data/sql_dialect.h"
 #include "data/transaction.h"
 #include "pay/pay_context.h"
 #include "pay/pay_rules_work.h"
@@ -189,7 +190,9 @@ int recomputeEmployee(RecordWriter &writer, const QString &epnum)
 bool contractExists(QSqlDatabase db, const QString &contract)
 {
     // Without regard to case, as the pay rows match their contract.
-    return firstValue(db, u("SELECT 1 FROM CONTRA WHERE TRIM(CONUM) = ? COLLATE NOCASE LIMIT 1"),
+    return firstValue(db,
+                      u("SELECT 1 FROM CONTRA WHERE %1 = ? LIMIT 1")
+                          .arg(db::caseBlind(u("TRIM(CONUM)"), db::engineOf(db))),
                       {contract.trimmed()})
         .isValid();
 }

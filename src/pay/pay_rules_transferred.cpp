@@ -2,6 +2,7 @@
 #include "app/text.h"
 
 #include "data/bound_sql.h"
+#include "pay/pay_store.h"
 #include "pay/pay_context.h"
 
 namespace lumbra::pay {
@@ -74,7 +75,8 @@ bool payRowTransferred(QSqlDatabase db, const QString &epnum, const QString &con
 {
     return data::cachedFirstValue(db,
                                   u("SELECT 1 FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ? "
-                                    "AND IFNULL(CONTRAT, '') = ? AND TRANS_PAIE = 1 LIMIT 1"),
+                                    "AND %1 = ? AND TRANS_PAIE = 1 LIMIT 1")
+                                      .arg(contractMatch(db)),
                                   {epnum.trimmed(), periodEnd, contract.trimmed()})
         .isValid();
 }

@@ -6,6 +6,7 @@
 #include "pay/pay_sql.h"
 #include "pay/pay_store.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumbra::pay {
@@ -251,9 +252,10 @@ QString unknownWorkLineTypeMessage(const QString &type)
 qint64 nextWorkLineId(QSqlDatabase db)
 {
     // The archive keeps the IDs it was given: a new line never takes one of them.
-    return firstValue(db, u("SELECT MAX(IFNULL((SELECT MAX(ID) FROM Tra_real), 0), "
-                            "IFNULL((SELECT MAX(ID) FROM TRAV_PAY), 0)) + 1"))
-        .toLongLong();
+    // Two reads, not SQLite's two-argument MAX (an aggregate elsewhere).
+    const qint64 current = firstValue(db, u("SELECT MAX(ID) FROM Tra_real")).toLongLong();
+    const qint64 archived = firstValue(db, u("SELECT MAX(ID) FROM TRAV_PAY")).toLongLong();
+    return std::max(current, archived) + 1;
 }
 
 PayBatch::PayBatch(RecordWriter &writer) : writer_(writer)

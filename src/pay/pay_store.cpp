@@ -1,6 +1,7 @@
 #include "pay/pay_store.h"
 #include "app/text.h"
 
+#include "data/sql_dialect.h"
 #include "pay/pay_sql.h"
 
 #include <cmath>
@@ -81,14 +82,21 @@ std::optional<EmployeePay> loadEmployeePay(QSqlDatabase db, const QString &epnum
     return e;
 }
 
+QString contractMatch(const QSqlDatabase &db)
+{
+    // An empty contract matches the rows without one; the contract itself compares
+    // with its case, as it always has.
+    return db::caseExact(u("COALESCE(CONTRAT, '')"), db::engineOf(db));
+}
+
 Gross grossOfContract(QSqlDatabase db, const QString &epnum, const QString &periodEnd,
                       const QString &contract)
 {
     Gross gross;
     data::CachedStatement q(db,
                             u("SELECT TYPE_ACT, MONTANT, RETARDE FROM Tra_real "
-                              "WHERE EPNUM = ? AND DATE_FIN = ? AND IFNULL(CONTRAT, '') = ? "
-                              "ORDER BY rowid"),
+                              "WHERE EPNUM = ? AND DATE_FIN = ? AND %1 = ? ORDER BY rowid")
+                                .arg(contractMatch(db)),
                             {epnum, periodEnd, contract});
     while (q.next())
         addToGross(gross, q.value(0).toString(), q.value(1).toDouble(), q.value(2).toBool());
@@ -100,7 +108,8 @@ qint64 findPayRow(QSqlDatabase db, const QString &epnum, const QString &periodEn
 {
     return firstValue(db,
                       u("SELECT ID FROM SDERP WHERE EPNUM = ? AND DATE_FIN = ? "
-                        "AND IFNULL(CONTRAT, '') = ? ORDER BY ID LIMIT 1"),
+                        "AND %1 = ? ORDER BY ID LIMIT 1")
+                          .arg(contractMatch(db)),
                       {epnum, periodEnd, contract})
         .toLongLong();
 }

@@ -17,6 +17,9 @@ namespace lumbra::pay {
 std::optional<EmployeePay> loadEmployeePay(QSqlDatabase db, const QString &epnum);
 
 /// The gross of contract K over the employee's work lines of the period.
+/// The pay rows' CONTRAT as statements compare it with a bound contract ("" for none).
+QString contractMatch(const QSqlDatabase &db);
+
 Gross grossOfContract(QSqlDatabase db, const QString &epnum, const QString &periodEnd,
                       const QString &contract);
 

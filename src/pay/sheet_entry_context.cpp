@@ -2,6 +2,7 @@
 #include "app/text.h"
 
 #include "data/schema.h"
+#include "data/sql_dialect.h"
 #include "data/bound_sql.h"
 
 namespace lumbra::pay {
@@ -46,7 +47,7 @@ std::optional<data::Record> SheetEntryContext::currentSheet(QSqlDatabase db, She
         return current_();
     const QString table = sheetTable(kind);
     QSqlQuery q = data::BoundSql{QStringLiteral("SELECT * FROM %1 ORDER BY rowid DESC LIMIT 1")
-                                          .arg(db::quotedName(table)),
+                                          .arg(db::sqlName(table, db::engineOf(db))),
                                       {}}
                       .run(db);
     return firstRecord(q, table);

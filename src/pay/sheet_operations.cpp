@@ -3,6 +3,7 @@
 #include "app/errors.h"
 #include "data/record_writer.h"
 #include "data/schema.h"
+#include "data/sql_dialect.h"
 #include "pay/pay_settings.h"
 #include "data/bound_sql.h"
 
@@ -24,9 +25,10 @@ QString nextSheetNumber(QSqlDatabase db, SheetKind kind, const std::optional<QSt
 
 qint64 findSheet(QSqlDatabase db, SheetKind kind, const QString &number)
 {
+    // NO_FEUILLE is text: it compares without case on both engines.
     QSqlQuery q = data::BoundSql{QStringLiteral("SELECT rowid FROM %1 WHERE NO_FEUILLE = ? "
-                                                     "COLLATE NOCASE ORDER BY rowid LIMIT 1")
-                                          .arg(db::quotedName(sheetTable(kind))),
+                                                     "ORDER BY rowid LIMIT 1")
+                                          .arg(db::sqlName(sheetTable(kind), db::engineOf(db))),
                                       {number}}
                       .run(db);
     return q.next() ? q.value(0).toLongLong() : 0;

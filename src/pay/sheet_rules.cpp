@@ -5,6 +5,7 @@
 #include "app/money.h"
 #include "data/record_writer.h"
 #include "data/schema.h"
+#include "data/sql_dialect.h"
 #include "pay/pay_settings.h"
 #include "pay/sheet_entry_context.h"
 #include "data/bound_sql.h"
@@ -50,8 +51,11 @@ std::optional<data::Record> firstRecord(QSqlQuery &q, const QString &table)
         return std::nullopt;
     data::Record r(table);
     const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        r.setValue(rec.fieldName(i), q.value(i));
+    for (int i = 0; i < rec.count(); ++i) {
+        // PostgreSQL's "*" holds the row key too.
+        if (rec.fieldName(i).compare(QLatin1String(db::kRowKey), Qt::CaseInsensitive) != 0)
+            r.setValue(rec.fieldName(i), q.value(i));
+    }
     r.markSaved();
     return r;
 }
@@ -159,10 +163,9 @@ QString proposeSheetNumber(SheetKind kind, const std::optional<QString> &current
 
 bool sheetNumberExists(QSqlDatabase db, SheetKind kind, const QString &number, qint64 exceptRowId)
 {
-    // The program's NOCASE folds every letter, accented ones included.
-    QSqlQuery q = data::BoundSql{u("SELECT count(*) FROM %1 WHERE NO_FEUILLE = ? "
-                                        "COLLATE NOCASE AND rowid <> ?")
-                                          .arg(db::quotedName(sheetTable(kind))),
+    // Text columns compare without case on both engines, accented letters included.
+    QSqlQuery q = data::BoundSql{u("SELECT count(*) FROM %1 WHERE NO_FEUILLE = ? AND rowid <> ?")
+                                          .arg(db::sqlName(sheetTable(kind), db::engineOf(db))),
                                       {number, exceptRowId}}
                       .run(db);
     return q.next() && q.value(0).toInt() > 0;
@@ -173,8 +176,7 @@ bool sheetNumberExists(QSqlDatabase db, SheetKind kind, const QString &number, q
 SpeciesRateLookup speciesRates(QSqlDatabase db)
 {
     return [db](const QString &species, const QString &activity) {
-        QSqlQuery q = data::BoundSql{u("SELECT * FROM Taux_cd WHERE CODEARB = ? COLLATE "
-                                            "NOCASE AND ACTIVITE = ? COLLATE NOCASE "
+        QSqlQuery q = data::BoundSql{u("SELECT * FROM Taux_cd WHERE CODEARB = ? AND ACTIVITE = ? "
                                             "ORDER BY rowid LIMIT 1"),
                                           {species, activity}}
                           .run(db);
@@ -186,8 +188,7 @@ std::optional<data::Record> findCrew(QSqlDatabase db, const QString &crew)
 {
     if (crew.trimmed().isEmpty())
         return std::nullopt;
-    QSqlQuery q = data::BoundSql{u("SELECT * FROM EQUIPE WHERE EQUIPE = ? COLLATE NOCASE "
-                                        "ORDER BY rowid LIMIT 1"),
+    QSqlQuery q = data::BoundSql{u("SELECT * FROM EQUIPE WHERE EQUIPE = ? ORDER BY rowid LIMIT 1"),
                                       {crew}}
                       .run(db);
     return firstRecord(q, u("EQUIPE"));

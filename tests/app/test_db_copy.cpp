@@ -202,3 +202,40 @@ TEST_F(DbCopy, InitDemoBuildsTheDemoOnTheServer)
 }
 
 }  // namespace
+
+namespace {
+
+// The shared write path on the server: the same commands on the demo built on the
+// server and on the demo in files print the same, pay lines added included.
+TEST_F(DbCopy, PayCommandsPrintTheSameOnBothEngines)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u("demo"));
+    const AdminOutcome made = lumbra::test::runAdmin(
+        {u("init-demo"), folder, u("--postgresql"), target_->connection()});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const QString serverConfig = QDir(folder).filePath(u("KorvoAppPath.ini"));
+
+    const QStringList steps[] = {
+        {u("pay-show"), u("1001")},
+        // A new pay line: its key read back, the pay row recomputed and rewritten.
+        {u("pay-line"), u("1001"), u("C-2026-01"), u("ABAT"), u("12.5"), u("3.5"), u("H")},
+        // An employee enrolled: pay rows and their revenues and deductions inserted.
+        {u("pay-enrol"), u("1005")},
+        {u("pay-line"), u("1005"), u("C-2026-01"), u("ABAT"), u("2"), u("3.5"), u("M")},
+        {u("pay-show"), u("1001")},
+        {u("pay-show"), u("1005")},
+    };
+    for (const QStringList &step : steps) {
+        SCOPED_TRACE(step.join(u(" ")).toStdString());
+        const AdminOutcome files = admin(step);
+        const AdminOutcome server =
+            lumbra::test::runAdmin(QStringList{u("--config"), serverConfig} + step);
+        ASSERT_EQ(files.code, 0) << files.err.toStdString();
+        ASSERT_EQ(server.code, 0) << server.err.toStdString();
+        EXPECT_EQ(server.out, files.out);
+        EXPECT_FALSE(files.out.isEmpty());
+    }
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // the same results on SQLite and on PostgreSQL.
 
 #include "data/bound_sql.h"
+#include "data/record_set.h"
+#include "data/record_writer.h"
 #include "data/schema.h"
 #include "data/sql_dialect.h"
 #include "support/engine_db.h"
@@ -192,6 +194,65 @@ TEST_P(Engines, GeomaticsTablesReadAsGeoFromThePayConnection)
                        "ON P.NO_ACT = O.NO_ACT WHERE P.PROJET = ?"),
                      {u("p-1")}),
               QStringList{u("Côté")});
+}
+
+// The generic write path: a row written, read back, changed and deleted through the
+// writer, and read through record sets, the same on both engines.
+TEST_P(Engines, RecordWriterAndRecordSetsWork)
+{
+    using lumbra::data::Record;
+    using lumbra::data::RecordRules;
+    using lumbra::data::RecordSet;
+    using lumbra::data::RecordWriter;
+    // SDERP has a second generated key (ID): move it away from the row key, so that a
+    // key read back from the wrong generator shows.
+    exec(u("INSERT INTO SDERP (ID, EPNUM) VALUES (?, ?)"), {40, u("0001")});
+    db::resetKeyGenerators(db(), *db::paySchema().table(u("SDERP")));
+
+    lumbra::data::SilentInteraction silent;
+    RecordRules rules;
+    RecordWriter writer(db(), silent, rules);
+    Record row = writer.newRecord(u("SDERP"), {{u("EPNUM"), u("1001")}, {u("CONTRAT"), u("C-1")}});
+    writer.post(row);
+    EXPECT_EQ(QString::number(row.rowId()),
+              column(u("SELECT rowid FROM SDERP WHERE EPNUM = ?"), {u("1001")}).value(0));
+
+    Record stored = writer.load(u("SDERP"), row.rowId());
+    EXPECT_FALSE(stored.contains(u("rowid")));
+    EXPECT_EQ(stored.value(u("CONTRAT")).toString(), u("C-1"));
+    EXPECT_EQ(stored.value(u("ID")).toLongLong(), 41);
+    writer.edit(stored);
+    stored.setValue(u("CONTRAT"), u("C-2"));
+    writer.post(stored);
+    EXPECT_EQ(column(u("SELECT CONTRAT FROM SDERP WHERE ID = ?"), {41}), QStringList{u("C-2")});
+
+    QStringList declared;
+    for (const db::ColumnDef &c : db::paySchema().table(u("SDERP"))->columns)
+        declared << c.name.toLower();
+    const auto lower = [](QStringList names) {
+        for (QString &n : names)
+            n = n.toLower();
+        return names;
+    };
+    RecordSet table(writer);
+    table.setTable(u("SDERP"));
+    table.setFilter(u("EPNUM = ?"), {u("1001")});
+    table.select();
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(lower(table.fieldNames()), declared);
+    EXPECT_EQ(table.rowId(0), row.rowId());
+
+    // A query of its own, filtered and ordered: wrapped, the row key not among its fields.
+    RecordSet query(writer);
+    query.setQuery(u("SELECT * FROM SDERP"));
+    query.setFilter(u("CONTRAT = ?"), {u("c-2")});
+    query.setOrderBy(u("ID"));
+    query.select();
+    ASSERT_EQ(query.rowCount(), 1);
+    EXPECT_EQ(lower(query.fieldNames()), declared);
+
+    writer.remove(stored);
+    EXPECT_EQ(column(u("SELECT EPNUM FROM SDERP ORDER BY ID")), QStringList{u("0001")});
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, Engines,
