@@ -1,6 +1,7 @@
 #include "data/sql_dialect.h"
 
 #include "app/formats.h"
+#include "data/bound_sql.h"
 #include "data/database_error.h"
 
 #include <QSqlError>
@@ -47,15 +48,7 @@ QString pgCatalogType(ColumnType type)
 
 QSqlQuery runCatalog(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        data::throwDatabaseError(q.lastError());
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        data::throwDatabaseError(q.lastError());
-    return q;
+    return data::BoundSql{sql, values}.run(db);
 }
 
 QString sqlitePrefix(const QString &schema)
